@@ -1,0 +1,93 @@
+#include "tokens.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace cli {
+
+namespace {
+
+TTokenTable BuildTable() {
+    TTokenTable t;
+    AddPointTokens(t);
+    return t;
+}
+
+std::vector<std::string> SplitArgs(const std::string& Text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = Text.find(',', start);
+        out.push_back(Text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+[[noreturn]] void Bad(const std::string& Token, const std::string& Why) {
+    throw EUsage("bad token '" + Token + "': " + Why);
+}
+
+}  // namespace
+
+const TTokenTable& Tokens() {
+    static const TTokenTable table = BuildTable();
+    return table;
+}
+
+TAction ParseToken(const std::string& Token) {
+    const size_t eq = Token.find('=');
+    const std::string name = Token.substr(0, eq);
+    for (const auto& spec : Tokens()) {
+        if (spec.Name != name) continue;
+        const std::vector<std::string> args =
+            eq == std::string::npos ? std::vector<std::string>{} : SplitArgs(Token.substr(eq + 1));
+        return spec.Parse(args, Token);
+    }
+    Bad(Token, "unknown operation '" + name + "'");
+}
+
+void ExpectArgs(const std::vector<std::string>& Args, size_t Min, size_t Max, const std::string& Token) {
+    if (Args.size() >= Min && Args.size() <= Max) return;
+    std::string want = Min == Max ? std::to_string(Min) : std::to_string(Min) + " to " + std::to_string(Max);
+    Bad(Token, "expected " + want + " argument" + (Max == 1 && Min == 1 ? "" : "s") + ", got " +
+                   std::to_string(Args.size()));
+}
+
+int64_t ParseInteger(const std::string& Text, int64_t Min, int64_t Max, const std::string& Token) {
+    int64_t v = 0;
+    const char* first = Text.data();
+    const char* last = first + Text.size();
+    if (first != last && *first == '+') ++first;  // from_chars takes no plus sign
+    const auto [ptr, ec] = std::from_chars(first, last, v);
+    if (Text.empty() || ec != std::errc() || ptr != last || v < Min || v > Max)
+        Bad(Token, "'" + Text + "' is not an integer from " + std::to_string(Min) + " to " + std::to_string(Max));
+    return v;
+}
+
+double ParseReal(const std::string& Text, const std::string& Token) {
+    double v = 0;
+    const char* first = Text.data();
+    const char* last = first + Text.size();
+    if (first != last && *first == '+') ++first;
+    const auto [ptr, ec] = std::from_chars(first, last, v);
+    if (Text.empty() || ec != std::errc() || ptr != last) Bad(Token, "'" + Text + "' is not a number");
+    return v;
+}
+
+float ParseSingle(const std::string& Text, const std::string& Token) {
+    const double v = ParseReal(Text, Token);
+    if (std::isfinite(v) && std::fabs(v) > 3.4028234663852886e38) Bad(Token, "'" + Text + "' is out of range");
+    return static_cast<float>(v);
+}
+
+size_t ParseChoice(const std::string& Text, const std::vector<std::string>& Choices, const std::string& Token) {
+    for (size_t i = 0; i < Choices.size(); ++i)
+        if (Choices[i] == Text) return i;
+    std::string list;
+    for (const auto& c : Choices) list += (list.empty() ? "" : ", ") + c;
+    Bad(Token, "'" + Text + "' is not one of " + list);
+}
+
+}  // namespace cli

@@ -1,0 +1,56 @@
+// The operation tokens of the glarion tool: OP or OP=ARG[,ARG...], each bound
+// to one call of the component. Every family of operations appends its rows
+// to the one table; arguments are parsed strictly when the command line is
+// read, before any file is touched.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "glarion.h"
+
+namespace cli {
+
+// A command line that cannot be used: exit status 2.
+class EUsage : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct TToolContext {
+    glarion::TGlarion& Glarion;
+    int64_t MaxPixels;
+};
+
+using TAction = std::function<void(TToolContext&)>;
+
+struct TTokenSpec {
+    std::string Name;   // lower case, as typed
+    std::string Usage;  // e.g. "add=V"
+    std::string Help;   // one line
+    // Parses the arguments (empty when there is no '='); throws EUsage.
+    std::function<TAction(const std::vector<std::string>& Args, const std::string& Token)> Parse;
+};
+
+using TTokenTable = std::vector<TTokenSpec>;
+
+// The whole table, in the order --help lists it.
+const TTokenTable& Tokens();
+
+// One family's rows.
+void AddPointTokens(TTokenTable& Table);
+
+// Parses one token against the table; throws EUsage naming the token.
+TAction ParseToken(const std::string& Token);
+
+// Strict argument readers: the whole text must be the value, in range.
+int64_t ParseInteger(const std::string& Text, int64_t Min, int64_t Max, const std::string& Token);
+double ParseReal(const std::string& Text, const std::string& Token);
+float ParseSingle(const std::string& Text, const std::string& Token);
+// The index of Text among Choices.
+size_t ParseChoice(const std::string& Text, const std::vector<std::string>& Choices, const std::string& Token);
+void ExpectArgs(const std::vector<std::string>& Args, size_t Min, size_t Max, const std::string& Token);
+
+}  // namespace cli

@@ -1,0 +1,63 @@
+// Tokens of the point operations.
+#include "tokens.h"
+
+namespace cli {
+
+namespace {
+
+using glarion::TGlarion;
+
+// A token without arguments that calls Op.
+TTokenSpec Plain(std::string Name, std::string Help, void (TGlarion::*Op)()) {
+    return {Name, Name, std::move(Help), [Op](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
+                ExpectArgs(Args, 0, 0, Token);
+                return [Op](TToolContext& C) { (C.Glarion.*Op)(); };
+            }};
+}
+
+// A token with one byte argument (a mask or a count).
+TTokenSpec Byte(std::string Name, std::string Arg, std::string Help, void (TGlarion::*Op)(uint8_t)) {
+    return {Name, Name + "=" + Arg, std::move(Help),
+            [Op](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
+                ExpectArgs(Args, 1, 1, Token);
+                const auto v = static_cast<uint8_t>(ParseInteger(Args[0], 0, 255, Token));
+                return [Op, v](TToolContext& C) { (C.Glarion.*Op)(v); };
+            }};
+}
+
+}  // namespace
+
+void AddPointTokens(TTokenTable& Table) {
+    Table.push_back(Plain("invert", "negative: every channel c becomes 255 - c", &TGlarion::Invert));
+    Table.push_back(Plain("square", "every channel c becomes c * c, limited to 255", &TGlarion::Square));
+    Table.push_back({"add", "add=V", "adds V (-32768..32767) to every channel, limited to 0..255",
+                     [](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
+                         ExpectArgs(Args, 1, 1, Token);
+                         const auto v = static_cast<int16_t>(ParseInteger(Args[0], -32768, 32767, Token));
+                         return [v](TToolContext& C) { C.Glarion.Add(v); };
+                     }});
+    Table.push_back({"subtract", "subtract=V[,reverse]",
+                     "subtracts V from every channel (reverse: the channel from V), limited to 0..255",
+                     [](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
+                         ExpectArgs(Args, 1, 2, Token);
+                         const auto v = static_cast<int16_t>(ParseInteger(Args[0], -32768, 32767, Token));
+                         const bool reverse = Args.size() == 2 && (ParseChoice(Args[1], {"reverse"}, Token), true);
+                         return [v, reverse](TToolContext& C) { C.Glarion.Subtract(v, reverse); };
+                     }});
+    Table.push_back({"multiply", "multiply=F",
+                     "multiplies every channel by F (single precision), rounded halves to even, limited",
+                     [](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
+                         ExpectArgs(Args, 1, 1, Token);
+                         const float f = ParseSingle(Args[0], Token);
+                         return [f](TToolContext& C) { C.Glarion.Multiply(f); };
+                     }});
+    Table.push_back(Byte("logicaland", "M", "every channel AND the mask M (0..255)", &TGlarion::LogicalAnd));
+    Table.push_back(Byte("logicalor", "M", "every channel OR the mask M (0..255)", &TGlarion::LogicalOr));
+    Table.push_back(Byte("logicalxor", "M", "every channel XOR the mask M (0..255)", &TGlarion::LogicalXor));
+    Table.push_back(Byte("shiftleft", "N", "shifts every channel left by N (0..255, taken mod 32) bits",
+                         &TGlarion::ShiftLeft));
+    Table.push_back(Byte("shiftright", "N", "shifts every channel right by N (0..255, taken mod 32) bits",
+                         &TGlarion::ShiftRight));
+}
+
+}  // namespace cli

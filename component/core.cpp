@@ -1,0 +1,193 @@
+// The control itself: creation, painting, the bitmap and its work buffer,
+// direct access, and access to foreign 24-bit buffers.
+#include <cstring>
+#include <new>
+
+#include "glarion.h"
+#include "operation.h"
+
+namespace glarion {
+
+using platform::GetDIBits;
+using platform::SetDIBits;
+
+namespace {
+
+TAllocationFailureHook gAllocationFailureHook = nullptr;
+
+// Fills the header of a 24-bit bottom-up buffer for a picture of the given
+// size; the resolution fields and the colour table keep what they held.
+void FillHeader(BITMAPINFO& Info, int32_t Width, int32_t Height) {
+    auto& h = Info.bmiHeader;
+    h.biSize = 40;
+    h.biWidth = Width;
+    h.biHeight = Height;
+    h.biPlanes = 1;
+    h.biBitCount = 24;
+    h.biCompression = platform::BI_RGB;
+    h.biSizeImage = 0;
+    h.biClrUsed = 0;
+}
+
+}  // namespace
+
+void SetAllocationFailureHook(TAllocationFailureHook Hook) { gAllocationFailureHook = Hook; }
+
+TPixelBlock TPixelBlock::Allocate(size_t Size, bool Zeroed) {
+    if (gAllocationFailureHook && gAllocationFailureHook(Size)) throw platform::EOutOfMemory();
+    TPixelBlock block;
+    block.FData.reset(Zeroed ? new (std::nothrow) uint8_t[Size]() : new (std::nothrow) uint8_t[Size]);
+    if (!block.FData && Size != 0) throw platform::EOutOfMemory();
+    block.FSize = Size;
+    return block;
+}
+
+TRGBPixel RGBPixel(uint8_t Red, uint8_t Green, uint8_t Blue) { return {Blue, Green, Red}; }
+
+void GetDIB24(const TBitmap* Bitmap, TPixelBlock& Buffer, int32_t& Size, BITMAPINFO& Info) {
+    FillHeader(Info, Bitmap->Width(), Bitmap->Height());
+    GetDIBits(Bitmap, 0, static_cast<uint32_t>(Bitmap->Height()), nullptr, &Info, platform::DIB_RGB_COLORS);
+    auto& h = Info.bmiHeader;
+    if (h.biSizeImage == 0) h.biSizeImage = static_cast<uint32_t>(platform::DibStride(h) * h.biHeight);
+    Size = static_cast<int32_t>(h.biSizeImage);
+    Buffer = TPixelBlock::Allocate(static_cast<size_t>(Size), true);
+    if (GetDIBits(Bitmap, 0, static_cast<uint32_t>(Bitmap->Height()), Buffer.Data(), &Info,
+                  platform::DIB_RGB_COLORS) == 0) {
+        Buffer.Reset();
+        throw EGlarionBitmapConvert("Unable to get bitmap.");
+    }
+}
+
+TScanline MakeScanline(uint8_t* Buffer, const BITMAPINFO& Info, int32_t Row) {
+    return TScanline(Buffer + Row * StrideOf(Info));
+}
+
+void PutPixel24(uint8_t* Buffer, const BITMAPINFO& Info, int32_t Row, int32_t Col, TRGBPixel Pixel) {
+    uint8_t* p = Buffer + Row * StrideOf(Info) + 3 * static_cast<ptrdiff_t>(Col);
+    p[0] = Pixel.Blue;
+    p[1] = Pixel.Green;
+    p[2] = Pixel.Red;
+}
+
+// --- TGlarion ----------------------------------------------------------------
+
+TGlarion::TGlarion(TComponent* AOwner) : TGraphicControl(AOwner) {
+    FAbout = std::make_unique<platform::TStringList>();
+    FAbout->Add("Component: TGlarion");
+    FAbout->Add("Version: 2.0");
+    FAbout->Add("Author: The Glarion project");
+    FAbout->Add("E-mail: glarion@glarion.example");
+    FBitmap = std::make_unique<TBitmap>();
+    BindBitmap();
+    SetWidth(65);
+    SetHeight(65);
+    Canvas().Brush().SetStyle(platform::bsClear);
+    Canvas().Pen().SetStyle(platform::psDash);
+}
+
+TGlarion::~TGlarion() {
+    try {
+        SetDirectAccess(false);
+    } catch (...) {
+        // A destructor cannot report the failed write-back; the bitmap is
+        // about to go anyway.
+    }
+    FBuffer.Reset();
+    FBitmap->OnChange = nullptr;
+}
+
+void TGlarion::BindBitmap() {
+    FBitmap->OnChange = [this](platform::TObject* Sender) { BitmapChanged(Sender); };
+}
+
+void TGlarion::Paint() {
+    // One pixel narrower and lower than the control: the last column and row
+    // are never painted from the bitmap.
+    const platform::TRect r{0, 0, Width() - 1, Height() - 1};
+    Canvas().CopyRect(r, FBitmap->Canvas(), r);
+    if (Designing() && FBitmap->Empty()) Canvas().Rectangle(0, 0, Width() - 1, Height() - 1);
+}
+
+void TGlarion::SetBitmap(const TBitmap* Value) {
+    if (FDirectAccess) return;
+    if (Value == nullptr) {
+        FBitmap->OnChange = nullptr;
+        FBitmap = std::make_unique<TBitmap>();
+        BindBitmap();
+        return;
+    }
+    FBitmap->Assign(Value);
+    FBitmap->FreeImage();
+    Invalidate();
+}
+
+void TGlarion::SetDirectAccess(bool Value) {
+    if (Value == FDirectAccess) return;
+    if (Value) EnterDirectAccess();
+    else LeaveDirectAccess();
+}
+
+void TGlarion::EnterDirectAccess() {
+    if (FBitmap->Empty()) throw EGlarionNoBitmap("No bitmap loaded.");
+    FDirectAccess = true;
+}
+
+void TGlarion::LeaveDirectAccess() {
+    if (FBitmap->Empty()) throw EGlarionNoBitmap("No bitmap loaded.");
+    const int32_t rows = SetDIBits(FBitmap.get(), 0, static_cast<uint32_t>(FBitmapInfo.bmiHeader.biHeight),
+                                   FBuffer.Data(), &FBitmapInfo, platform::DIB_RGB_COLORS);
+    FDirectAccess = false;
+    if (rows != FBitmapInfo.bmiHeader.biHeight) throw EGlarionBitmapConvert("Unable to set bitmap.");
+    Invalidate();
+}
+
+void TGlarion::LeaveDirectAccessQuietly() noexcept {
+    FDirectAccess = false;
+    try {
+        if (!FBitmap->Empty() && FBuffer) {
+            SetDIBits(FBitmap.get(), 0, static_cast<uint32_t>(FBitmapInfo.bmiHeader.biHeight), FBuffer.Data(),
+                      &FBitmapInfo, platform::DIB_RGB_COLORS);
+            Invalidate();
+        }
+    } catch (...) {
+        // The original failure is the one to report.
+    }
+}
+
+void TGlarion::BitmapChanged(platform::TObject*) {
+    const bool wasOpen = FDirectAccess;
+    // In direct access the buffer is authoritative: write it back first.
+    if (wasOpen) SetDirectAccess(false);
+    if (FBitmap->Empty()) {
+        FBufferSize = 0;
+        FBuffer.Reset();
+        return;
+    }
+    // Build the new header aside and commit it with its buffer, so that a
+    // failed allocation leaves header and buffer matching each other.
+    BITMAPINFO info = FBitmapInfo;
+    FillHeader(info, FBitmap->Width(), FBitmap->Height());
+    const auto height = static_cast<uint32_t>(FBitmap->Height());
+    GetDIBits(FBitmap.get(), 0, height, nullptr, &info, platform::DIB_RGB_COLORS);
+    auto& h = info.bmiHeader;
+    if (h.biSizeImage == 0) h.biSizeImage = static_cast<uint32_t>(platform::DibStride(h) * h.biHeight);
+    if (FBufferSize != static_cast<int32_t>(h.biSizeImage) || !FBuffer) {
+        TPixelBlock block = TPixelBlock::Allocate(h.biSizeImage, true);
+        FBuffer.Swap(block);
+        FBufferSize = static_cast<int32_t>(h.biSizeImage);
+    }
+    FBitmapInfo = info;
+    if (GetDIBits(FBitmap.get(), 0, height, FBuffer.Data(), &FBitmapInfo, platform::DIB_RGB_COLORS) !=
+        FBitmap->Height()) {
+        FDirectAccess = false;
+        throw EGlarionBitmapConvert("Unable to get bitmap.");
+    }
+    if (wasOpen) EnterDirectAccess();
+}
+
+void TGlarion::InstallBuffer(TPixelBlock& Block) {
+    FBuffer.Swap(Block);
+    Block.Reset();
+}
+
+}  // namespace glarion

@@ -1,0 +1,352 @@
+// TGlarion: an image-processing control that owns a bitmap and keeps beside
+// it a 24-bit work buffer, which every operation reads and rewrites.
+//
+// Conventions, stated once for the whole component:
+// - The work buffer is a bottom-up DIB: row 0 is the bottom row of the
+//   picture, column 0 the leftmost; each row is (Width * 3) bytes rounded up
+//   to a multiple of 4 (the stride); a pixel is three bytes Blue, Green, Red.
+//   Every Row argument counts rows in this order.
+// - Outside direct access the buffer mirrors the bitmap: every change of the
+//   bitmap re-reads it. An operation enters direct access unless the caller
+//   did, edits the buffer, and leaves direct access (writing the buffer into
+//   the bitmap and repainting) only if it entered it. A caller that enters
+//   direct access itself can chain operations and pay for one write-back.
+// - If an operation that entered direct access itself fails, it leaves
+//   direct access again before the exception propagates, writing back the
+//   buffer as the failure left it. A caller's own direct access is kept.
+// - Channel results are limited to 0..255. Floating-point results round
+//   halves to even; kernel scaling rounds halves away from zero; integer
+//   averages truncate.
+// - Pixel accessors (Pixels, ScanLine, TScanline, MakeScanline, PutPixel24)
+//   check nothing: callers keep rows and columns within the picture.
+// - Failures are exceptions derived from EGlarion with fixed messages.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/classes.h"
+#include "platform/controls.h"
+#include "platform/dib.h"
+#include "platform/graphics.h"
+#include "platform/sysutils.h"
+
+namespace glarion {
+
+using platform::BITMAPINFO;
+using platform::TBitmap;
+using platform::TComponent;
+using platform::TStrings;
+
+// --- pixels, buffers, rows ---------------------------------------------------
+
+struct TRGBPixel {
+    uint8_t Blue;
+    uint8_t Green;
+    uint8_t Red;
+    friend bool operator==(const TRGBPixel&, const TRGBPixel&) = default;
+};
+static_assert(sizeof(TRGBPixel) == 3, "TRGBPixel must be three packed bytes");
+
+TRGBPixel RGBPixel(uint8_t Red, uint8_t Green, uint8_t Blue);
+
+// An owned block of raw bytes: the work buffer, a scratch block, or a copy of
+// a foreign bitmap. Allocation failures raise platform::EOutOfMemory.
+class TPixelBlock {
+public:
+    TPixelBlock() = default;
+    // Size bytes, every one 0 when Zeroed, otherwise left as allocated.
+    static TPixelBlock Allocate(size_t Size, bool Zeroed);
+
+    uint8_t* Data() const { return FData.get(); }
+    size_t Size() const { return FSize; }
+    explicit operator bool() const { return FData != nullptr; }
+    void Reset() {
+        FData.reset();
+        FSize = 0;
+    }
+    void Swap(TPixelBlock& Other) noexcept {
+        FData.swap(Other.FData);
+        std::swap(FSize, Other.FSize);
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> FData;
+    size_t FSize = 0;
+};
+
+// Tests only: when set, called before every block allocation; returning true
+// makes that allocation fail with platform::EOutOfMemory.
+using TAllocationFailureHook = bool (*)(size_t Size);
+void SetAllocationFailureHook(TAllocationFailureHook Hook);
+
+// Row accessor over one row of a 24-bit buffer; it never owns the buffer.
+class TScanline {
+public:
+    TScanline() = default;
+    explicit TScanline(uint8_t* Row) : FRow(Row) {}
+
+    TRGBPixel Pixels(int32_t Index) const {
+        const uint8_t* p = FRow + 3 * static_cast<ptrdiff_t>(Index);
+        return {p[0], p[1], p[2]};
+    }
+    void SetPixels(int32_t Index, TRGBPixel P) {
+        uint8_t* p = FRow + 3 * static_cast<ptrdiff_t>(Index);
+        p[0] = P.Blue;
+        p[1] = P.Green;
+        p[2] = P.Red;
+    }
+    uint8_t* Row() const { return FRow; }
+
+    uint8_t* FRow = nullptr;
+};
+
+// Row stride in bytes of the 24-bit buffer that Info describes.
+inline ptrdiff_t StrideOf(const BITMAPINFO& Info) {
+    return static_cast<ptrdiff_t>(platform::DibStride(Info.bmiHeader));
+}
+
+// Reads any bitmap into a newly allocated 24-bit buffer and fills Info's
+// header (biWidth, biHeight from the bitmap). Raises EGlarionBitmapConvert
+// "Unable to get bitmap." when no row can be read; Buffer is then empty.
+void GetDIB24(const TBitmap* Bitmap, TPixelBlock& Buffer, int32_t& Size, BITMAPINFO& Info);
+TScanline MakeScanline(uint8_t* Buffer, const BITMAPINFO& Info, int32_t Row);
+void PutPixel24(uint8_t* Buffer, const BITMAPINFO& Info, int32_t Row, int32_t Col, TRGBPixel Pixel);
+
+// --- exceptions ----------------------------------------------------------------
+
+class EGlarion : public platform::Exception {
+    using Exception::Exception;
+};
+class EGlarionNoBitmap : public EGlarion {
+    using EGlarion::EGlarion;
+};
+class EGlarionBitmapConvert : public EGlarion {
+    using EGlarion::EGlarion;
+};
+class EGlarionBitmapSize : public EGlarion {
+    using EGlarion::EGlarion;
+};
+// A kernel the engine cannot run (a size below 1, an anchor outside it).
+class EGlarionKernel : public EGlarion {
+    using EGlarion::EGlarion;
+};
+class EColorSpaceConvert : public EGlarion {
+    using EGlarion::EGlarion;
+};
+
+// --- enumerations ----------------------------------------------------------------
+
+// Neighbours on screen, in the order of a direction pad.
+enum TDirection : uint8_t {
+    dirTop,
+    dirBottom,
+    dirRight,
+    dirLeft,
+    dirTopRight,
+    dirBottomRight,
+    dirBottomLeft,
+    dirTopLeft
+};
+
+enum TAlphaBlendOp : uint8_t { aoOver, aoIn, aoOut, aoAtop, aoXor, aoPlus };
+
+enum TFlipMode : uint8_t { fmVertical, fmHorizontal, fmBoth };
+
+// --- convolution kernel ------------------------------------------------------
+
+// A grid of integer weights with a scale (Multiplier / Divisor), an offset
+// (Bias) and an anchor (CenterX, CenterY). The weight at column Col, row Row
+// is element Col + Row * Width; row 0 lies over the lowest buffer row of the
+// window, which is the bottom row on screen.
+class TGlarionKernel : public TComponent {
+public:
+    explicit TGlarionKernel(TComponent* AOwner);
+
+    int32_t Width() const { return FWidth; }
+    int32_t Height() const { return FHeight; }
+    // A new size clears every weight to 0; the same size keeps them. The
+    // anchor is never moved.
+    void SetWidth(int32_t Value);
+    void SetHeight(int32_t Value);
+
+    int32_t Values(int32_t Col, int32_t Row) const { return FValues[Index(Col, Row)]; }
+    void SetValues(int32_t Col, int32_t Row, int32_t Value) { FValues[Index(Col, Row)] = Value; }
+
+    int32_t Multiplier() const { return FMultiplier; }
+    void SetMultiplier(int32_t Value) { FMultiplier = Value; }
+    int32_t Divisor() const { return FDivisor; }
+    void SetDivisor(int32_t Value) { FDivisor = Value; }
+    int32_t Bias() const { return FBias; }
+    void SetBias(int32_t Value) { FBias = Value; }
+
+    // Values outside 0..Width-1 (0..Height-1) are ignored.
+    int32_t CenterX() const { return FCenterX; }
+    int32_t CenterY() const { return FCenterY; }
+    void SetCenterX(int32_t Value) { SetCenter(0, Value); }
+    void SetCenterY(int32_t Value) { SetCenter(1, Value); }
+
+    const int32_t* Weights() const { return FValues.get(); }
+
+private:
+    size_t Index(int32_t Col, int32_t Row) const {
+        return static_cast<size_t>(Col) + static_cast<size_t>(Row) * static_cast<size_t>(FWidth);
+    }
+    void SetCenter(int Which, int32_t Value);
+    void Reallocate();
+
+    int32_t FHeight = 3;
+    int32_t FWidth = 3;
+    std::unique_ptr<int32_t[]> FValues;
+    int32_t FMultiplier = 1;
+    int32_t FDivisor = 1;
+    int32_t FBias = 0;
+    int32_t FCenterX = 0;
+    int32_t FCenterY = 0;
+};
+
+// --- the control ---------------------------------------------------------------
+
+class TGlarion : public platform::TGraphicControl {
+public:
+    explicit TGlarion(TComponent* AOwner);
+    ~TGlarion() override;
+
+    // Four identification lines; writing is ignored.
+    TStrings* About() const { return FAbout.get(); }
+    void SetAbout(TStrings*) {}
+
+    TBitmap* Bitmap() const { return FBitmap.get(); }
+    // Ignored in direct access. Nil gives a new empty bitmap and leaves the
+    // work buffer alone; otherwise the picture is copied (Value stays the
+    // caller's) and the work buffer re-read.
+    void SetBitmap(const TBitmap* Value);
+
+    bool DirectAccess() const { return FDirectAccess; }
+    void SetDirectAccess(bool Value);
+    // Raises EGlarionNoBitmap "No bitmap loaded." on an empty bitmap.
+    void EnterDirectAccess();
+    // Writes the buffer into the bitmap and repaints; raises
+    // EGlarionNoBitmap, or EGlarionBitmapConvert "Unable to set bitmap."
+    // (out of direct access all the same, no repaint).
+    void LeaveDirectAccess();
+    // The bitmap's change notification: re-reads the work buffer.
+    void BitmapChanged(platform::TObject* Sender);
+
+    TRGBPixel Pixels(int32_t Row, int32_t Col) const {
+        const uint8_t* p = FBuffer.Data() + Row * StrideOf(FBitmapInfo) + 3 * static_cast<ptrdiff_t>(Col);
+        return {p[0], p[1], p[2]};
+    }
+    void SetPixels(int32_t Row, int32_t Col, TRGBPixel P) {
+        uint8_t* p = FBuffer.Data() + Row * StrideOf(FBitmapInfo) + 3 * static_cast<ptrdiff_t>(Col);
+        p[0] = P.Blue;
+        p[1] = P.Green;
+        p[2] = P.Red;
+    }
+    TScanline ScanLine(int32_t Row) const { return TScanline(FBuffer.Data() + Row * StrideOf(FBitmapInfo)); }
+
+    // The work buffer and its description, read only.
+    const uint8_t* Buffer() const { return FBuffer.Data(); }
+    int32_t BufferSize() const { return FBufferSize; }
+    const BITMAPINFO& BitmapInfo() const { return FBitmapInfo; }
+
+    // Point operations: each channel by itself, limited to 0..255.
+    void Add(int16_t Value);
+    void Subtract(int16_t Value, bool Reverse);  // Reverse: Value - c
+    void Multiply(float Factor);                  // halves to even; NaN gives 0
+    void Square();                                // c * c, 255 from 16 up
+    void Invert();
+    void LogicalAnd(uint8_t Mask);
+    void LogicalOr(uint8_t Mask);
+    void LogicalXor(uint8_t Mask);
+    void ShiftLeft(uint8_t Count);   // Count mod 32; bits leaving the byte drop
+    void ShiftRight(uint8_t Count);  // Count mod 32
+
+    // Porter-Duff compositing of this picture (A) with Bitmap (B), each with
+    // one alpha. Op above aoPlus does nothing.
+    void AlphaBlend(const TBitmap* Bitmap, TAlphaBlendOp Op, float Alpha, float BitmapAlpha, bool Premultiplied);
+
+    // Correlation with an integer kernel; pixels whose window leaves the
+    // picture become black.
+    void ApplyKernel(const TGlarionKernel* Kernel);
+
+    void Blur();
+    void Smooth(bool Vertical);
+    void Sobel(bool Vertical);
+    void Isotropic(bool Vertical);
+    void Compass(TDirection Direction);
+    void Emboss(TDirection Direction);
+    void MotionBlur(TDirection Direction, int32_t Passes);
+
+    void Flip(TFlipMode Mode);
+    void ZoomIn(int32_t Order);
+    void ZoomOut(int32_t Order);
+
+    void Erode(int32_t Passes);
+    void Dilate(int32_t Passes);
+    void Opening(int32_t Passes);
+    void Closing(int32_t Passes);
+
+    void Median();
+    void Mosaic(int32_t BlockShift);
+
+protected:
+    void Paint() override;
+
+private:
+    friend class TDirectAccessScope;
+    // Leaves direct access on a failure path: writes the buffer back if it
+    // can, never throws.
+    void LeaveDirectAccessQuietly() noexcept;
+    // Installs Block as the work buffer (its size and header unchanged).
+    void InstallBuffer(TPixelBlock& Block);
+    void BindBitmap();
+    template <class F>
+    void MapChannels(F Fn);
+
+    std::unique_ptr<platform::TStringList> FAbout;
+    TPixelBlock FBuffer;
+    int32_t FBufferSize = 0;
+    BITMAPINFO FBitmapInfo{};
+    std::unique_ptr<TBitmap> FBitmap;
+    bool FDirectAccess = false;
+};
+
+// Majority comparison of whole pixels: Candidate when Current is strictly
+// greater (MinPixel) or strictly less (MaxPixel) in at least two of the three
+// channels, otherwise Current.
+TRGBPixel MinPixel(TRGBPixel Current, TRGBPixel Candidate);
+TRGBPixel MaxPixel(TRGBPixel Current, TRGBPixel Candidate);
+
+// --- colour spaces -------------------------------------------------------------
+
+struct THSV {
+    double H;  // degrees
+    double S;
+    double V;
+};
+struct THSL {
+    double H;  // degrees
+    double S;
+    double L;
+};
+// Ink amounts 0..255; as one 32-bit value C is the low byte, K the high one.
+struct TCMYK {
+    uint8_t C;
+    uint8_t M;
+    uint8_t Y;
+    uint8_t K;
+    friend bool operator==(const TCMYK&, const TCMYK&) = default;
+};
+static_assert(sizeof(TCMYK) == 4, "TCMYK must be four packed bytes");
+
+THSV RGBToHSV(TRGBPixel RGB);
+TRGBPixel HSVToRGB(THSV HSV);
+THSL RGBToHSL(TRGBPixel RGB);
+TRGBPixel HSLToRGB(THSL HSL);
+uint8_t HSLChannel(double M1, double M2, double Hue);
+TCMYK RGBToCMYK(TRGBPixel RGB);
+TRGBPixel CMYKToRGB(TCMYK CMYK);
+
+}  // namespace glarion

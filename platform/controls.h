@@ -1,0 +1,121 @@
+// Controls of the platform layer: a graphic control draws on a canvas while it
+// is painted and learns of the mouse through its host. A host (a GUI widget,
+// or a test) shows the control, repaints it on Invalidate and answers where
+// the cursor is.
+#pragma once
+
+#include <functional>
+
+#include "classes.h"
+#include "graphics.h"
+#include "types.h"
+
+namespace platform {
+
+class TControl;
+
+enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+
+enum TShiftStateFlag : uint8_t { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32 };
+using TShiftState = uint8_t;
+
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y)>;
+
+using TCursor = int16_t;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crDrag = -12;
+
+class IControlHost {
+public:
+    virtual ~IControlHost() = default;
+    // The control asks to be repainted.
+    virtual void ControlInvalidated(TControl* Control) = 0;
+    // The control moved or changed size.
+    virtual void ControlBoundsChanged(TControl* Control) { (void)Control; }
+    // The cursor position in the control's client coordinates.
+    virtual TPoint ControlCursorPos(const TControl* Control) = 0;
+};
+
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* AOwner) : TComponent(AOwner) {}
+
+    int32_t Left() const { return FLeft; }
+    int32_t Top() const { return FTop; }
+    int32_t Width() const { return FWidth; }
+    int32_t Height() const { return FHeight; }
+    void SetLeft(int32_t Value) { SetBounds(Value, FTop, FWidth, FHeight); }
+    void SetTop(int32_t Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
+    void SetWidth(int32_t Value) { SetBounds(FLeft, FTop, Value, FHeight); }
+    void SetHeight(int32_t Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+    virtual void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight);
+
+    bool Visible() const { return FVisible; }
+    void SetVisible(bool Value);
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool Value) { FEnabled = Value; }
+    TCursor Cursor() const { return FCursor; }
+    void SetCursor(TCursor Value) { FCursor = Value; }
+    const std::string& Hint() const { return FHint; }
+    void SetHint(const std::string& Value) { FHint = Value; }
+    bool ShowHint() const { return FShowHint; }
+    void SetShowHint(bool Value) { FShowHint = Value; }
+
+    IControlHost* Host() const { return FHost; }
+    void SetHost(IControlHost* Value) { FHost = Value; }
+
+    // Asks the host for a repaint; does nothing without a host.
+    void Invalidate();
+    // Number of Invalidate calls so far (a host-independent trace for tests).
+    int InvalidateCount() const { return FInvalidateCount; }
+
+    // The cursor position in client coordinates, as the host reports it;
+    // (0, 0) without a host.
+    TPoint CursorPos() const;
+
+    // Mouse input, forwarded by the host. A press and release inside the
+    // control make a click: the host calls MouseDown, Click, MouseUp.
+    virtual void Click();
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    virtual void MouseMove(TShiftState Shift, int32_t X, int32_t Y);
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    TMouseEvent OnMouseDown;
+    TMouseEvent OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+
+private:
+    int32_t FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+    bool FVisible = true;
+    bool FEnabled = true;
+    bool FShowHint = false;
+    TCursor FCursor = crDefault;
+    std::string FHint;
+    IControlHost* FHost = nullptr;
+    int FInvalidateCount = 0;
+};
+
+// A control without a window of its own: it draws on a canvas that is valid
+// while PaintTo runs, onto a surface the size of the control that starts
+// transparent, so the parent shows through where nothing is drawn.
+class TGraphicControl : public TControl {
+public:
+    explicit TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
+
+    TCanvas& Canvas() { return FCanvas; }
+
+    // Paints the control into Surface, resized to the control's size and
+    // cleared to transparent first.
+    void PaintTo(TSurface& Surface);
+
+protected:
+    virtual void Paint() {}
+
+private:
+    TCanvas FCanvas;
+};
+
+}  // namespace platform

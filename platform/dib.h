@@ -1,0 +1,78 @@
+// Device-independent bitmap description and the routines that move pixels
+// between a bitmap and a 24-bit buffer; integer scaling; polygon regions.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "graphics.h"
+#include "types.h"
+
+namespace platform {
+
+struct BITMAPINFOHEADER {
+    uint32_t biSize = 0;
+    int32_t biWidth = 0;
+    int32_t biHeight = 0;
+    uint16_t biPlanes = 0;
+    uint16_t biBitCount = 0;
+    uint32_t biCompression = 0;
+    uint32_t biSizeImage = 0;
+    int32_t biXPelsPerMeter = 0;
+    int32_t biYPelsPerMeter = 0;
+    uint32_t biClrUsed = 0;
+    uint32_t biClrImportant = 0;
+};
+
+struct RGBQUAD {
+    uint8_t rgbBlue = 0, rgbGreen = 0, rgbRed = 0, rgbReserved = 0;
+};
+
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+};
+
+constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t DIB_RGB_COLORS = 0;
+
+// Row length in bytes of a DIB described by Header: bits per row rounded up
+// to whole 32-bit words.
+constexpr int64_t DibStride(const BITMAPINFOHEADER& Header) {
+    return ((int64_t{Header.biWidth} * Header.biBitCount + 31) & ~int64_t{31}) / 8;
+}
+
+// Reads Bitmap's pixels into Bits as a bottom-up 24-bit DIB described by
+// Info, rows StartScan .. StartScan + ScanLines - 1 (row 0 is the bottom row
+// of the picture). With Bits nil only fills in biSizeImage and returns the
+// bitmap's height. Copies no more rows or columns than both the header and
+// the bitmap hold; Bits must hold the image the header describes. Returns the
+// number of rows copied, 0 on failure (empty bitmap, a header that is not
+// 24-bit BI_RGB bottom-up).
+int32_t GetDIBits(const TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines, void* Bits, BITMAPINFO* Info,
+                  uint32_t Usage);
+
+// Writes a bottom-up 24-bit DIB into Bitmap, clipped like GetDIBits. Fires no
+// change notification. Returns the number of rows copied, 0 on failure.
+int32_t SetDIBits(TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines, const void* Bits, const BITMAPINFO* Info,
+                  uint32_t Usage);
+
+// Number × Numerator / Denominator from the exact product, rounded to the
+// nearest integer with halves away from zero; -1 when Denominator is 0 or
+// the result does not fit 32 bits.
+int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator);
+
+// Polygon regions: a handle from CreatePolygonRgn stays valid until
+// DeleteObject.
+struct TRegion;
+using HRGN = TRegion*;
+
+HRGN CreatePolygonRgn(const TPoint* Points, int Count, int FillMode);
+// True when the pixel (X, Y) lies inside the region (its centre inside the
+// polygon, by the region's fill rule).
+bool PtInRegion(HRGN Region, int32_t X, int32_t Y);
+bool DeleteObject(HRGN Region);
+// Regions created and not yet deleted, for leak checks.
+int LiveRegionCount();
+
+}  // namespace platform

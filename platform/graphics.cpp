@@ -1,0 +1,366 @@
+#include "graphics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+
+#include "sysutils.h"
+
+namespace platform {
+
+void TSurface::Resize(int32_t NewWidth, int32_t NewHeight, uint32_t Fill) {
+    std::vector<uint32_t> next(static_cast<size_t>(NewWidth) * static_cast<size_t>(NewHeight), Fill);
+    int32_t w = std::min(Width, NewWidth), h = std::min(Height, NewHeight);
+    for (int32_t y = 0; y < h; ++y)
+        std::copy_n(&Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width)], w,
+                    &next[static_cast<size_t>(y) * static_cast<size_t>(NewWidth)]);
+    Pixels = std::move(next);
+    Width = NewWidth;
+    Height = NewHeight;
+}
+
+bool Dib24Size(int64_t Width, int64_t Height, int64_t& Bytes) {
+    constexpr int64_t kMax = 0x7FFFFFFF;
+    if (Width < 0 || Height < 0 || Width > kMax || Height > kMax) return false;
+    int64_t stride = ((Width * 24 + 31) / 32) * 4;
+    if (stride > kMax || (Height != 0 && stride > kMax / Height)) return false;
+    Bytes = stride * Height;
+    return true;
+}
+
+// --- pens and brushes -------------------------------------------------------
+
+void TPen::Changed() {
+    if (OnChange) OnChange(this);
+}
+void TPen::SetColor(TColor Value) {
+    if (Value == FColor) return;
+    FColor = Value;
+    Changed();
+}
+void TPen::SetWidth(int32_t Value) {
+    Value = std::max(Value, 1);
+    if (Value == FWidth) return;
+    FWidth = Value;
+    Changed();
+}
+void TPen::SetStyle(TPenStyle Value) {
+    if (Value == FStyle) return;
+    FStyle = Value;
+    Changed();
+}
+void TPen::Assign(const TPersistent* Source) {
+    auto* src = dynamic_cast<const TPen*>(Source);
+    if (!src || src == this) return;
+    if (FColor == src->FColor && FWidth == src->FWidth && FStyle == src->FStyle) return;
+    FColor = src->FColor;
+    FWidth = src->FWidth;
+    FStyle = src->FStyle;
+    Changed();
+}
+
+void TBrush::Changed() {
+    if (OnChange) OnChange(this);
+}
+void TBrush::SetColor(TColor Value) {
+    if (Value == FColor) return;
+    FColor = Value;
+    Changed();
+}
+void TBrush::SetStyle(TBrushStyle Value) {
+    if (Value == FStyle) return;
+    FStyle = Value;
+    Changed();
+}
+void TBrush::Assign(const TPersistent* Source) {
+    auto* src = dynamic_cast<const TBrush*>(Source);
+    if (!src || src == this) return;
+    if (FColor == src->FColor && FStyle == src->FStyle) return;
+    FColor = src->FColor;
+    FStyle = src->FStyle;
+    Changed();
+}
+
+// --- canvas -----------------------------------------------------------------
+
+TCanvas::TCanvas(TSurface* Target) : FTarget(Target) {}
+
+void TCanvas::Changed() {
+    if (OnChange) OnChange(this);
+}
+
+void TCanvas::Plot(int32_t X, int32_t Y, uint32_t Argb) {
+    if (FTarget && FTarget->Contains(X, Y)) FTarget->At(X, Y) = Argb;
+}
+
+TColor TCanvas::Pixels(int32_t X, int32_t Y) const {
+    if (!FTarget || !FTarget->Contains(X, Y)) return clWhite;
+    return ColorFromArgb(FTarget->At(X, Y));
+}
+
+void TCanvas::SetPixels(int32_t X, int32_t Y, TColor C) {
+    Plot(X, Y, ArgbFromColor(C));
+    Changed();
+}
+
+void TCanvas::MoveTo(int32_t X, int32_t Y) { FPenPos = {X, Y}; }
+
+namespace {
+
+// Dash patterns of a one-pixel pen, in pixels on and off.
+const std::vector<int>& DashPattern(TPenStyle Style) {
+    static const std::vector<int> solid{};
+    static const std::vector<int> dash{18, 6};
+    static const std::vector<int> dot{3, 3};
+    static const std::vector<int> dashDot{9, 6, 3, 6};
+    static const std::vector<int> dashDotDot{9, 3, 3, 3, 3, 3};
+    switch (Style) {
+        case psDash: return dash;
+        case psDot: return dot;
+        case psDashDot: return dashDot;
+        case psDashDotDot: return dashDotDot;
+        default: return solid;
+    }
+}
+
+bool DashOn(const std::vector<int>& Pattern, int32_t Phase) {
+    if (Pattern.empty()) return true;
+    int total = 0;
+    for (int p : Pattern) total += p;
+    int pos = Phase % total;
+    for (size_t k = 0; k < Pattern.size(); ++k) {
+        if (pos < Pattern[k]) return k % 2 == 0;
+        pos -= Pattern[k];
+    }
+    return true;
+}
+
+}  // namespace
+
+// Bresenham line from (X0, Y0) towards (X1, Y1), the last point excluded; a
+// pen wider than one pixel paints a square of its width around each point.
+void TCanvas::PenLine(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, int32_t& DashPhase) {
+    if (FPen.Style() == psClear) return;
+    const auto& pattern = DashPattern(FPen.Style());
+    const uint32_t argb = ArgbFromColor(FPen.Color());
+    const int32_t w = FPen.Width();
+    const int32_t lo = -(w - 1) / 2, hi = w / 2;
+    int64_t dx = std::abs(int64_t{X1} - X0), dy = -std::abs(int64_t{Y1} - Y0);
+    int32_t sx = X0 < X1 ? 1 : -1, sy = Y0 < Y1 ? 1 : -1;
+    int64_t err = dx + dy;
+    int32_t x = X0, y = Y0;
+    while (!(x == X1 && y == Y1)) {
+        if (DashOn(pattern, DashPhase)) {
+            for (int32_t oy = lo; oy <= hi; ++oy)
+                for (int32_t ox = lo; ox <= hi; ++ox) Plot(x + ox, y + oy, argb);
+        }
+        ++DashPhase;
+        int64_t e2 = 2 * err;
+        if (e2 >= dy) { err += dy; x += sx; }
+        if (e2 <= dx) { err += dx; y += sy; }
+    }
+}
+
+void TCanvas::LineTo(int32_t X, int32_t Y) {
+    int32_t phase = 0;
+    PenLine(FPenPos.X, FPenPos.Y, X, Y, phase);
+    FPenPos = {X, Y};
+    Changed();
+}
+
+void TCanvas::FillSpan(int32_t Y, int32_t X0, int32_t X1, uint32_t Argb) {
+    if (!FTarget || Y < 0 || Y >= FTarget->Height) return;
+    X0 = std::max(X0, 0);
+    X1 = std::min(X1, FTarget->Width);
+    for (int32_t x = X0; x < X1; ++x) FTarget->At(x, Y) = Argb;
+}
+
+void TCanvas::FillRect(const TRect& R) {
+    if (FBrush.Style() != bsClear) {
+        const uint32_t argb = ArgbFromColor(FBrush.Color());
+        for (int32_t y = R.Top; y < R.Bottom; ++y) FillSpan(y, R.Left, R.Right, argb);
+    }
+    Changed();
+}
+
+void TCanvas::Rectangle(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
+    if (Right < Left) std::swap(Left, Right);
+    if (Bottom < Top) std::swap(Top, Bottom);
+    if (FBrush.Style() != bsClear) {
+        const uint32_t argb = ArgbFromColor(FBrush.Color());
+        for (int32_t y = Top + 1; y < Bottom - 1; ++y) FillSpan(y, Left + 1, Right - 1, argb);
+    }
+    if (Right - Left >= 1 && Bottom - Top >= 1) {
+        // One closed outline on the pixels Left..Right-1, Top..Bottom-1, so a
+        // dash pattern runs on around the corners.
+        int32_t phase = 0;
+        const int32_t r = Right - 1, b = Bottom - 1;
+        if (r == Left || b == Top) {
+            PenLine(Left, Top, r + (r == Left ? 0 : 1), b + (b == Top ? 0 : 1), phase);
+            if (r == Left && b == Top) PenLine(Left, Top, Left + 1, Top, phase);
+        } else {
+            PenLine(Left, Top, r, Top, phase);
+            PenLine(r, Top, r, b, phase);
+            PenLine(r, b, Left, b, phase);
+            PenLine(Left, b, Left, Top, phase);
+        }
+    }
+    Changed();
+}
+
+void TCanvas::Polygon(const std::vector<TPoint>& Points) {
+    if (Points.empty() || !FTarget) {
+        Changed();
+        return;
+    }
+    if (FBrush.Style() != bsClear && Points.size() >= 3) {
+        // Even-odd scanline fill sampled at pixel centres.
+        const uint32_t argb = ArgbFromColor(FBrush.Color());
+        int32_t yMin = Points[0].Y, yMax = Points[0].Y;
+        for (const auto& p : Points) yMin = std::min(yMin, p.Y), yMax = std::max(yMax, p.Y);
+        yMin = std::max(yMin, 0);
+        yMax = std::min(yMax, FTarget->Height - 1);
+        std::vector<double> xs;
+        for (int32_t y = yMin; y <= yMax; ++y) {
+            xs.clear();
+            const double cy = y + 0.5;
+            for (size_t i = 0; i < Points.size(); ++i) {
+                const TPoint& a = Points[i];
+                const TPoint& b = Points[(i + 1) % Points.size()];
+                if ((a.Y <= cy) != (b.Y <= cy))
+                    xs.push_back(a.X + (cy - a.Y) * double(b.X - a.X) / double(b.Y - a.Y));
+            }
+            std::sort(xs.begin(), xs.end());
+            for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+                // Pixels whose centre lies inside [xs[k], xs[k+1]).
+                double x0 = xs[k] - 0.5, x1 = xs[k + 1] - 0.5;
+                auto from = static_cast<int64_t>(std::ceil(std::max(x0, -1.0)));
+                auto to = static_cast<int64_t>(std::ceil(std::min(x1, double(FTarget->Width))));
+                FillSpan(y, static_cast<int32_t>(from), static_cast<int32_t>(to), argb);
+            }
+        }
+    }
+    int32_t phase = 0;
+    for (size_t i = 0; i < Points.size(); ++i) {
+        const TPoint& a = Points[i];
+        const TPoint& b = Points[(i + 1) % Points.size()];
+        PenLine(a.X, a.Y, b.X, b.Y, phase);
+    }
+    if (Points.size() == 1) PenLine(Points[0].X, Points[0].Y, Points[0].X + 1, Points[0].Y, phase);
+    Changed();
+}
+
+namespace {
+
+// Source span [First, Last) of destination index D on one axis of n pixels
+// mapped from s pixels.
+void Span(int64_t D, int64_t n, int64_t s, int64_t& First, int64_t& Last) {
+    First = D * s / n;
+    Last = std::max((D + 1) * s / n, First + 1);
+}
+
+}  // namespace
+
+void TCanvas::CopyRect(const TRect& Dest, const TCanvas& Canvas, const TRect& Source) {
+    const TSurface* src = Canvas.FTarget;
+    const int64_t dw = int64_t{Dest.Right} - Dest.Left, dh = int64_t{Dest.Bottom} - Dest.Top;
+    const int64_t sw = int64_t{Source.Right} - Source.Left, sh = int64_t{Source.Bottom} - Source.Top;
+    if (!FTarget || !src || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) {
+        Changed();
+        return;
+    }
+    // Copy through a temporary when both sides are the same surface.
+    TSurface copy;
+    if (src == FTarget) {
+        copy = *src;
+        src = &copy;
+    }
+    // Only destination pixels inside the target surface are visited.
+    const int64_t dx0 = std::max<int64_t>(0, -int64_t{Dest.Left}), dx1 = std::min<int64_t>(dw, int64_t{FTarget->Width} - Dest.Left);
+    const int64_t dy0 = std::max<int64_t>(0, -int64_t{Dest.Top}), dy1 = std::min<int64_t>(dh, int64_t{FTarget->Height} - Dest.Top);
+    for (int64_t dy = dy0; dy < dy1; ++dy) {
+        int64_t syFirst, syLast;
+        Span(dy, dh, sh, syFirst, syLast);
+        syFirst = std::max<int64_t>(syFirst + Source.Top, 0);
+        syLast = std::min<int64_t>(syLast + Source.Top, src->Height);
+        if (syFirst >= syLast) continue;
+        for (int64_t dx = dx0; dx < dx1; ++dx) {
+            int64_t sxFirst, sxLast;
+            Span(dx, dw, sw, sxFirst, sxLast);
+            sxFirst = std::max<int64_t>(sxFirst + Source.Left, 0);
+            sxLast = std::min<int64_t>(sxLast + Source.Left, src->Width);
+            if (sxFirst >= sxLast) continue;
+            uint32_t v = 0xFFFFFFFFu;
+            for (int64_t sy = syFirst; sy < syLast; ++sy)
+                for (int64_t sx = sxFirst; sx < sxLast; ++sx)
+                    v &= src->At(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
+            FTarget->At(static_cast<int32_t>(Dest.Left + dx), static_cast<int32_t>(Dest.Top + dy)) = v | 0xFF000000u;
+        }
+    }
+    Changed();
+}
+
+// --- bitmap -----------------------------------------------------------------
+
+TBitmap::TBitmap() : FCanvas(&FSurface) {
+    FCanvas.OnChange = [this](TObject*) { Changed(); };
+}
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::Changed() {
+    if (OnChange) OnChange(this);
+}
+
+void TBitmap::SetSize(int32_t NewWidth, int32_t NewHeight) {
+    NewWidth = std::max(NewWidth, 0);
+    NewHeight = std::max(NewHeight, 0);
+    if (NewWidth == Width() && NewHeight == Height()) return;
+    int64_t bytes;
+    if (!Dib24Size(NewWidth, NewHeight, bytes)) throw EOutOfMemory();
+    try {
+        FSurface.Resize(NewWidth, NewHeight, 0xFFFFFFFFu);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+    Changed();
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat Value) {
+    if (Value == FPixelFormat) return;
+    FPixelFormat = Value;
+    if (Value != pf8bit) FPalette.clear();
+    Changed();
+}
+
+void TBitmap::SetImage(TSurface Pixels, TPixelFormat Format, std::vector<TColor> Palette) {
+    int64_t bytes;
+    if (!Dib24Size(Pixels.Width, Pixels.Height, bytes)) throw EOutOfMemory();
+    FSurface = std::move(Pixels);
+    FPixelFormat = Format;
+    FPalette = std::move(Palette);
+    Changed();
+}
+
+void TBitmap::Assign(const TPersistent* Source) {
+    if (Source == this) return;
+    if (Source == nullptr) {
+        FSurface = TSurface{};
+        FPalette.clear();
+        Changed();
+        return;
+    }
+    auto* src = dynamic_cast<const TBitmap*>(Source);
+    if (!src) return;
+    try {
+        FSurface = src->FSurface;
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+    FPixelFormat = src->FPixelFormat;
+    FPalette = src->FPalette;
+    Changed();
+}
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+# Debian packages the project builds on, in one place. Sourced by the scripts.
+GLARION_PACKAGES=(
+  build-essential cmake
+  qt6-base-dev qt6-base-dev-tools libqt6test6
+  libgtest-dev libbenchmark-dev
+  xvfb xauth x11-apps imagemagick xdg-utils
+  clang-14 libclang-rt-14-dev
+)
+# Only the benchmark comparison needs OpenCV.
+GLARION_BENCH_PACKAGES=(libopencv-dev)
+
+# Installs whichever of the given packages are missing (sudo when not root).
+glarion_install() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "platform/dib.h"
+#include "platform/graphics.h"
+
+using namespace platform;
+
+namespace {
+
+// A bitmap whose pixel (x, y) holds the colour RGB(x, y, 0).
+void Ramp(TBitmap& B, int W, int H) {
+    B.SetSize(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) B.Canvas().SetPixels(x, y, RGB(uint8_t(x), uint8_t(y), 0));
+}
+
+}  // namespace
+
+TEST(Canvas, DashedClearRectangleOutlinesOnlyTheEdgeInsideExclusiveCorner) {
+    TBitmap b;
+    b.SetSize(65, 65);
+    b.Canvas().FillRect(Rect(0, 0, 65, 65));  // default white brush
+    b.Canvas().Brush().SetStyle(bsClear);
+    b.Canvas().Pen().SetStyle(psDash);
+    b.Canvas().Rectangle(0, 0, 64, 64);
+    // Edge pixels 0..63; the corner starts with a dash; gaps exist.
+    EXPECT_EQ(b.Canvas().Pixels(0, 0), clBlack);
+    EXPECT_EQ(b.Canvas().Pixels(63, 63), clBlack);
+    EXPECT_EQ(b.Canvas().Pixels(64, 0), clWhite);
+    EXPECT_EQ(b.Canvas().Pixels(0, 64), clWhite);
+    EXPECT_EQ(b.Canvas().Pixels(20, 0), clWhite);   // the first gap: 18..23
+    EXPECT_EQ(b.Canvas().Pixels(30, 30), clWhite);  // clear brush
+}
+
+TEST(Canvas, CopyRectOneToOne) {
+    TBitmap src, dst;
+    Ramp(src, 4, 3);
+    dst.SetSize(4, 3);
+    dst.Canvas().CopyRect(Rect(0, 0, 3, 2), src.Canvas(), Rect(0, 0, 3, 2));
+    EXPECT_EQ(dst.Canvas().Pixels(2, 1), RGB(2, 1, 0));
+    EXPECT_EQ(dst.Canvas().Pixels(3, 1), clWhite);  // right edge exclusive
+    EXPECT_EQ(dst.Canvas().Pixels(0, 2), clWhite);  // bottom edge exclusive
+}
+
+TEST(Canvas, ReductionCombinesSourcePixelsByAnd) {
+    TBitmap src, dst;
+    src.SetSize(2, 1);
+    src.Canvas().SetPixels(0, 0, RGB(0xF0, 0x0F, 0xFF));
+    src.Canvas().SetPixels(1, 0, RGB(0x3C, 0xFF, 0x0F));
+    dst.SetSize(1, 1);
+    dst.Canvas().CopyRect(Rect(0, 0, 1, 1), src.Canvas(), Rect(0, 0, 2, 1));
+    EXPECT_EQ(dst.Canvas().Pixels(0, 0), RGB(0x30, 0x0F, 0x0F));
+}
+
+TEST(Canvas, MappingOfAnUnevenReductionAndEnlargement) {
+    TBitmap src, small, back;
+    Ramp(src, 5, 1);
+    small.SetSize(2, 1);
+    // 5 -> 2: destination 0 takes source 0..1, destination 1 takes 2..4.
+    small.Canvas().CopyRect(Rect(0, 0, 2, 1), src.Canvas(), Rect(0, 0, 5, 1));
+    EXPECT_EQ(small.Canvas().Pixels(0, 0), RGB(0 & 1, 0, 0));
+    EXPECT_EQ(small.Canvas().Pixels(1, 0), RGB(2 & 3 & 4, 0, 0));
+    // 2 -> 5: destination d repeats source floor(d * 2 / 5).
+    Ramp(small, 2, 1);
+    back.SetSize(5, 1);
+    back.Canvas().CopyRect(Rect(0, 0, 5, 1), small.Canvas(), Rect(0, 0, 2, 1));
+    const uint8_t expected[5] = {0, 0, 0, 1, 1};
+    for (int d = 0; d < 5; ++d) EXPECT_EQ(GetRValue(back.Canvas().Pixels(d, 0)), expected[d]) << d;
+}
+
+TEST(Canvas, CopyRectClipsToBothSurfacesAndIgnoresEmptyRects) {
+    TBitmap src, dst;
+    Ramp(src, 3, 3);
+    dst.SetSize(3, 3);
+    const struct {
+        TRect dest, source;
+    } cases[] = {
+        {Rect(-5, -5, 10, 10), Rect(-2, -2, 8, 8)},
+        {Rect(1, 1, 1000000, 1000000), Rect(0, 0, 3, 3)},
+        {Rect(0, 0, 3, 3), Rect(2, 2, 2000000000, 2000000000)},
+        {Rect(2, 2, 0, 0), Rect(0, 0, 3, 3)},
+        {Rect(0, 0, 3, 3), Rect(3, 3, 0, 0)},
+        {Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), Rect(INT32_MIN, 0, INT32_MAX, 3)},
+    };
+    // Run under the sanitizers, these catch any access outside a surface.
+    for (const auto& c : cases) dst.Canvas().CopyRect(c.dest, src.Canvas(), c.source);
+    // Clipping keeps the mapping of the whole rectangles: target (0, 0) is
+    // destination index 5 of 15, which maps onto source index 3 of 10.
+    dst.Canvas().CopyRect(cases[0].dest, src.Canvas(), cases[0].source);
+    EXPECT_EQ(dst.Canvas().Pixels(0, 0), RGB(1, 1, 0));
+    // An empty rectangle leaves the target alone.
+    TBitmap fresh;
+    fresh.SetSize(2, 2);
+    fresh.Canvas().CopyRect(Rect(1, 1, 0, 0), src.Canvas(), Rect(0, 0, 3, 3));
+    EXPECT_EQ(fresh.Canvas().Pixels(0, 0), clWhite);
+}
+
+TEST(Canvas, PolygonFillsInsideAndDrawsEdges) {
+    TBitmap b;
+    b.SetSize(10, 10);
+    b.Canvas().Brush().SetColor(clRed);
+    b.Canvas().Pen().SetColor(clBlue);
+    b.Canvas().Polygon({{1, 1}, {8, 1}, {8, 8}, {1, 8}});
+    EXPECT_EQ(b.Canvas().Pixels(4, 4), clRed);
+    EXPECT_EQ(b.Canvas().Pixels(1, 1), clBlue);
+    EXPECT_EQ(b.Canvas().Pixels(8, 5), clBlue);
+    EXPECT_EQ(b.Canvas().Pixels(9, 9), clWhite);
+}
+
+TEST(Canvas, LineToExcludesItsEndPoint) {
+    TBitmap b;
+    b.SetSize(5, 5);
+    b.Canvas().MoveTo(0, 2);
+    b.Canvas().LineTo(4, 2);
+    EXPECT_EQ(b.Canvas().Pixels(3, 2), clBlack);
+    EXPECT_EQ(b.Canvas().Pixels(4, 2), clWhite);
+    EXPECT_EQ(b.Canvas().PenPos(), Point(4, 2));
+}
+
+TEST(Regions, PolygonRegionHitTestAndLifetime) {
+    const int before = LiveRegionCount();
+    const TPoint pts[] = {{0, 0}, {10, 0}, {10, 4}, {0, 4}};
+    HRGN r = CreatePolygonRgn(pts, 4, ALTERNATE);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(LiveRegionCount(), before + 1);
+    EXPECT_TRUE(PtInRegion(r, 5, 2));
+    EXPECT_TRUE(PtInRegion(r, 0, 0));
+    EXPECT_FALSE(PtInRegion(r, 10, 2));
+    EXPECT_FALSE(PtInRegion(r, 5, 4));
+    EXPECT_TRUE(DeleteObject(r));
+    EXPECT_EQ(LiveRegionCount(), before);
+}
