@@ -253,11 +253,19 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points) {
 
 namespace {
 
+// floor(D * s / n) for 0 <= D <= n and n, s below 2^32, without the 64-bit
+// overflow of D * s: with s = q * n + r, D * s / n = D * q + D * r / n, and
+// D * r < n * n fits 64 unsigned bits.
+int64_t ScaleIndex(int64_t D, int64_t n, int64_t s) {
+    const auto d = static_cast<uint64_t>(D), un = static_cast<uint64_t>(n), us = static_cast<uint64_t>(s);
+    return static_cast<int64_t>(d * (us / un) + d * (us % un) / un);
+}
+
 // Source span [First, Last) of destination index D on one axis of n pixels
 // mapped from s pixels.
 void Span(int64_t D, int64_t n, int64_t s, int64_t& First, int64_t& Last) {
-    First = D * s / n;
-    Last = std::max((D + 1) * s / n, First + 1);
+    First = ScaleIndex(D, n, s);
+    Last = std::max(ScaleIndex(D + 1, n, s), First + 1);
 }
 
 }  // namespace
