@@ -1,5 +1,6 @@
 #include "imagefile.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -7,7 +8,9 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "platform/dib.h"
@@ -78,11 +81,8 @@ struct TDeclared {
     int64_t NeededBytes = 0;  // 0 when not known
 };
 
-TDeclared ReadDeclaredSize(const QString& Path) {
+TDeclared ReadDeclaredSize(const QByteArray& head) {
     TDeclared d;
-    QFile f(Path);
-    if (!f.open(QIODevice::ReadOnly)) return d;
-    const QByteArray head = f.read(34);
     if (head.size() >= 26 && head.startsWith("BM")) {
         const uint32_t headerSize = LE(head, 14, 4);
         if (headerSize == 12) {
@@ -94,8 +94,13 @@ TDeclared ReadDeclaredSize(const QString& Path) {
             d.Width = std::abs(int64_t(int32_t(LE(head, 18, 4))));
             d.Height = std::abs(int64_t(int32_t(LE(head, 22, 4))));
             const uint32_t bits = LE(head, 28, 2), compression = LE(head, 30, 4);
-            if (compression == 0 && bits >= 1 && bits <= 32)
-                d.NeededBytes = int64_t(LE(head, 10, 4)) + ((d.Width * bits + 31) / 32) * 4 * d.Height;
+            if (compression == 0 && bits >= 1 && bits <= 32) {
+                // Rows of up to 2^34 bytes times up to 2^31 rows overflow 64
+                // bits: saturate, such a file is truncated whatever it holds.
+                const int64_t row = ((d.Width * bits + 31) / 32) * 4, offset = LE(head, 10, 4);
+                d.NeededBytes = d.Height != 0 && row > (INT64_MAX - offset) / d.Height ? INT64_MAX
+                                                                                        : offset + row * d.Height;
+            }
         }
     } else if (head.size() >= 24 && head.startsWith("\x89PNG\r\n\x1a\n") && head.mid(12, 4) == "IHDR") {
         d.Known = true;
@@ -136,37 +141,66 @@ QImage ToQImage(const TBitmap& Bitmap) {
     return img;
 }
 
-void LoadBitmapFromFile(const std::string& Path, TBitmap& Bitmap, int64_t MaxPixels) {
-    const QString path = QString::fromStdString(Path);
-    if (!QFileInfo(path).isFile()) throw EImageFile("Cannot read '" + Path + "': no such file.");
+namespace {
+
+// Loads from Device, whose whole length is DeviceSize bytes, with every check
+// of LoadBitmapFromFile; Name is the file named in messages.
+void LoadFromDevice(QIODevice& Device, int64_t DeviceSize, const std::string& Name, TBitmap& Bitmap,
+                    int64_t MaxPixels) {
     int64_t bytes = 0;
     const auto tooLarge = [&](int64_t W, int64_t H) {
-        return W * H > MaxPixels || !platform::Dib24Size(W, H, bytes);
+        // Dib24Size first: it bounds both sides, so that W * H cannot overflow.
+        return !platform::Dib24Size(W, H, bytes) || W * H > MaxPixels;
     };
     const auto refuseSize = [&](int64_t W, int64_t H) {
-        throw EImageFile("Cannot read '" + Path + "': the picture is " + std::to_string(W) + " x " +
+        throw EImageFile("Cannot read '" + Name + "': the picture is " + std::to_string(W) + " x " +
                          std::to_string(H) + " pixels, more than the limit of " + std::to_string(MaxPixels) + ".");
     };
     // The size the header declares is checked before any decoder runs.
-    const TDeclared declared = ReadDeclaredSize(path);
+    const TDeclared declared = ReadDeclaredSize(Device.peek(34));
     if (declared.Known && tooLarge(declared.Width, declared.Height)) refuseSize(declared.Width, declared.Height);
-    if (declared.NeededBytes > QFileInfo(path).size())
-        throw EImageFile("Cannot read '" + Path + "': the file is truncated.");
-    QImageReader reader(path);
+    if (declared.NeededBytes > DeviceSize) throw EImageFile("Cannot read '" + Name + "': the file is truncated.");
+    QImageReader reader(&Device);
     reader.setAutoTransform(false);
     const QSize size = reader.size();
     if (size.isValid() && tooLarge(size.width(), size.height())) refuseSize(size.width(), size.height());
-    if (!reader.canRead()) throw EImageFile("Cannot read '" + Path + "': not a picture in a known format.");
+    if (!reader.canRead()) throw EImageFile("Cannot read '" + Name + "': not a picture in a known format.");
     // Bound the decoder's own allocation as well, for formats that declare no
     // size up front (megabytes of 32-bit pixels).
     reader.setAllocationLimit(static_cast<int>(std::min<int64_t>(MaxPixels / (1 << 18) + 1, 1 << 30)));
     const QImage image = reader.read();
-    if (image.isNull())
-        throw EImageFile("Cannot read '" + Path + "': " + Text(reader.errorString()) + ".");
+    if (image.isNull()) throw EImageFile("Cannot read '" + Name + "': " + Text(reader.errorString()) + ".");
     if (tooLarge(image.width(), image.height()))
-        throw EImageFile("Cannot read '" + Path + "': the picture is larger than the limit of " +
+        throw EImageFile("Cannot read '" + Name + "': the picture is larger than the limit of " +
                          std::to_string(MaxPixels) + " pixels.");
     FromQImage(image, Bitmap);
+}
+
+}  // namespace
+
+void LoadBitmapFromFile(const std::string& Path, TBitmap& Bitmap, int64_t MaxPixels) {
+    const QString path = QString::fromStdString(Path);
+    if (!QFileInfo(path).isFile()) throw EImageFile("Cannot read '" + Path + "': no such file.");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EImageFile("Cannot read '" + Path + "': " + Text(file.errorString()) + ".");
+    LoadFromDevice(file, file.size(), Path, Bitmap, MaxPixels);
+}
+
+void LoadBitmapFromBytes(const void* Data, size_t Size, TBitmap& Bitmap, int64_t MaxPixels,
+                         const std::string& Name) {
+    if (Size > static_cast<size_t>(std::numeric_limits<int>::max()))
+        throw EImageFile("Cannot read '" + Name + "': the file is too large.");
+    const QByteArray bytes = QByteArray::fromRawData(static_cast<const char*>(Data), static_cast<int>(Size));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    LoadFromDevice(buffer, static_cast<int64_t>(Size), Name, Bitmap, MaxPixels);
+}
+
+std::vector<uint8_t> EncodeBitmapAsBmp(const TBitmap& Bitmap) {
+    if (Bitmap.Empty()) throw EImageFile("Cannot encode the picture: it is empty.");
+    return EncodeBmp24(Bitmap);
 }
 
 void SaveBitmapToFile(const std::string& Path, const TBitmap& Bitmap) {

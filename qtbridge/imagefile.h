@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/graphics.h"
 #include "platform/sysutils.h"
@@ -28,11 +29,20 @@ constexpr int64_t kDefaultMaxPixels = 89478485;
 // Bitmap is unchanged when loading fails.
 void LoadBitmapFromFile(const std::string& Path, platform::TBitmap& Bitmap, int64_t MaxPixels = kDefaultMaxPixels);
 
+// The same from a file's bytes in memory, with the same checks; Name stands
+// for the file in messages.
+void LoadBitmapFromBytes(const void* Data, size_t Size, platform::TBitmap& Bitmap,
+                         int64_t MaxPixels = kDefaultMaxPixels, const std::string& Name = "picture");
+
 // Writes Bitmap to Path in the format its extension names. A .bmp is a 24-bit
 // uncompressed bottom-up BMP whose pixel array holds exactly the bitmap's
 // 24-bit buffer. The file is written beside Path under a temporary name and
 // renamed over it only when complete, so a failure leaves Path untouched.
 void SaveBitmapToFile(const std::string& Path, const platform::TBitmap& Bitmap);
+
+// The bytes of the .bmp file SaveBitmapToFile writes for Bitmap; raises
+// EImageFile for an empty picture.
+std::vector<uint8_t> EncodeBitmapAsBmp(const platform::TBitmap& Bitmap);
 
 // Conversions between a TBitmap and a QImage (RGB32; palette images keep
 // their palette in the bitmap).

@@ -1,0 +1,139 @@
+// Fuzz target: a small picture and a chain of operations, all decoded from
+// the input, run through the tool's token table as the tool runs them.
+//
+// Input layout: width byte, height byte (1..64 each), a count byte (0..8
+// tokens), then per token a selector byte (the table row), an argument count
+// byte, and per argument a kind byte followed by its bytes; whatever is left
+// fills the pixels (a fixed pattern where it runs out).
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+
+namespace {
+
+class TReader {
+public:
+    TReader(const uint8_t* Data, size_t Size) : FData(Data), FSize(Size) {}
+    uint8_t Byte() { return FPos < FSize ? FData[FPos++] : 0; }
+    template <class T>
+    T Value() {
+        uint8_t b[sizeof(T)] = {};
+        for (auto& x : b) x = Byte();
+        T v;
+        std::memcpy(&v, b, sizeof v);
+        return v;
+    }
+    size_t Left() const { return FSize - FPos; }
+    const uint8_t* Here() const { return FData + FPos; }
+
+private:
+    const uint8_t* FData;
+    size_t FSize;
+    size_t FPos = 0;
+};
+
+template <class T>
+std::string Shortest(T V) {
+    char text[64];
+    const auto r = std::to_chars(text, text + sizeof text, V);
+    return std::string(text, r.ptr);
+}
+
+// The words a token's usage text shows after its '=' (choice names and
+// placeholders), so that the fuzzer reaches the valid choices quickly.
+std::vector<std::string> UsageWords(const std::string& Usage) {
+    std::vector<std::string> words;
+    const size_t eq = Usage.find('=');
+    if (eq == std::string::npos) return words;
+    std::string w;
+    for (size_t i = eq + 1; i <= Usage.size(); ++i) {
+        const char c = i < Usage.size() ? Usage[i] : ',';
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') {
+            w += c;
+        } else if (!w.empty()) {
+            words.push_back(w);
+            w.clear();
+        }
+    }
+    return words;
+}
+
+std::string Argument(TReader& R, const cli::TTokenSpec& Spec) {
+    switch (R.Byte() % 7) {
+        case 0: return std::to_string(R.Value<int32_t>());
+        case 1: return Shortest(R.Value<float>());
+        case 2: return Shortest(R.Value<double>());
+        case 3: {
+            const std::vector<std::string> words = UsageWords(Spec.Usage);
+            const uint8_t pick = R.Byte();
+            return words.empty() ? std::string() : words[pick % words.size()];
+        }
+        case 4: return std::to_string(static_cast<int8_t>(R.Byte()));
+        case 5: return std::to_string(R.Value<int64_t>());
+        default: {
+            // Raw text, commas and all.
+            const size_t n = std::min<size_t>(R.Byte() % 16, R.Left());
+            std::string s(reinterpret_cast<const char*>(R.Here()), n);
+            for (size_t i = 0; i < n; ++i) R.Byte();
+            return s;
+        }
+    }
+}
+
+// Operations read no files: a token naming a path is not run.
+bool NamesAPath(const std::string& Token) { return Token.find('/') != std::string::npos; }
+
+constexpr int64_t kMaxPixels = 1 << 16;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    TReader in(Data, Size);
+    const int32_t w = 1 + in.Byte() % 64;
+    const int32_t h = 1 + in.Byte() % 64;
+    const int count = in.Byte() % 9;
+    const cli::TTokenTable& table = cli::Tokens();
+    std::vector<std::string> tokens;
+    for (int i = 0; i < count; ++i) {
+        const cli::TTokenSpec& spec = table[in.Byte() % table.size()];
+        const int args = in.Byte() % 5;
+        std::string token = spec.Name;
+        for (int a = 0; a < args; ++a) {
+            token += a == 0 ? '=' : ',';
+            token += Argument(in, spec);
+        }
+        tokens.push_back(token);
+    }
+
+    platform::TSurface s;
+    s.Width = w;
+    s.Height = h;
+    s.Pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (size_t i = 0; i < s.Pixels.size(); ++i) {
+        const uint32_t pattern = static_cast<uint32_t>(i * 2654435761u);
+        s.Pixels[i] = 0xFF000000u | (in.Left() >= 3 ? (uint32_t{in.Byte()} << 16 | uint32_t{in.Byte()} << 8 | in.Byte())
+                                                    : pattern & 0xFFFFFFu);
+    }
+    platform::TBitmap picture;
+    picture.SetImage(std::move(s), platform::pf24bit);
+
+    glarion::TGlarion control(nullptr);
+    control.SetBitmap(&picture);
+    cli::TToolContext context{control, kMaxPixels};
+    for (const std::string& token : tokens) {
+        if (NamesAPath(token)) continue;
+        cli::TAction action;
+        if (!fuzz::Guarded([&] { action = cli::ParseToken(token); })) continue;
+        fuzz::Guarded([&] { action(context); });
+        fuzz::CheckControl(control);
+    }
+    return 0;
+}
