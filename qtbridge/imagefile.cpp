@@ -110,6 +110,29 @@ TDeclared ReadDeclaredSize(const QByteArray& head) {
     return d;
 }
 
+// False when a chunk of a PNG file declares more bytes than the file holds
+// after it. Such a file is truncated, and refusing it up front keeps the
+// decoder from allocating what the chunk claims (up to 2^31 - 1 bytes)
+// before it finds the end of the file. Device is left where it was.
+bool PngChunksFit(QIODevice& Device, int64_t DeviceSize) {
+    const qint64 start = Device.pos();
+    bool fit = true;
+    for (int64_t at = 8; at + 12 <= DeviceSize;) {
+        if (!Device.seek(start + at)) break;
+        const QByteArray h = Device.read(8);
+        if (h.size() < 8) break;
+        const int64_t length = BE32(h, 0);
+        if (length > DeviceSize - at - 12) {
+            fit = false;
+            break;
+        }
+        if (h.mid(4, 4) == "IEND") break;
+        at += 12 + length;
+    }
+    Device.seek(start);
+    return fit;
+}
+
 }  // namespace
 
 void FromQImage(const QImage& Image, TBitmap& Bitmap) {
@@ -159,7 +182,9 @@ void LoadFromDevice(QIODevice& Device, int64_t DeviceSize, const std::string& Na
     // The size the header declares is checked before any decoder runs.
     const TDeclared declared = ReadDeclaredSize(Device.peek(34));
     if (declared.Known && tooLarge(declared.Width, declared.Height)) refuseSize(declared.Width, declared.Height);
-    if (declared.NeededBytes > DeviceSize) throw EImageFile("Cannot read '" + Name + "': the file is truncated.");
+    if (declared.NeededBytes > DeviceSize ||
+        (Device.peek(8) == QByteArray("\x89PNG\r\n\x1a\n", 8) && !PngChunksFit(Device, DeviceSize)))
+        throw EImageFile("Cannot read '" + Name + "': the file is truncated.");
     QImageReader reader(&Device);
     reader.setAutoTransform(false);
     const QSize size = reader.size();
