@@ -5,7 +5,8 @@
 // tabulates the two terms for the 256 channel values in extended precision
 // (the alphas and the factors f, k1, k2 and OUT's 1 - alphaB in single
 // precision), and each channel becomes the sum rounded halves to even,
-// limited to 255.
+// limited to 255. The two-picture operators tabulate that final byte for
+// all 65536 pairs once per call, so the pixel loop is one lookup.
 #include <cmath>
 
 #include "glarion.h"
@@ -23,9 +24,15 @@ float LimitAlpha(float A) {
     return A > 1 ? 1.0f : (A < 0 ? 0.0f : A);
 }
 
+// V is 0 or more (all alphas are limited): rounded halves to even, then
+// limited to 255. Done by hand: nearbyint saves and restores the whole
+// floating-point environment on every call.
 uint8_t RoundAndLimit(long double V) {
-    const long double r = std::nearbyint(V);  // the default rounding mode: halves to even
-    return r > 255 ? uint8_t{255} : static_cast<uint8_t>(r);
+    if (!(V < 255.5L)) return 255;
+    const auto whole = static_cast<int32_t>(V);  // truncation is the floor here
+    const long double fraction = V - whole;      // exact
+    const int32_t r = fraction > 0.5L || (fraction == 0.5L && (whole & 1)) ? whole + 1 : whole;
+    return static_cast<uint8_t>(r);
 }
 
 // T[c] = c * Factor.
@@ -94,13 +101,18 @@ void TGlarion::AlphaBlend(const TBitmap* Bitmap, TAlphaBlendOp Op, float Alpha, 
             break;
     }
 
+    TPixelBlock table = TPixelBlock::Allocate(256 * 256, false);  // result of (a, b) at a * 256 + b
+    uint8_t* result = table.Data();
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) result[a * 256 + b] = RoundAndLimit(termA[a] + termB[b]);
+
     const ptrdiff_t otherStride = StrideOf(otherInfo);
     const ptrdiff_t stride = StrideOf(FBitmapInfo);
     const int32_t bytes = 3 * FBitmapInfo.bmiHeader.biWidth;
     for (int32_t r = 0; r < FBitmapInfo.bmiHeader.biHeight; ++r) {
         uint8_t* a = FBuffer.Data() + r * stride;
         const uint8_t* b = other.Data() + r * otherStride;
-        for (int32_t i = 0; i < bytes; ++i) a[i] = RoundAndLimit(termA[a[i]] + termB[b[i]]);
+        for (int32_t i = 0; i < bytes; ++i) a[i] = result[size_t{a[i]} * 256 + b[i]];
     }
     scope.Close();
 }
