@@ -194,7 +194,6 @@ private:
         return static_cast<size_t>(Col) + static_cast<size_t>(Row) * static_cast<size_t>(FWidth);
     }
     void SetCenter(int Which, int32_t Value);
-    void Reallocate();
 
     int32_t FHeight = 3;
     int32_t FWidth = 3;

@@ -4,10 +4,11 @@
 #include <string>
 
 #include "fixtures.h"
-#include "reference.h"
+#include "geometry_reference.h"
 
 using namespace glarion;
 using namespace glarion::test;
+using namespace glarion::test::shapes;
 
 namespace {
 
