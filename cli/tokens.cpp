@@ -10,6 +10,7 @@ namespace {
 TTokenTable BuildTable() {
     TTokenTable t;
     AddPointTokens(t);
+    AddGeometryTokens(t);
     return t;
 }
 

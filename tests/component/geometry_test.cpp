@@ -161,3 +161,165 @@ TEST(ZoomOut, InDirectAccessReducesTheUnsavedEdits) {
     EXPECT_EQ(g.Pixels(2, 1), Grey(40));
     EXPECT_EQ(BitmapPicture(*g.Bitmap()), PictureOf(g));
 }
+
+namespace {
+
+int gAllocations = 0, gFailAt = 0;
+bool FailNth(size_t) { return ++gAllocations == gFailAt; }
+
+// Everything ZoomIn may change, to compare before and after.
+struct TState {
+    int32_t Width, Height, BufferSize, InfoWidth, InfoHeight;
+    bool DirectAccess;
+    TPicture Bitmap, Buffer;
+    int Components;
+    friend bool operator==(const TState&, const TState&) = default;
+};
+TState StateOf(const TGlarion& G) {
+    return {G.Bitmap()->Width(), G.Bitmap()->Height(), G.BufferSize(), G.BitmapInfo().bmiHeader.biWidth,
+            G.BitmapInfo().bmiHeader.biHeight, G.DirectAccess(), BitmapPicture(*G.Bitmap()), PictureOf(G),
+            G.ComponentCount()};
+}
+
+}  // namespace
+
+TEST(ZoomIn, OrdersUpToOneDoNothing) {
+    for (int32_t order : {1, 0, -5, INT_MIN}) {
+        const TPicture in = RandomPicture(6, 4, 3);
+        TGlarion g(nullptr);
+        Load(g, in);
+        g.SetPixels(0, 0, kWhite);  // buffer only: no bracket writes it
+        g.ZoomIn(order);
+        EXPECT_EQ(BitmapPicture(*g.Bitmap()), in) << order;
+        EXPECT_EQ(g.Pixels(0, 0), kWhite) << order;
+        EXPECT_EQ(g.BufferSize(), StrideOf(g.BitmapInfo()) * 4) << order;
+        TGlarion empty(nullptr);
+        EXPECT_NO_THROW(empty.ZoomIn(order));
+    }
+    TGlarion empty(nullptr);
+    EXPECT_THROW(empty.ZoomIn(2), EGlarionNoBitmap);
+    EXPECT_TRUE(empty.Bitmap()->Empty());
+}
+
+TEST(ZoomIn, OrderTwoIsBilinear) {
+    TGlarion g(nullptr);
+    Load(g, TPicture(240, 180, Grey(100)));
+    g.ZoomIn(2);
+    EXPECT_EQ(g.Bitmap()->Width(), 480);
+    EXPECT_EQ(g.Bitmap()->Height(), 360);
+    EXPECT_EQ(g.BufferSize(), 518400);
+    EXPECT_FALSE(g.DirectAccess());
+    EXPECT_EQ(g.ComponentCount(), 0);  // the kernel is gone
+    const TPicture out = PictureOf(g);
+    EXPECT_EQ(BitmapPicture(*g.Bitmap()), out);
+    for (int32_t r = 0; r < 360; ++r)
+        for (int32_t c = 0; c < 480; ++c) {
+            const bool frame = r == 0 || c == 0 || r == 359 || c == 479;
+            ASSERT_EQ(out.At(r, c), frame ? Grey(0) : Grey(100)) << r << "," << c;
+        }
+    // Between 10 and 21: 15.5, rounded away from zero.
+    TPicture pair(2, 2, Grey(10));
+    pair.At(1, 1) = Grey(21);
+    Load(g, pair);
+    g.ZoomIn(2);
+    EXPECT_EQ(g.Pixels(2, 1), Grey(16));
+}
+
+TEST(ZoomIn, OrderThreeComesOutBrighter) {
+    TGlarion g(nullptr);
+    Load(g, TPicture(6, 6, Grey(100)));
+    g.ZoomIn(3);
+    ASSERT_EQ(g.BitmapInfo().bmiHeader.biWidth, 18);
+    for (int32_t r = 3; r <= 12; ++r)
+        for (int32_t c = 3; c <= 12; ++c) {
+            const int samples = (r % 3 == 0) + (c % 3 == 0);
+            EXPECT_EQ(g.Pixels(r, c), Grey(samples == 2 ? 225 : samples == 1 ? 188 : 156)) << r << "," << c;
+        }
+}
+
+TEST(ZoomIn, MatchesReference) {
+    for (const auto& s : TestSizes())
+        for (int32_t order : {2, 3, 4}) {
+            if (s.W * s.H > 100 && order > 2) continue;
+            const TPicture in = RandomPicture(s.W, s.H, uint32_t(s.W * 7 + s.H + order));
+            TGlarion g(nullptr);
+            Load(g, in);
+            g.ZoomIn(order);
+            ASSERT_EQ(PictureOf(g), RefZoomIn(in, order)) << SizeName(s.W, s.H) << " order " << order;
+            EXPECT_EQ(BitmapPicture(*g.Bitmap()), PictureOf(g));
+        }
+}
+
+TEST(ZoomIn, TooLargeIsRefusedBeforeAnythingChanges) {
+    const struct {
+        int32_t w, h, order;
+    } cases[] = {
+        {240, 180, 129},    // buffer of 129,600 * 129^2 bytes: over 2^31 - 1
+        {240, 180, INT_MAX},
+        {1, 1, 46341},      // 4 * 46341^2 bytes
+        {2, 1, 1 << 30},    // nor would the width fit 32 bits
+    };
+    for (const auto& c : cases)
+        for (bool open : {false, true}) {
+            TGlarion g(nullptr);
+            Load(g, RandomPicture(c.w, c.h, 4));
+            if (open) {
+                g.SetDirectAccess(true);
+                g.SetPixels(0, 0, kWhite);
+            }
+            const TState before = StateOf(g);
+            EXPECT_THROW(g.ZoomIn(c.order), platform::EOutOfMemory) << c.order;
+            EXPECT_TRUE(StateOf(g) == before) << SizeName(c.w, c.h) << " order " << c.order;
+        }
+}
+
+TEST(ZoomIn, DirectAccessAndFailures) {
+    const TPicture in = RandomPicture(5, 4, 6);
+    TGlarion g(nullptr);
+    Load(g, in);
+    g.SetDirectAccess(true);
+    g.ZoomIn(2);
+    EXPECT_TRUE(g.DirectAccess());
+    EXPECT_EQ(g.Bitmap()->Width(), 10);
+    EXPECT_EQ(PictureOf(g), RefZoomIn(in, 2));
+    EXPECT_NE(BitmapPicture(*g.Bitmap()), PictureOf(g));  // not written yet
+    g.SetDirectAccess(false);
+    EXPECT_EQ(BitmapPicture(*g.Bitmap()), RefZoomIn(in, 2));
+
+    // Allocations: the new buffer, a backup, one re-read per resize, one
+    // scratch block per kernel pass. A failure while resizing brings back
+    // the old state; one in a pass leaves the bracket it opened.
+    for (bool open : {false, true})
+        for (int failAt : {1, 2, 3, 4}) {
+            Load(g, in);
+            if (open) {
+                g.SetDirectAccess(true);
+                g.SetPixels(1, 1, kWhite);
+            }
+            const TState before = StateOf(g);
+            gAllocations = 0;
+            gFailAt = failAt;
+            SetAllocationFailureHook(FailNth);
+            EXPECT_THROW(g.ZoomIn(2), platform::EOutOfMemory);
+            SetAllocationFailureHook(nullptr);
+            TState after = StateOf(g);
+            if (open && failAt >= 3) {
+                // The re-read in direct access wrote the buffer into the
+                // bitmap, as every change notification in direct access does.
+                EXPECT_EQ(after.Bitmap, before.Buffer);
+                after.Bitmap = before.Bitmap;
+            }
+            EXPECT_TRUE(after == before) << "failing allocation " << failAt << (open ? " in direct access" : "");
+            g.SetDirectAccess(false);
+        }
+    Load(g, in);
+    gAllocations = 0;
+    gFailAt = 5;
+    SetAllocationFailureHook(FailNth);
+    EXPECT_THROW(g.ZoomIn(2), platform::EOutOfMemory);
+    SetAllocationFailureHook(nullptr);
+    EXPECT_FALSE(g.DirectAccess());
+    EXPECT_EQ(g.ComponentCount(), 0);
+    EXPECT_EQ(g.Bitmap()->Width(), 10);
+    EXPECT_EQ(BitmapPicture(*g.Bitmap()), PictureOf(g));
+}
