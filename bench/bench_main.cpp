@@ -30,10 +30,12 @@ void RegisterMemcpy() {
 }  // namespace
 
 void RegisterPointBenchmarks();
+void RegisterGeometryBenchmarks();
 
 int main(int argc, char** argv) {
     RegisterMemcpy();
     RegisterPointBenchmarks();
+    RegisterGeometryBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
