@@ -30,10 +30,12 @@ void RegisterMemcpy() {
 }  // namespace
 
 void RegisterPointBenchmarks();
+void RegisterColorSpaceBenchmarks();
 
 int main(int argc, char** argv) {
     RegisterMemcpy();
     RegisterPointBenchmarks();
+    RegisterColorSpaceBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
