@@ -22,11 +22,14 @@ constexpr TExtended kOneSixtieth = 1.0L / 60.0L;
 constexpr TExtended kOne255th = 1.0L / 255.0L;
 constexpr TExtended kOne512th = 1.0L / 512.0L;
 
-// trunc(X * 255) as a byte. Arguments lie in [0, 1] up to rounding, so the
-// clamp only guards the conversion against a stray last bit.
+// trunc(X * 255) as a byte. The conversions only pass values in [0, 1] (up
+// to a last bit of rounding); HSLChannel is public, though, so anything else,
+// NaN included, is limited to 0..255 before the conversion to an integer.
 uint8_t ComponentByte(double X) {
-    const long long v = static_cast<long long>(TExtended(X) * 255);  // truncates toward zero
-    return static_cast<uint8_t>(std::clamp(v, 0LL, 255LL));
+    const TExtended v = TExtended(X) * 255;
+    if (!(v > 0)) return 0;
+    if (v >= 255) return 255;
+    return static_cast<uint8_t>(v);  // truncates toward zero
 }
 
 // Hue in degrees, [0, 360), of a colour whose largest and smallest channels

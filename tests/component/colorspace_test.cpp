@@ -133,6 +133,14 @@ TEST(ColorSpace, HslChannelWrapsTheHueAndFollowsTheRamps) {
     EXPECT_EQ(HSLChannel(0.25, 0.75, 120), 191);  // M2 on the plateau
     EXPECT_EQ(HSLChannel(0.25, 0.75, 270), 63);   // M1 past 240
     EXPECT_EQ(HSLChannel(0.25, 0.75, 30), 127);   // halfway up the ramp: 0.5
+
+    // Called directly, it takes any doubles; channels stay within a byte.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(HSLChannel(0, 2, 120), 255);
+    EXPECT_EQ(HSLChannel(0, 1e300, 120), 255);
+    EXPECT_EQ(HSLChannel(-1, 0, 300), 0);
+    EXPECT_EQ(HSLChannel(nan, nan, 100), 0);
+    EXPECT_EQ(HSLChannel(0.5, 1, nan), 127);  // a NaN hue falls through to M1
 }
 
 TEST(ColorSpace, RangeErrorsNameTheSpace) {
