@@ -116,7 +116,20 @@ void TGlarion::SetBitmap(const TBitmap* Value) {
         BindBitmap();
         return;
     }
-    FBitmap->Assign(Value);
+    // Allocate the new picture's buffer before the bitmap changes, so that a
+    // failed allocation leaves bitmap, buffer and header as they were
+    // instead of a bitmap of the new size beside a buffer of the old one.
+    int64_t bytes = 0;
+    if (!Value->Empty() && platform::Dib24Size(Value->Width(), Value->Height(), bytes) &&
+        (bytes != FBufferSize || !FBuffer))
+        FPendingBuffer = TPixelBlock::Allocate(static_cast<size_t>(bytes), true);
+    try {
+        FBitmap->Assign(Value);
+    } catch (...) {
+        FPendingBuffer.Reset();
+        throw;
+    }
+    FPendingBuffer.Reset();
     FBitmap->FreeImage();
     Invalidate();
 }
@@ -175,7 +188,9 @@ void TGlarion::BitmapChanged(platform::TObject*) {
     auto& h = info.bmiHeader;
     if (h.biSizeImage == 0) h.biSizeImage = static_cast<uint32_t>(platform::DibStride(h) * h.biHeight);
     if (FBufferSize != static_cast<int32_t>(h.biSizeImage) || !FBuffer) {
-        TPixelBlock block = TPixelBlock::Allocate(h.biSizeImage, true);
+        TPixelBlock block;
+        if (FPendingBuffer && FPendingBuffer.Size() == h.biSizeImage) block.Swap(FPendingBuffer);
+        else block = TPixelBlock::Allocate(h.biSizeImage, true);
         FBuffer.Swap(block);
         FBufferSize = static_cast<int32_t>(h.biSizeImage);
     }

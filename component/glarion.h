@@ -341,6 +341,9 @@ private:
 
     std::unique_ptr<platform::TStringList> FAbout;
     TPixelBlock FBuffer;
+    // The buffer SetBitmap allocates for the new picture before the bitmap
+    // changes; BitmapChanged installs it.
+    TPixelBlock FPendingBuffer;
     int32_t FBufferSize = 0;
     BITMAPINFO FBitmapInfo{};
     std::unique_ptr<TBitmap> FBitmap;

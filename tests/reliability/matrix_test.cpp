@@ -32,6 +32,11 @@ std::string RunExpectingOwnExceptions(const TCall& Call, TGlarion& G) {
     const TSnapshot before = Snapshot(G);
     try {
         Call.Run(G);
+    } catch (const EGlarionNoBitmap&) {
+        // Raised when a call that left the caller's direct access cannot
+        // enter it again because it emptied the picture (ZoomOut), or
+        // before anything changed.
+        EXPECT_TRUE(G.Bitmap()->Empty() || Snapshot(G) == before) << "a refused call changed the control";
     } catch (const EGlarion&) {
         EXPECT_TRUE(Snapshot(G) == before) << "a refused call changed the control";
     } catch (const platform::EOutOfMemory&) {
