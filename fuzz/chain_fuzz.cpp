@@ -9,7 +9,11 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -45,15 +49,22 @@ std::string Shortest(T V) {
     return std::string(text, r.ptr);
 }
 
-// The words a token's usage text shows after its '=' (choice names and
-// placeholders), so that the fuzzer reaches the valid choices quickly.
-std::vector<std::string> UsageWords(const std::string& Usage) {
-    std::vector<std::string> words;
-    const size_t eq = Usage.find('=');
-    if (eq == std::string::npos) return words;
+// Pictures the operations that read a second picture (alphablend) can
+// name: a 1 x 1 one, and one written with the control's own picture just
+// before the token runs, so that sizes match.
+constexpr const char* kTinyFile = "tiny.bmp";
+constexpr const char* kSameFile = "same.bmp";
+
+// The words of a token's usage text after its '=' and of its help text
+// (choice names and placeholders) and the picture files, so that the
+// fuzzer reaches the valid choices quickly.
+std::vector<std::string> Words(const cli::TTokenSpec& Spec) {
+    std::vector<std::string> words{kTinyFile, kSameFile};
+    const size_t eq = Spec.Usage.find('=');
+    const std::string text = (eq == std::string::npos ? "" : Spec.Usage.substr(eq + 1)) + " " + Spec.Help;
     std::string w;
-    for (size_t i = eq + 1; i <= Usage.size(); ++i) {
-        const char c = i < Usage.size() ? Usage[i] : ',';
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : ' ';
         if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') {
             w += c;
         } else if (!w.empty()) {
@@ -70,9 +81,8 @@ std::string Argument(TReader& R, const cli::TTokenSpec& Spec) {
         case 1: return Shortest(R.Value<float>());
         case 2: return Shortest(R.Value<double>());
         case 3: {
-            const std::vector<std::string> words = UsageWords(Spec.Usage);
-            const uint8_t pick = R.Byte();
-            return words.empty() ? std::string() : words[pick % words.size()];
+            const std::vector<std::string> words = Words(Spec);
+            return words[R.Byte() % words.size()];
         }
         case 4: return std::to_string(static_cast<int8_t>(R.Byte()));
         case 5: return std::to_string(R.Value<int64_t>());
@@ -91,9 +101,32 @@ bool NamesAPath(const std::string& Token) { return Token.find('/') != std::strin
 
 constexpr int64_t kMaxPixels = 1 << 16;
 
+void WriteFile(const char* Name, const std::vector<uint8_t>& Bytes) {
+    std::ofstream(Name, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()),
+                                                static_cast<std::streamsize>(Bytes.size()));
+}
+
+std::filesystem::path gWorkDir;
+
+void RemoveWorkDir() {
+    std::error_code ec;
+    std::filesystem::current_path(gWorkDir.parent_path(), ec);
+    std::filesystem::remove_all(gWorkDir, ec);
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) { return 0; }
+// Works in a directory of its own, which holds the picture files only.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    gWorkDir = std::filesystem::temp_directory_path() / ("glarion-chain-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(gWorkDir);
+    std::filesystem::current_path(gWorkDir);
+    std::atexit(RemoveWorkDir);
+    platform::TBitmap tiny;
+    tiny.SetSize(1, 1);
+    WriteFile(kTinyFile, qtbridge::EncodeBitmapAsBmp(tiny));
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     TReader in(Data, Size);
@@ -130,6 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     cli::TToolContext context{control, kMaxPixels};
     for (const std::string& token : tokens) {
         if (NamesAPath(token)) continue;
+        if (token.find(kSameFile) != std::string::npos && !control.Bitmap()->Empty())
+            WriteFile(kSameFile, qtbridge::EncodeBitmapAsBmp(*control.Bitmap()));
         cli::TAction action;
         if (!fuzz::Guarded([&] { action = cli::ParseToken(token); })) continue;
         fuzz::Guarded([&] { action(context); });

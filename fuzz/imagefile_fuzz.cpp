@@ -15,6 +15,9 @@ namespace {
 const char* const kOperations[] = {
     "invert", "square", "add=20", "subtract=40,reverse", "multiply=1.5", "logicaland=240",
     "logicalor=15", "logicalxor=85", "shiftleft=3", "shiftright=9",
+    "applykernel=3,3,1,1,1,16,0,1,2,1,2,4,2,1,2,1", "blur", "smooth=vertical", "sobel=horizontal",
+    "isotropic=vertical", "compass=topleft", "emboss=right", "motionblur=bottomleft,3", "flip=both",
+    "zoomin=2", "zoomout=2", "erode=1", "dilate=2", "opening=1", "closing=1", "median", "mosaic=2",
 };
 
 // Pictures of up to this many pixels are decoded; larger ones must be

@@ -179,3 +179,20 @@ TEST_F(Tool, ASuccessfulRunReplacesTheOutputAndLeavesNothingElse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tool, AChainThatFailsHalfWayLeavesTheOutputAlone) {
+    // zoomout=9 empties a 3 x 2 picture; the invert after it has no picture
+    // to work on. The first token's success must not reach OUT.
+    const fs::path out = dir / "out" / "result.bmp";
+    Write(out, "the previous result");
+    const auto before = Listing(dir / "out");
+    const TRun r = RunTool({good.string(), out.string(), "invert", "zoomout=9", "invert"}, errFile);
+    EXPECT_FALSE(r.Signalled);
+    EXPECT_EQ(r.Status, 1) << r.Err;
+    EXPECT_EQ(r.Err, "glarion: No bitmap loaded.\n");
+    EXPECT_TRUE(Listing(dir / "out") == before);
+}
+
+}  // namespace
