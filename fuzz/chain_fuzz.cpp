@@ -96,6 +96,20 @@ std::string Argument(TReader& R, const cli::TTokenSpec& Spec) {
     }
 }
 
+// Pass counts cost time in proportion, and 2^31 passes would stall the
+// fuzzer for hours without reaching anything 64 passes do not: a count above
+// 64 is taken mod 65 (the edge matrix runs the extreme counts instead).
+void BoundPasses(const std::string& Name, std::vector<std::string>& Args) {
+    const size_t index = Name == "motionblur" ? 1 : 0;
+    const bool passes = Name == "erode" || Name == "dilate" || Name == "opening" || Name == "closing" ||
+                        Name == "motionblur";
+    if (!passes || Args.size() <= index) return;
+    const std::string& a = Args[index];
+    int64_t v = 0;
+    const auto [ptr, ec] = std::from_chars(a.data(), a.data() + a.size(), v);
+    if (ec == std::errc() && ptr == a.data() + a.size() && v > 64) Args[index] = std::to_string(v % 65);
+}
+
 // Operations read no files: a token naming a path is not run.
 bool NamesAPath(const std::string& Token) { return Token.find('/') != std::string::npos; }
 
@@ -137,11 +151,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     std::vector<std::string> tokens;
     for (int i = 0; i < count; ++i) {
         const cli::TTokenSpec& spec = table[in.Byte() % table.size()];
-        const int args = in.Byte() % 5;
+        std::vector<std::string> args(in.Byte() % 5);
+        for (std::string& a : args) a = Argument(in, spec);
+        BoundPasses(spec.Name, args);
         std::string token = spec.Name;
-        for (int a = 0; a < args; ++a) {
+        for (size_t a = 0; a < args.size(); ++a) {
             token += a == 0 ? '=' : ',';
-            token += Argument(in, spec);
+            token += args[a];
         }
         tokens.push_back(token);
     }

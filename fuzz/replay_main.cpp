@@ -14,10 +14,12 @@ extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv);
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
+    // A target may change the working directory when it starts.
+    std::vector<fs::path> named;
+    for (int i = 1; i < argc; ++i) named.push_back(fs::absolute(argv[i]));
     LLVMFuzzerInitialize(&argc, &argv);
     std::vector<fs::path> files;
-    for (int i = 1; i < argc; ++i) {
-        const fs::path p = argv[i];
+    for (const fs::path& p : named) {
         if (fs::is_directory(p)) {
             for (const auto& e : fs::recursive_directory_iterator(p))
                 if (e.is_regular_file()) files.push_back(e.path());
