@@ -128,6 +128,9 @@ TEST_F(Tool, BadInputEndsWithAnErrorAndLeavesTheOutputFolderAlone) {
         {"a file as folder", {good.string(), (out.string() + "/result.bmp")}, 1, "Cannot write"},
         {"a folder as output", {good.string(), (dir / "out").string() + "/"}, 1, "Cannot write"},
         {"a bad token", {good.string(), out.string(), "invert", "add=99999"}, 2, "bad token 'add=99999'"},
+        {"a zoom beyond every limit", {good.string(), out.string(), "invert", "zoomin=2147483647"}, 1, "Out of memory."},
+        // 3 x 2 loads under a limit of 20 pixels; enlarged 3 times it is 54.
+        {"a zoom over --max-pixels", {"--max-pixels", "20", good.string(), out.string(), "zoomin=3"}, 1, "Out of memory."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Why);
