@@ -9,6 +9,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -99,15 +100,20 @@ std::string Argument(TReader& R, const cli::TTokenSpec& Spec) {
 // Pass counts cost time in proportion, and 2^31 passes would stall the
 // fuzzer for hours without reaching anything 64 passes do not: a count above
 // 64 is taken mod 65 (the edge matrix runs the extreme counts instead).
-void BoundPasses(const std::string& Name, std::vector<std::string>& Args) {
-    const size_t index = Name == "motionblur" ? 1 : 0;
+// ZoomIn's cost grows with the cube of its order: orders from 17 to 65535
+// are taken mod 17, while larger ones stay, for the size guards to refuse.
+void BoundCosts(const std::string& Name, std::vector<std::string>& Args) {
     const bool passes = Name == "erode" || Name == "dilate" || Name == "opening" || Name == "closing" ||
                         Name == "motionblur";
-    if (!passes || Args.size() <= index) return;
+    const bool zoom = Name == "zoomin";
+    const size_t index = Name == "motionblur" ? 1 : 0;
+    if (!(passes || zoom) || Args.size() <= index) return;
     const std::string& a = Args[index];
     int64_t v = 0;
     const auto [ptr, ec] = std::from_chars(a.data(), a.data() + a.size(), v);
-    if (ec == std::errc() && ptr == a.data() + a.size() && v > 64) Args[index] = std::to_string(v % 65);
+    if (ec != std::errc() || ptr != a.data() + a.size()) return;
+    if (passes && v > 64) Args[index] = std::to_string(v % 65);
+    if (zoom && v > 16 && v < 65536) Args[index] = std::to_string(v % 17);
 }
 
 // Operations read no files: a token naming a path is not run.
@@ -153,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         const cli::TTokenSpec& spec = table[in.Byte() % table.size()];
         std::vector<std::string> args(in.Byte() % 5);
         for (std::string& a : args) a = Argument(in, spec);
-        BoundPasses(spec.Name, args);
+        BoundCosts(spec.Name, args);
         std::string token = spec.Name;
         for (size_t a = 0; a < args.size(); ++a) {
             token += a == 0 ? '=' : ',';
@@ -173,6 +179,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     platform::TBitmap picture;
     picture.SetImage(std::move(s), platform::pf24bit);
+
+    // GLARION_FUZZ_TRACE=1 prints what an input decodes to.
+    static const bool trace = std::getenv("GLARION_FUZZ_TRACE") != nullptr;
+    if (trace) {
+        std::fprintf(stderr, "%d x %d:", w, h);
+        for (const std::string& t : tokens) std::fprintf(stderr, " '%s'", t.c_str());
+        std::fprintf(stderr, "\n");
+    }
 
     glarion::TGlarion control(nullptr);
     control.SetBitmap(&picture);
