@@ -9,6 +9,16 @@
 namespace glarion::test {
 namespace {
 
+// Fails the allocation numbered gFailAt (from 1) and counts them all.
+int gAllocations = 0;
+int gFailAt = 0;
+bool FailOne(size_t) { return ++gAllocations == gFailAt; }
+
+struct THookScope {
+    THookScope() { SetAllocationFailureHook(FailOne); }
+    ~THookScope() { SetAllocationFailureHook(nullptr); }
+};
+
 TEST(FailurePaths, EveryOperationWithoutAPictureRaisesNoBitmap) {
     for (const bool leftOver : {false, true}) {
         for (const TCall& call : TypicalCalls()) {
@@ -35,15 +45,29 @@ TEST(FailurePaths, EveryOperationWithoutAPictureRaisesNoBitmap) {
     }
 }
 
-// Fails the allocation numbered gFailAt (from 1) and counts them all.
-int gAllocations = 0;
-int gFailAt = 0;
-bool FailOne(size_t) { return ++gAllocations == gFailAt; }
-
-struct THookScope {
-    THookScope() { SetAllocationFailureHook(FailOne); }
-    ~THookScope() { SetAllocationFailureHook(nullptr); }
-};
+TEST(FailurePaths, AssigningAPictureWhoseBufferCannotBeHadChangesNothing) {
+    // The buffer for the new size is allocated before the bitmap changes;
+    // otherwise the bitmap would take the new size beside the old buffer.
+    TGlarion g(nullptr);
+    g.SetBitmap(RandomBitmap(9, 7, 4).get());
+    const TSnapshot before = Snapshot(g);
+    {
+        THookScope hook;
+        gAllocations = 0;
+        gFailAt = 1;
+        EXPECT_THROW(g.SetBitmap(RandomBitmap(4, 3, 5).get()), platform::EOutOfMemory);
+    }
+    EXPECT_TRUE(Snapshot(g) == before);
+    ExpectConsistent(g);
+    // A picture of the same buffer size needs no allocation.
+    {
+        THookScope hook;
+        gAllocations = 0;
+        EXPECT_NO_THROW(g.SetBitmap(RandomBitmap(9, 7, 6).get()));
+        EXPECT_EQ(gAllocations, 0);
+    }
+    ExpectConsistent(g);
+}
 
 TEST(FailurePaths, AFailedAllocationLeavesDirectAccessAsItFoundIt) {
     const auto picture = RandomBitmap(9, 7, 3);
