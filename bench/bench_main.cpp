@@ -31,11 +31,13 @@ void RegisterMemcpy() {
 
 void RegisterPointBenchmarks();
 void RegisterColorSpaceBenchmarks();
+void RegisterFilterBenchmarks();
 
 int main(int argc, char** argv) {
     RegisterMemcpy();
     RegisterPointBenchmarks();
     RegisterColorSpaceBenchmarks();
+    RegisterFilterBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
