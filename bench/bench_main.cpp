@@ -30,11 +30,15 @@ void RegisterMemcpy() {
 }  // namespace
 
 void RegisterPointBenchmarks();
+void RegisterColorSpaceBenchmarks();
+void RegisterFilterBenchmarks();
 void RegisterGeometryBenchmarks();
 
 int main(int argc, char** argv) {
     RegisterMemcpy();
     RegisterPointBenchmarks();
+    RegisterColorSpaceBenchmarks();
+    RegisterFilterBenchmarks();
     RegisterGeometryBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
