@@ -30,10 +30,12 @@ void RegisterMemcpy() {
 }  // namespace
 
 void RegisterPointBenchmarks();
+void RegisterFilterBenchmarks();
 
 int main(int argc, char** argv) {
     RegisterMemcpy();
     RegisterPointBenchmarks();
+    RegisterFilterBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
