@@ -31,11 +31,13 @@ void RegisterMemcpy() {
 
 void RegisterPointBenchmarks();
 void RegisterFilterBenchmarks();
+void RegisterGeometryBenchmarks();
 
 int main(int argc, char** argv) {
     RegisterMemcpy();
     RegisterPointBenchmarks();
     RegisterFilterBenchmarks();
+    RegisterGeometryBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
