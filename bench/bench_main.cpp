@@ -32,12 +32,14 @@ void RegisterMemcpy() {
 void RegisterPointBenchmarks();
 void RegisterFilterBenchmarks();
 void RegisterGeometryBenchmarks();
+void RegisterColorSpaceBenchmarks();
 
 int main(int argc, char** argv) {
     RegisterMemcpy();
     RegisterPointBenchmarks();
     RegisterFilterBenchmarks();
     RegisterGeometryBenchmarks();
+    RegisterColorSpaceBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
