@@ -37,6 +37,7 @@ TEST(UrlLabel, NewLabelLooksLikeALink) {
 }
 
 TEST(UrlLabel, HandCursorPicture) {
+    TUrlLabel label;  // registers the cursor
     const QCursor hand = qtbridge::ScreenCursor(urllabel::crHand);
     EXPECT_EQ(hand.hotSpot(), QPoint(5, 0));
     const QImage bits = hand.bitmap().toImage(), mask = hand.mask().toImage();
