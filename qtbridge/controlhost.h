@@ -38,7 +38,8 @@ public:
     // widget's coordinates. An empty function restores QCursor::pos().
     void SetCursorPosSource(std::function<QPoint()> Source) { FCursorPosSource = std::move(Source); }
 
-    // IControlHost
+    // IControlHost. The control's cursor, hint, enabled state and visibility
+    // are taken over on attach and on every Invalidate.
     void ControlInvalidated(platform::TControl* Control) override;
     void ControlBoundsChanged(platform::TControl* Control) override;
     platform::TPoint ControlCursorPos(const platform::TControl* Control) override;
