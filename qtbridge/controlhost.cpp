@@ -6,51 +6,9 @@
 #include <QPainter>
 #include <QtGlobal>
 
-#include "cursors.h"
+#include "qtbridge/cursors.h"
 
 namespace qtbridge {
-
-namespace {
-
-TExceptionHandler& Handler() {
-    static TExceptionHandler handler;
-    return handler;
-}
-
-void DefaultHandler(std::exception_ptr Error) {
-    try {
-        std::rethrow_exception(Error);
-    } catch (const std::exception& e) {
-        qWarning("%s", e.what());
-    } catch (...) {
-        qWarning("Unknown exception in a control handler");
-    }
-}
-
-}  // namespace
-
-TExceptionHandler SetControlExceptionHandler(TExceptionHandler NewHandler) {
-    TExceptionHandler previous = std::move(Handler());
-    Handler() = std::move(NewHandler);
-    return previous;
-}
-
-void RunGuarded(const std::function<void()>& Fn) {
-    try {
-        Fn();
-    } catch (...) {
-        auto error = std::current_exception();
-        if (Handler()) {
-            try {
-                Handler()(error);
-            } catch (...) {
-                DefaultHandler(std::current_exception());
-            }
-        } else {
-            DefaultHandler(error);
-        }
-    }
-}
 
 platform::TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons) {
     platform::TShiftState s = 0;

@@ -6,22 +6,14 @@
 
 #include <QPoint>
 #include <QWidget>
-#include <exception>
 #include <functional>
 #include <memory>
 
 #include "platform/controls.h"
 #include "platform/graphics.h"
+#include "qtbridge/guard.h"
 
 namespace qtbridge {
-
-// Called with an exception that escaped a control's Paint, Click or mouse
-// handler; no exception may cross Qt's event loop. The default writes the
-// message as a warning. Returns the previous handler.
-using TExceptionHandler = std::function<void(std::exception_ptr)>;
-TExceptionHandler SetControlExceptionHandler(TExceptionHandler Handler);
-// Runs Fn, handing anything it throws to the handler above.
-void RunGuarded(const std::function<void()>& Fn);
 
 class TControlHost : public QWidget, public platform::IControlHost {
     Q_OBJECT
@@ -46,7 +38,8 @@ public:
     // widget's coordinates. An empty function restores QCursor::pos().
     void SetCursorPosSource(std::function<QPoint()> Source) { FCursorPosSource = std::move(Source); }
 
-    // IControlHost
+    // IControlHost. The control's cursor, hint, enabled state and visibility
+    // are taken over on attach and on every Invalidate.
     void ControlInvalidated(platform::TControl* Control) override;
     void ControlBoundsChanged(platform::TControl* Control) override;
     platform::TPoint ControlCursorPos(const platform::TControl* Control) override;

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QTest>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "glarion.h"
 #include "platform/controls.h"
 #include "platform/sysutils.h"
+#include "qtbridge/cursors.h"
 
 using namespace platform;
 using qtbridge::TControlHost;
@@ -35,6 +38,9 @@ public:
     void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {
         Log.push_back("down " + std::to_string(Button) + " " + std::to_string(X) + "," + std::to_string(Y) +
                       ((Shift & ssShift) ? " shift" : ""));
+    }
+    void MouseMove(TShiftState, int32_t X, int32_t Y) override {
+        Log.push_back("move " + std::to_string(X) + "," + std::to_string(Y));
     }
     void MouseUp(TMouseButton Button, TShiftState, int32_t X, int32_t Y) override {
         Log.push_back("up " + std::to_string(Button) + " " + std::to_string(X) + "," + std::to_string(Y));
@@ -84,6 +90,25 @@ TEST_F(HostFixture, PaintsWhereTheControlDrewAndShowsTheParentElsewhere) {
         EXPECT_EQ(shot.pixel(c.X, c.Y) & 0xFFFFFF, c.Expected & 0xFFFFFF) << c.X << "," << c.Y;
 }
 
+TEST_F(HostFixture, ShowsAGlarionPicture) {
+    glarion::TGlarion picture(nullptr);
+    picture.SetBounds(20, 10, 6, 5);
+    TBitmap bitmap;
+    bitmap.SetSize(6, 5);
+    bitmap.Canvas().Brush().SetColor(clBlue);
+    bitmap.Canvas().FillRect(Rect(0, 0, 6, 5));
+    picture.SetBitmap(&bitmap);
+    auto* host = new TControlHost(&Parent);
+    host->SetControl(&picture);
+    const QImage shot = Parent.grab().toImage();
+    host->SetControl(nullptr);
+    EXPECT_EQ(shot.pixel(20, 10) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(shot.pixel(24, 13) & 0xFFFFFF, 0x0000FFu);
+    // The control leaves its last column and row to the parent.
+    EXPECT_EQ(shot.pixel(25, 13) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(shot.pixel(24, 14) & 0xFFFFFF, 0x00FF00u);
+}
+
 TEST_F(HostFixture, InvalidateRepaintsWithTheNewLook) {
     Parent.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Parent));
@@ -105,6 +130,16 @@ TEST_F(HostFixture, BoundsAndGeometryFollowEachOther) {
     Host->setGeometry(1, 2, 12, 13);
     EXPECT_EQ((std::vector<int>{Probe.Left(), Probe.Top(), Probe.Width(), Probe.Height()}),
               (std::vector<int>{1, 2, 12, 13}));
+}
+
+TEST_F(HostFixture, VisibilityAndCursorFollowTheControl) {
+    Parent.show();
+    Probe.SetCursor(qtbridge::crHandPoint);
+    Probe.SetVisible(false);  // invalidates
+    EXPECT_TRUE(Host->isHidden());
+    EXPECT_EQ(Host->cursor().shape(), Qt::PointingHandCursor);
+    Probe.SetVisible(true);
+    EXPECT_FALSE(Host->isHidden());
 }
 
 TEST(ControlHostAttach, LaidOutWidgetGivesItsGeometryToTheControl) {
@@ -156,6 +191,11 @@ TEST_F(HostFixture, ForwardsTheMouse) {
     Probe.Log.clear();
     QTest::mousePress(Host, Qt::LeftButton, Qt::ShiftModifier, QPoint(1, 1));
     EXPECT_EQ(Probe.Log, std::vector<std::string>{"down 0 1,1 shift"});
+    Probe.Log.clear();
+    QMouseEvent move(QEvent::MouseMove, QPointF(2, 3), Host->mapToGlobal(QPointF(2, 3)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(Host, &move);
+    EXPECT_EQ(Probe.Log, std::vector<std::string>{"move 2,3"});
 }
 
 TEST_F(HostFixture, ReleaseWithoutPressIsNoClick) {
