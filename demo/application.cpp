@@ -6,7 +6,7 @@
 #include <QStyleFactory>
 #include <QWidget>
 
-#include "qtbridge/controlhost.h"
+#include "qtbridge/guard.h"
 
 namespace demo {
 

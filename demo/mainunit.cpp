@@ -132,13 +132,41 @@ void TMainForm::ConnectHandlers() {
     Edit1->installEventFilter(this);
     Edit2->installEventFilter(this);
 
+    bind(Button26, &TMainForm::Button26Click);
     connect(TrackBar1, &QSlider::valueChanged, this, Guarded([this] { TrackBar1Change(TrackBar1); }));
+    bind(Button11, &TMainForm::Button11Click);
+    bind(Button12, &TMainForm::Button12Click);
+    bind(Button13, &TMainForm::Button13Click);
+    bind(Button14, &TMainForm::Button14Click);
+    bind(Button8, &TMainForm::Button8Click);
+    bind(Button9, &TMainForm::Button9Click);
+    bind(Button10, &TMainForm::Button10Click);
+    bind(Button27, &TMainForm::Button27Click);
+    bind(Button28, &TMainForm::Button28Click);
+    bind(Button29, &TMainForm::Button29Click);
+    bind(Button30, &TMainForm::Button30Click);
+    bind(Button31, &TMainForm::Button31Click);
+    bind(Button32, &TMainForm::Button32Click);
+    bind(Button33, &TMainForm::Button33Click);
+    bind(Button34, &TMainForm::Button34Click);
+    bind(Button35, &TMainForm::Button35Click);
+    bind(Button36, &TMainForm::Button36Click);
+    bind(Button37, &TMainForm::Button37Click);
     connect(TrackBar2, &QSlider::valueChanged, this, Guarded([this] { TrackBar2Change(TrackBar2); }));
     // The controls' click handlers run inside the control host's own guard.
     Glarion1->Glarion()->OnClick = [this](platform::TObject*) { Glarion1Click(Glarion1); };
     Glarion2->Glarion()->OnClick = [this](platform::TObject*) { Glarion2Click(Glarion2); };
 
-
+    using TUpDownHandler = void (TMainForm::*)(QObject*, TUDBtnType);
+    const auto bindUpDown = [this](TUpDown* UpDown, TUpDownHandler Handler) {
+        UpDown->OnClick = [this, Handler](TUpDown* Sender, TUDBtnType Button) { (this->*Handler)(Sender, Button); };
+    };
+    for (TUpDown* u : {UpDown1, UpDown2, UpDown3}) bindUpDown(u, &TMainForm::UpDown1Click);
+    bindUpDown(UpDown4, &TMainForm::UpDown4Click);
+    for (TUpDown* u : {UpDown5, UpDown6}) bindUpDown(u, &TMainForm::UpDown5Click);
+    bindUpDown(UpDown7, &TMainForm::UpDown7Click);
+    for (TUpDown* u : {UpDown8, UpDown9}) bindUpDown(u, &TMainForm::UpDown8Click);
+    for (TUpDown* u : {UpDown10, UpDown11, UpDown12, UpDown13}) bindUpDown(u, &TMainForm::UpDown10Click);
 }
 
 void TMainForm::FormCreate(QObject*) {
@@ -148,6 +176,7 @@ void TMainForm::FormCreate(QObject*) {
     FBackup2 = std::make_unique<platform::TBitmap>();
     FBackup1->Assign(Glarion1->Glarion()->Bitmap());
     FBackup2->Assign(Glarion2->Glarion()->Bitmap());
+    RGBREditChange(RGBREdit);
     const std::array<std::pair<TUpDown*, QLineEdit*>, 13> tags{{
         {UpDown1, RGBREdit},   {UpDown2, RGBGEdit},   {UpDown3, RGBBEdit},   {UpDown4, HSLHEdit},   {UpDown5, HSLSEdit},
         {UpDown6, HSLLEdit},   {UpDown7, HSVHEdit},   {UpDown8, HSVSEdit},   {UpDown9, HSVVEdit},   {UpDown10, CMYKCEdit},
@@ -295,11 +324,40 @@ void TMainForm::Edit2KeyPress(QObject*, char& Key) {
 
 // --- Alphablend ------------------------------------------------------------------
 
+void TMainForm::Button26Click(QObject*) {
+    // Only the left picture changes, and no wait window is shown.
+    const int op = RadioGroup1->ItemIndex();
+    const float alpha = static_cast<float>(TrackBar1->value() * 0.01);
+    const float bitmapAlpha = op == glarion::aoOut ? 0.5f : 1.0f;
+    Glarion1->Glarion()->AlphaBlend(Glarion2->Glarion()->Bitmap(), static_cast<glarion::TAlphaBlendOp>(op), alpha,
+                                    bitmapAlpha, false);
+}
 
 void TMainForm::TrackBar1Change(QObject*) { Label1->setText(QString::number(TrackBar1->value())); }
 
 // --- Morphological and Geometric ----------------------------------------------
 
+void TMainForm::Button11Click(QObject*) {
+    RunOnBoth([](TGlarion& G) { G.Erode(1); });
+}
+void TMainForm::Button12Click(QObject*) {
+    RunOnBoth([](TGlarion& G) { G.Dilate(1); });
+}
+void TMainForm::Button13Click(QObject*) {
+    RunOnBoth([](TGlarion& G) { G.Opening(1); });
+}
+void TMainForm::Button14Click(QObject*) {
+    RunOnBoth([](TGlarion& G) { G.Closing(1); });
+}
+void TMainForm::Button8Click(QObject*) {
+    RunOnBoth([](TGlarion& G) { G.Flip(glarion::fmHorizontal); });
+}
+void TMainForm::Button9Click(QObject*) {
+    RunOnBoth([](TGlarion& G) { G.Flip(glarion::fmVertical); });
+}
+void TMainForm::Button10Click(QObject*) {
+    RunOnBoth([](TGlarion& G) { G.Flip(glarion::fmBoth); });
+}
 
 // --- Filters and Gradient ------------------------------------------------------
 
@@ -313,9 +371,42 @@ TDirection TMainForm::GradientDirection() const {
                          RadioButton15, RadioButton16});
 }
 
+void TMainForm::Button27Click(QObject*) {
+    RunOnBoth([this](TGlarion& G) { G.Emboss(FiltersDirection()); });
+}
+void TMainForm::Button28Click(QObject*) {
+    RunOnBoth([this](TGlarion& G) { G.MotionBlur(FiltersDirection(), 1); });
+}
+void TMainForm::Button29Click(QObject*) {
+    RunOnBoth([](TGlarion& G) { G.Mosaic(1); });
+}
+void TMainForm::Button30Click(QObject*) {
+    RunOnBoth([](TGlarion& G) { G.Blur(); });
+}
+void TMainForm::Button31Click(QObject*) {
+    RunOnBoth([](TGlarion& G) { G.Median(); });
+}
+void TMainForm::Button32Click(QObject*) {
+    RunOnBoth([](TGlarion& G) { G.Smooth(true); });
+}
+void TMainForm::Button33Click(QObject*) {
+    RunOnBoth([](TGlarion& G) { G.Sobel(true); });
+}
+void TMainForm::Button34Click(QObject*) {
+    RunOnBoth([](TGlarion& G) { G.Isotropic(true); });
+}
+void TMainForm::Button35Click(QObject*) {
+    RunOnBoth([this](TGlarion& G) { G.Compass(GradientDirection()); });
+}
 
 // --- Magnification and the show-bitmap window ---------------------------------
 
+void TMainForm::Button36Click(QObject*) {
+    RunOnBoth([this](TGlarion& G) { G.ZoomIn(TrackBar2->value()); });
+}
+void TMainForm::Button37Click(QObject*) {
+    RunOnBoth([this](TGlarion& G) { G.ZoomOut(TrackBar2->value()); });
+}
 
 void TMainForm::TrackBar2Change(QObject*) {
     Label3->setText(QStringLiteral("Order: ") + QString::number(TrackBar2->value()));
@@ -361,14 +452,83 @@ void WriteThree(QLineEdit* A, QLineEdit* B, QLineEdit* C, double X, double Y, do
 
 }  // namespace
 
+void TMainForm::RGBREditChange(QObject*) {
+    const glarion::TRGBPixel rgb = glarion::RGBPixel(ByteOf(RGBREdit), ByteOf(RGBGEdit), ByteOf(RGBBEdit));
+    const glarion::THSL hsl = glarion::RGBToHSL(rgb);
+    const glarion::THSV hsv = glarion::RGBToHSV(rgb);
+    const glarion::TCMYK cmyk = glarion::RGBToCMYK(rgb);
+    WriteThree(HSLHEdit, HSLSEdit, HSLLEdit, hsl.H, hsl.S, hsl.L);
+    WriteThree(HSVHEdit, HSVSEdit, HSVVEdit, hsv.H, hsv.S, hsv.V);
+    SetTextOf(CMYKCEdit, FloatToStr(cmyk.C));
+    SetTextOf(CMYKMEdit, FloatToStr(cmyk.M));
+    SetTextOf(CMYKYEdit, FloatToStr(cmyk.Y));
+    SetTextOf(CMYKKEdit, FloatToStr(cmyk.K));
+}
 
+void TMainForm::HSLHEditChange(QObject*) {
+    const glarion::THSL hsl{DoubleOf(HSLHEdit), DoubleOf(HSLSEdit), DoubleOf(HSLLEdit)};
+    const glarion::TRGBPixel rgb = glarion::HSLToRGB(hsl);
+    const glarion::THSV hsv = glarion::RGBToHSV(rgb);
+    const glarion::TCMYK cmyk = glarion::RGBToCMYK(rgb);
+    WriteRGB({RGBREdit, RGBGEdit, RGBBEdit}, rgb);
+    WriteThree(HSVHEdit, HSVSEdit, HSVVEdit, hsv.H, hsv.S, hsv.V);
+    SetTextOf(CMYKCEdit, FloatToStr(cmyk.C));
+    SetTextOf(CMYKMEdit, FloatToStr(cmyk.M));
+    SetTextOf(CMYKYEdit, FloatToStr(cmyk.Y));
+    SetTextOf(CMYKKEdit, FloatToStr(cmyk.K));
+}
 
+void TMainForm::HSVHEditChange(QObject*) {
+    const glarion::THSV hsv{DoubleOf(HSVHEdit), DoubleOf(HSVSEdit), DoubleOf(HSVVEdit)};
+    const glarion::TRGBPixel rgb = glarion::HSVToRGB(hsv);
+    const glarion::THSL hsl = glarion::RGBToHSL(rgb);
+    const glarion::TCMYK cmyk = glarion::RGBToCMYK(rgb);
+    WriteRGB({RGBREdit, RGBGEdit, RGBBEdit}, rgb);
+    WriteThree(HSLHEdit, HSLSEdit, HSLLEdit, hsl.H, hsl.S, hsl.L);
+    SetTextOf(CMYKCEdit, FloatToStr(cmyk.C));
+    SetTextOf(CMYKMEdit, FloatToStr(cmyk.M));
+    SetTextOf(CMYKYEdit, FloatToStr(cmyk.Y));
+    SetTextOf(CMYKKEdit, FloatToStr(cmyk.K));
+}
 
+void TMainForm::CMYKCEditChange(QObject*) {
+    const glarion::TCMYK cmyk{ByteOf(CMYKCEdit), ByteOf(CMYKMEdit), ByteOf(CMYKYEdit), ByteOf(CMYKKEdit)};
+    const glarion::TRGBPixel rgb = glarion::CMYKToRGB(cmyk);
+    const glarion::THSL hsl = glarion::RGBToHSL(rgb);
+    const glarion::THSV hsv = glarion::RGBToHSV(rgb);
+    WriteRGB({RGBREdit, RGBGEdit, RGBBEdit}, rgb);
+    WriteThree(HSLHEdit, HSLSEdit, HSLLEdit, hsl.H, hsl.S, hsl.L);
+    WriteThree(HSVHEdit, HSVSEdit, HSVVEdit, hsv.H, hsv.S, hsv.V);
+}
 
+void TMainForm::UpDown1Click(QObject* Sender, TUDBtnType Button) {
+    StepInteger(TaggedEdit(Sender), Button);
+    RGBREditChange(Sender);
+}
 
+void TMainForm::UpDown4Click(QObject* Sender, TUDBtnType Button) {
+    StepFloat(TaggedEdit(Sender), Button, 1.0L, 360);
+    HSLHEditChange(Sender);
+}
 
+void TMainForm::UpDown5Click(QObject* Sender, TUDBtnType Button) {
+    StepFloat(TaggedEdit(Sender), Button, 0.01L, 1);
+    HSLHEditChange(Sender);
+}
 
+void TMainForm::UpDown7Click(QObject* Sender, TUDBtnType Button) {
+    StepFloat(TaggedEdit(Sender), Button, 1.0L, 360);
+    HSVHEditChange(Sender);
+}
 
+void TMainForm::UpDown8Click(QObject* Sender, TUDBtnType Button) {
+    StepFloat(TaggedEdit(Sender), Button, 0.01L, 1);
+    HSVHEditChange(Sender);
+}
 
+void TMainForm::UpDown10Click(QObject* Sender, TUDBtnType Button) {
+    StepInteger(TaggedEdit(Sender), Button);
+    CMYKCEditChange(Sender);
+}
 
 }  // namespace demo
