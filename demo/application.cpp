@@ -33,6 +33,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPixelSize(11);
+    font.setStretch(QFont::SemiCondensed);
     setFont(font);
     // The controls' own handlers (paint, clicks) report to the same box.
     qtbridge::SetControlExceptionHandler([this](std::exception_ptr E) { HandleException(E); });

@@ -10,7 +10,7 @@ namespace demo {
 
 namespace {
 constexpr int kTabPadding = 6;   // pixels left and right of a caption
-constexpr int kFrame = 4;        // border around the pages
+constexpr int kFrame = 2;        // border around the pages
 }  // namespace
 
 TTabButton::TTabButton(TPageControl* Owner, QWidget* Page) : QAbstractButton(Owner), FOwner(Owner), FPage(Page) {

@@ -14,6 +14,7 @@ struct TCommandCase {
     const char* Edit2;
     std::function<void(TGlarion&)> Expected;
     bool RightToo;  // false: only the left picture changes, and no wait window
+    std::function<void(demo::TMainForm&)> Setup = {};  // page settings
 };
 
 void PrintTo(const TCommandCase& C, std::ostream* Os) { *Os << C.Name; }
@@ -24,6 +25,7 @@ TEST_P(Commands, ChangeThePicturesAsTheOperationDoes) {
     const TCommandCase& c = GetParam();
     if (c.Edit1) SetEdit("Edit1", c.Edit1);
     if (c.Edit2) SetEdit("Edit2", c.Edit2);
+    if (c.Setup) c.Setup(*Main);
     TReference one(":/picture1.bmp"), two(":/picture2.bmp");
     c.Expected(one.Control);
     if (c.RightToo) c.Expected(two.Control);
@@ -68,6 +70,65 @@ const TCommandCase kPointCommands[] = {
 INSTANTIATE_TEST_SUITE_P(PointOperations, Commands, testing::ValuesIn(kPointCommands),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// Blend composes the stored right picture into the left one.
+std::function<void(TGlarion&)> BlendExpected(glarion::TAlphaBlendOp Op, float Alpha, float BitmapAlpha) {
+    return [=](TGlarion& G) {
+        TReference two(":/picture2.bmp");
+        G.AlphaBlend(two.Control.Bitmap(), Op, Alpha, BitmapAlpha, false);
+    };
+}
+
+const TCommandCase kEffectCommands[] = {
+    {"BlendDefaults", "Button26", nullptr, nullptr, BlendExpected(glarion::aoOver, 0.5f, 1.0f), false},
+    {"BlendOutAt37", "Button26", nullptr, nullptr, BlendExpected(glarion::aoOut, 0.37f, 0.5f), false,
+     [](demo::TMainForm& F) {
+         F.RadioGroup1->setItemIndex(2);
+         F.TrackBar1->setValue(37);
+     }},
+    {"BlendPlusAt100", "Button26", nullptr, nullptr, BlendExpected(glarion::aoPlus, 1.0f, 1.0f), false,
+     [](demo::TMainForm& F) {
+         F.RadioGroup1->setItemIndex(5);
+         F.TrackBar1->setValue(100);
+     }},
+    {"Erode", "Button11", nullptr, nullptr, [](TGlarion& G) { G.Erode(1); }, true},
+    {"Dilate", "Button12", nullptr, nullptr, [](TGlarion& G) { G.Dilate(1); }, true},
+    {"Open", "Button13", nullptr, nullptr, [](TGlarion& G) { G.Opening(1); }, true},
+    {"Close", "Button14", nullptr, nullptr, [](TGlarion& G) { G.Closing(1); }, true},
+    {"FlipHorizontal", "Button8", nullptr, nullptr, [](TGlarion& G) { G.Flip(glarion::fmHorizontal); }, true},
+    {"FlipVertical", "Button9", nullptr, nullptr, [](TGlarion& G) { G.Flip(glarion::fmVertical); }, true},
+    {"FlipBothways", "Button10", nullptr, nullptr, [](TGlarion& G) { G.Flip(glarion::fmBoth); }, true},
+    {"EmbossTop", "Button27", nullptr, nullptr, [](TGlarion& G) { G.Emboss(glarion::dirTop); }, true},
+    // The Filters pad decides; the Gradient pad's choice does not matter.
+    {"EmbossBottomLeft", "Button27", nullptr, nullptr, [](TGlarion& G) { G.Emboss(glarion::dirBottomLeft); }, true,
+     [](demo::TMainForm& F) {
+         F.RadioButton7->setChecked(true);
+         F.RadioButton10->setChecked(true);
+     }},
+    {"MotionBlurRight", "Button28", nullptr, nullptr, [](TGlarion& G) { G.MotionBlur(glarion::dirRight, 1); }, true,
+     [](demo::TMainForm& F) { F.RadioButton3->setChecked(true); }},
+    {"Mosaic", "Button29", nullptr, nullptr, [](TGlarion& G) { G.Mosaic(1); }, true},
+    {"Blur", "Button30", nullptr, nullptr, [](TGlarion& G) { G.Blur(); }, true},
+    {"Median", "Button31", nullptr, nullptr, [](TGlarion& G) { G.Median(); }, true},
+    {"Smooth", "Button32", nullptr, nullptr, [](TGlarion& G) { G.Smooth(true); }, true},
+    {"Sobel", "Button33", nullptr, nullptr, [](TGlarion& G) { G.Sobel(true); }, true},
+    {"Isotropic", "Button34", nullptr, nullptr, [](TGlarion& G) { G.Isotropic(true); }, true},
+    {"CompassTop", "Button35", nullptr, nullptr, [](TGlarion& G) { G.Compass(glarion::dirTop); }, true},
+    {"CompassBottomRight", "Button35", nullptr, nullptr, [](TGlarion& G) { G.Compass(glarion::dirBottomRight); },
+     true,
+     [](demo::TMainForm& F) {
+         F.RadioButton14->setChecked(true);
+         F.RadioButton2->setChecked(true);
+     }},
+    {"ZoomInOrder2", "Button36", nullptr, nullptr, [](TGlarion& G) { G.ZoomIn(2); }, true},
+    {"ZoomInOrder3", "Button36", nullptr, nullptr, [](TGlarion& G) { G.ZoomIn(3); }, true,
+     [](demo::TMainForm& F) { F.TrackBar2->setValue(3); }},
+    {"ZoomOutOrder2", "Button37", nullptr, nullptr, [](TGlarion& G) { G.ZoomOut(2); }, true},
+    {"ZoomOutOrder4", "Button37", nullptr, nullptr, [](TGlarion& G) { G.ZoomOut(4); }, true,
+     [](demo::TMainForm& F) { F.TrackBar2->setValue(4); }},
+};
+INSTANTIATE_TEST_SUITE_P(Effects, Commands, testing::ValuesIn(kEffectCommands),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
 using CommandSeries = DemoTest;
 
 TEST_F(CommandSeries, ResultsPileUpUntilReloadRestoresBothPictures) {
@@ -82,6 +143,11 @@ TEST_F(CommandSeries, ResultsPileUpUntilReloadRestoresBothPictures) {
     EXPECT_EQ(PictureOf(Left()), PictureOf(one.Control));
     Click("Button23");
     EXPECT_NE(PictureOf(Right()), second);
+
+    // Zoom changes the size; a blend adds to the left picture.
+    Click("Button36");
+    Click("Button26");
+    EXPECT_EQ(Left().Bitmap()->Width(), 480);
 
     Click("Button1");
     EXPECT_EQ(PictureOf(Left()), first);

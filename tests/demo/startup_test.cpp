@@ -92,7 +92,7 @@ TEST_F(StartUp, ClickingATabShowsItsPageAndMovesItsRowDown) {
         EXPECT_EQ(pc->ActivePage(), pc->widget(i));
         EXPECT_TRUE(pc->widget(i)->isVisible());
         EXPECT_EQ(pc->RowOf(i), pc->RowCount() - 1) << i;
-        EXPECT_EQ(pc->Tab(i)->geometry().bottom() + 1, pc->contentsMargins().top() - 4);
+        EXPECT_EQ(pc->Tab(i)->geometry().bottom() + 1, pc->contentsMargins().top() - 2);
     }
 }
 

@@ -49,6 +49,23 @@ TEST_F(Windows, ClickOnAPictureShowsACopyOfItWholeAtTheTopLeft) {
     EXPECT_FALSE(demo::ShowBitmapForm->isVisible());
 }
 
+// The window follows the picture's size, not the control's.
+TEST_F(Windows, ShowBitmapWindowFollowsAZoomedPicture) {
+    Click("Button36");
+    ASSERT_TRUE(Errors.empty());
+    ASSERT_EQ(Left().Bitmap()->Width(), 480);
+    QRect outer;
+    QSize shown;
+    WithModal([&] { ClickWidget(Main->Glarion1); },
+              [&](QWidget* Modal) {
+                  outer = Modal->frameGeometry();
+                  shown = demo::ShowBitmapForm->Image1->pixmap().size();
+              });
+    EXPECT_EQ(outer, QRect(0, 0, 490, 430));
+    EXPECT_EQ(shown, QSize(480, 360));
+    EXPECT_EQ(Main->Glarion1->size(), QSize(240, 180));
+}
+
 TEST_F(Windows, CloseButtonClosesTheShowBitmapWindow) {
     bool closedByButton = false;
     WithModal([&] { ClickWidget(Main->Glarion1); },
@@ -93,6 +110,28 @@ TEST_F(Windows, AboutOpensCentredWithOkFocusedAndEscapeCloses) {
     EXPECT_TRUE(demo::AboutForm->Memo1->isReadOnly());
     EXPECT_TRUE(demo::AboutForm->Memo1->toPlainText().contains("TGlarion"));
     EXPECT_TRUE(demo::AboutForm->Memo1->toPlainText().contains("2.0"));
+}
+
+TEST_F(Windows, AboutClosesWithEnterAndHoldsTwoLinks) {
+    bool closed = false;
+    WithModal([&] { Click("Button19"); },
+              [&](QWidget* Modal) {
+                  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                  QApplication::sendEvent(Modal->focusWidget(), &enter);
+                  closed = !Modal->isVisible();
+              });
+    EXPECT_TRUE(closed);
+    const struct {
+        urllabel::TUrlLabel* Label;
+        const char* Caption;
+        const char* URL;
+    } links[] = {{demo::AboutForm->UrlLabel1, "Click here to order TGlarion online", "https://glarion.example/order"},
+                 {demo::AboutForm->UrlLabel2, "Click here to visit TGlarion homepage", "https://glarion.example/"}};
+    for (const auto& l : links) {
+        EXPECT_EQ(l.Label->Caption(), l.Caption);
+        EXPECT_EQ(l.Label->URL(), l.URL);
+        EXPECT_EQ(l.Label->Hint(), l.URL);
+    }
 }
 
 // Without a sink, an escaped exception shows a box under the application's
