@@ -28,7 +28,11 @@ TMainForm* MainForm = nullptr;
 namespace {
 
 std::string TextOf(const QLineEdit* Edit) { return Edit->text().toStdString(); }
-void SetTextOf(QLineEdit* Edit, const std::string& Text) { Edit->setText(QString::fromStdString(Text)); }
+// Long texts show their beginning, as a fresh edit does.
+void SetTextOf(QLineEdit* Edit, const std::string& Text) {
+    Edit->setText(QString::fromStdString(Text));
+    Edit->setCursorPosition(0);
+}
 
 // Nearest 32-bit integer, halves to the even neighbour; a value that does not
 // fit (or is not a number) is an invalid floating-point operation.
