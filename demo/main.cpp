@@ -12,6 +12,16 @@
 #include "mainunit.h"
 #include "program.h"
 
+namespace {
+// The offscreen platform reports each window operation it cannot do
+// (raise, size hints); a screenshot run does not need to hear of them.
+QtMessageHandler GDefaultHandler = nullptr;
+void QuietOffscreen(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
+    if (Message.startsWith(QLatin1String("This plugin does not support"))) return;
+    GDefaultHandler(Type, Context, Message);
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     const char* screenshot = nullptr;
     const char* page = nullptr;
@@ -19,7 +29,10 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--screenshot") == 0) screenshot = argv[i + 1];
         if (std::strcmp(argv[i], "--page") == 0) page = argv[i + 1];
     }
-    if (screenshot && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (screenshot) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        GDefaultHandler = qInstallMessageHandler(QuietOffscreen);
+    }
 
     demo::TApplication app(argc, argv);
     if (!demo::CreateForms()) return 1;

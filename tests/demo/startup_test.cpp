@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QSlider>
+#include <algorithm>
 
 #include "fixture.h"
 #include "pagecontrol.h"
@@ -94,6 +95,63 @@ TEST_F(StartUp, ClickingATabShowsItsPageAndMovesItsRowDown) {
         EXPECT_EQ(pc->RowOf(i), pc->RowCount() - 1) << i;
         EXPECT_EQ(pc->Tab(i)->geometry().bottom() + 1, pc->contentsMargins().top() - 2);
     }
+}
+
+// A tab under the mouse is painted in another colour than when it is not.
+TEST_F(StartUp, TabsHighlightUnderTheMouse) {
+    demo::TTabButton* tab = Main->PageControl1->Tab(1);
+    ASSERT_FALSE(tab->isChecked());
+    const QImage plain = tab->grab().toImage();
+    tab->setAttribute(Qt::WA_UnderMouse, true);
+    const QImage hot = tab->grab().toImage();
+    tab->setAttribute(Qt::WA_UnderMouse, false);
+    EXPECT_NE(plain, hot);
+    EXPECT_EQ(tab->grab().toImage(), plain);
+}
+
+TEST_F(StartUp, LaysOutTheFrameAndMenu) {
+    EXPECT_EQ(Main->centralWidget()->size(), QSize(510, 375));
+    EXPECT_EQ(Find("Panel1")->geometry(), QRect(0, 0, 510, 201));
+    EXPECT_EQ(Find("Panel2")->geometry(), QRect(0, 201, 97, 174));
+    EXPECT_EQ(Main->PageControl1->geometry(), QRect(97, 201, 413, 174));
+    EXPECT_EQ(Main->Glarion1->geometry(), QRect(10, 10, 240, 180));
+    EXPECT_EQ(Main->Glarion2->geometry(), QRect(258, 10, 240, 180));
+    // The controls take their host's bounds.
+    EXPECT_EQ(Left().Left(), 10);
+    EXPECT_EQ(Right().Left(), 258);
+    EXPECT_EQ(Right().Width(), 240);
+    const QList<QAction*> items = Main->File1->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0], Main->About1);
+    EXPECT_TRUE(items[1]->isSeparator());
+    EXPECT_EQ(items[2], Main->Exit1);
+    EXPECT_EQ(Main->Exit1->text(), "E&xit");
+    EXPECT_EQ(Main->Exit1->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F4));
+}
+
+// The widgets named, in the order the focus chain visits them.
+std::vector<std::string> FocusOrder(QWidget* From, const std::vector<std::string>& Among) {
+    std::vector<std::string> order;
+    QWidget* w = From;
+    do {
+        const std::string name = w->objectName().toStdString();
+        if (std::find(Among.begin(), Among.end(), name) != Among.end()) order.push_back(name);
+        w = w->nextInFocusChain();
+    } while (w != From);
+    return order;
+}
+
+TEST_F(StartUp, TabOrderFollowsTheLayout) {
+    const std::vector<std::string> arithmetic{"PageControl1", "Button2",  "Button7",  "Button3",
+                                              "Button4",      "Button5",  "Button6",  "Edit1",
+                                              "Button15",     "Button16", "Button17", "Button1",
+                                              "Button19",     "Button18"};
+    EXPECT_EQ(FocusOrder(Main->PageControl1, arithmetic), arithmetic);
+    // The pads run clockwise from the top.
+    const std::vector<std::string> pad{"RadioButton1", "RadioButton5", "RadioButton3", "RadioButton6",
+                                       "RadioButton2", "RadioButton7", "RadioButton4", "RadioButton8",
+                                       "Button27"};
+    EXPECT_EQ(FocusOrder(Main->RadioButton1, pad), pad);
 }
 
 }  // namespace

@@ -157,6 +157,14 @@ TEST_F(Windows, ErrorBoxCarriesTheApplicationTitleAndMessage) {
     EXPECT_EQ(PictureOf(Left()), PictureOf(one.Control));
 }
 
+TEST_F(Windows, ExitClosesTheMainWindow) {
+    Click("Button18");
+    EXPECT_FALSE(Main->isVisible());
+    Main->show();
+    Main->Exit1->trigger();
+    EXPECT_FALSE(Main->isVisible());
+}
+
 TEST_F(Windows, TrackBarsSetTheirLabels) {
     auto* alpha = Find<QSlider>("TrackBar1");
     alpha->setValue(37);
