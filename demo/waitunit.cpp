@@ -10,8 +10,9 @@ TWaitForm* WaitForm = nullptr;
 
 TWaitForm::TWaitForm(QWidget* parent) : QDialog(parent) {
     setupUi(this);
-    // A dialog-style frame: a caption, no minimise or maximise box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // A dialog-style frame: a caption and a close box, no minimise or
+    // maximise box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     FormCreate(this);
     WaitForm = this;
 }
