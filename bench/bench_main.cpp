@@ -32,12 +32,14 @@ void RegisterMemcpy() {
 void RegisterPointBenchmarks();
 void RegisterColorSpaceBenchmarks();
 void RegisterFilterBenchmarks();
+void RegisterGeometryBenchmarks();
 
 int main(int argc, char** argv) {
     RegisterMemcpy();
     RegisterPointBenchmarks();
     RegisterColorSpaceBenchmarks();
     RegisterFilterBenchmarks();
+    RegisterGeometryBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

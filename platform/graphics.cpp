@@ -12,6 +12,8 @@ namespace platform {
 void TSurface::Resize(int32_t NewWidth, int32_t NewHeight, uint32_t Fill) {
     std::vector<uint32_t> next(static_cast<size_t>(NewWidth) * static_cast<size_t>(NewHeight), Fill);
     int32_t w = std::min(Width, NewWidth), h = std::min(Height, NewHeight);
+    // A picture 0 wide but some rows high has no pixels to index.
+    if (w == 0) h = 0;
     for (int32_t y = 0; y < h; ++y)
         std::copy_n(&Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width)], w,
                     &next[static_cast<size_t>(y) * static_cast<size_t>(NewWidth)]);
