@@ -30,16 +30,16 @@ void RegisterMemcpy() {
 }  // namespace
 
 void RegisterPointBenchmarks();
+void RegisterColorSpaceBenchmarks();
 void RegisterFilterBenchmarks();
 void RegisterGeometryBenchmarks();
-void RegisterColorSpaceBenchmarks();
 
 int main(int argc, char** argv) {
     RegisterMemcpy();
     RegisterPointBenchmarks();
+    RegisterColorSpaceBenchmarks();
     RegisterFilterBenchmarks();
     RegisterGeometryBenchmarks();
-    RegisterColorSpaceBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

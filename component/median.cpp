@@ -1,6 +1,8 @@
 // Median and mosaic filters.
 #include <algorithm>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "glarion.h"
 #include "operation.h"
@@ -9,17 +11,29 @@ namespace glarion {
 
 namespace {
 
-// The median of one 3 x 3 window by the majority comparison. A holds the
-// window from the lowest buffer row up, each row left to right. Five rounds
-// of a selection sort put the fifth pixel in place; a pixel is exchanged
-// unless it is majority-greater than the one in place, equal pixels
-// included. For grey pixels this is the exact median; for colour pixels it
-// is whichever window pixel the procedure leaves at position 4.
-inline TRGBPixel MedianOf(TRGBPixel (&A)[9]) {
+// Windows are sorted a block of columns at a time: A[p][k] is window
+// position p of the k-th pixel of the block, so every step of the sort is
+// one loop over the block with no branches, which the compiler vectorises.
+constexpr int kBlock = 64;
+
+// The median of each window by the majority comparison. Position p holds
+// the window from the lowest buffer row up, each row left to right. Five
+// rounds of a selection sort put the fifth pixel in place: a pixel is
+// exchanged unless it is majority-greater than the one in place, equal
+// pixels included. For grey pixels this is the exact median; for colour
+// pixels it is whichever window pixel the procedure leaves at position 4.
+GLARION_VECTOR_CLONES void SortBlock(uint32_t (&A)[9][kBlock], int N) {
     for (int i = 0; i < 5; ++i)
-        for (int j = i + 1; j < 9; ++j)
-            if (!MajorityGreater(A[j], A[i])) std::swap(A[i], A[j]);
-    return A[4];
+        for (int j = i + 1; j < 9; ++j) {
+            uint32_t* __restrict x = A[i];
+            uint32_t* __restrict y = A[j];
+            for (int k = 0; k < N; ++k) {
+                const uint32_t a = x[k], b = y[k];
+                const uint32_t swap = (a ^ b) & ~MajorityGreaterMask(b, a);
+                x[k] = a ^ swap;
+                y[k] = b ^ swap;
+            }
+        }
 }
 
 }  // namespace
@@ -30,19 +44,29 @@ void TGlarion::Median() {
     const ptrdiff_t stride = StrideOf(FBitmapInfo);
     // Cleared once: the frame and the row padding stay black.
     TPixelBlock block = TPixelBlock::Allocate(static_cast<size_t>(FBufferSize), true);
-    const uint8_t* src = FBuffer.Data();
-    uint8_t* dst = block.Data();
-    for (int32_t r = 1; r < h - 1; ++r) {
-        const uint8_t* below = src + (r - 1) * stride;
-        const uint8_t* own = src + r * stride;
-        const uint8_t* above = src + (r + 1) * stride;
-        uint8_t* out = dst + r * stride;
-        for (int32_t c = 1; c < w - 1; ++c) {
-            const ptrdiff_t o = 3 * static_cast<ptrdiff_t>(c - 1);
-            TRGBPixel a[9] = {LoadPixel(below + o), LoadPixel(below + o + 3), LoadPixel(below + o + 6),
-                              LoadPixel(own + o),   LoadPixel(own + o + 3),   LoadPixel(own + o + 6),
-                              LoadPixel(above + o), LoadPixel(above + o + 3), LoadPixel(above + o + 6)};
-            StorePixel(out + o + 3, MedianOf(a));
+    if (w >= 3 && h >= 3) {
+        const uint8_t* src = FBuffer.Data();
+        uint8_t* dst = block.Data();
+        // Three packed rows, reused as the window moves up.
+        std::vector<uint32_t> packed = WorkingRows<uint32_t>(3 * static_cast<size_t>(w));
+        uint32_t* rows[3] = {packed.data(), packed.data() + w, packed.data() + 2 * static_cast<ptrdiff_t>(w)};
+        PackRow(src, w, rows[0]);
+        PackRow(src + stride, w, rows[1]);
+        uint32_t a[9][kBlock];
+        for (int32_t r = 1; r < h - 1; ++r) {
+            PackRow(src + (r + 1) * stride, w, rows[2]);
+            uint8_t* out = dst + r * stride;
+            for (int32_t c0 = 1; c0 < w - 1; c0 += kBlock) {
+                const int n = static_cast<int>(std::min<int32_t>(kBlock, w - 1 - c0));
+                for (int p = 0; p < 9; ++p) {
+                    const uint32_t* from = rows[p / 3] + c0 - 1 + p % 3;
+                    for (int k = 0; k < n; ++k) a[p][k] = from[k];
+                }
+                SortBlock(a, n);
+                for (int k = 0; k < n; ++k) UnpackPixel(out + 3 * static_cast<ptrdiff_t>(c0 + k), a[4][k]);
+            }
+            std::swap(rows[0], rows[1]);
+            std::swap(rows[1], rows[2]);
         }
     }
     InstallBuffer(block);

@@ -6,6 +6,8 @@
 // its turn. At the edges the window is clipped to the picture.
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "glarion.h"
 #include "operation.h"
@@ -22,11 +24,12 @@ TRGBPixel MaxPixel(TRGBPixel Current, TRGBPixel Candidate) {
 
 namespace {
 
+// The picks on packed pixels, without branches.
 struct TPickMin {
-    TRGBPixel operator()(TRGBPixel V, TRGBPixel P) const { return MajorityGreater(V, P) ? P : V; }
+    static uint32_t Pick(uint32_t V, uint32_t P) { return V ^ ((V ^ P) & MajorityGreaterMask(V, P)); }
 };
 struct TPickMax {
-    TRGBPixel operator()(TRGBPixel V, TRGBPixel P) const { return MajorityGreater(P, V) ? P : V; }
+    static uint32_t Pick(uint32_t V, uint32_t P) { return V ^ ((V ^ P) & MajorityGreaterMask(P, V)); }
 };
 
 // A scratch block for one pass: not cleared, since every pixel is written;
@@ -45,62 +48,71 @@ TPixelBlock ScratchBlock(int32_t Size, const BITMAPINFO& Info) {
     return block;
 }
 
+// One step of the visiting order for M lanes: V[k] = pick(V[k], P[k]).
+GLARION_VECTOR_CLONES void PickRow(TPickMin, uint32_t* __restrict V, const uint32_t* __restrict P, int32_t M) {
+    for (int32_t k = 0; k < M; ++k) V[k] = TPickMin::Pick(V[k], P[k]);
+}
+GLARION_VECTOR_CLONES void PickRow(TPickMax, uint32_t* __restrict V, const uint32_t* __restrict P, int32_t M) {
+    for (int32_t k = 0; k < M; ++k) V[k] = TPickMax::Pick(V[k], P[k]);
+}
+
+// Interior columns are computed a block at a time: every step of the
+// visiting order is one loop over the block, each lane carrying the running
+// value of one pixel, which the compiler vectorises.
+constexpr int32_t kBlock = 256;
+
 // The clipped step at column Col: Rows holds the N window rows in ascending
-// order, Own the pixel's own row, Lo..Hi the window's columns.
+// order (packed), Own the pixel's own row, Lo..Hi the window's columns.
 template <class Pick>
-inline TRGBPixel ClippedStep(const uint8_t* const* Rows, int N, const uint8_t* Own, int32_t Col, int32_t Lo,
-                             int32_t Hi, Pick P) {
-    TRGBPixel v = LoadPixel(Own + 3 * static_cast<ptrdiff_t>(Col));
+inline uint32_t ClippedStep(const uint32_t* const* Rows, int N, const uint32_t* Own, int32_t Col, int32_t Lo,
+                            int32_t Hi) {
+    uint32_t v = Own[Col];
     for (int i = 0; i < N; ++i)
-        for (int32_t c = Lo; c <= Hi; ++c) v = P(v, LoadPixel(Rows[i] + 3 * static_cast<ptrdiff_t>(c)));
+        for (int32_t c = Lo; c <= Hi; ++c) v = Pick::Pick(v, Rows[i][c]);
     return v;
 }
 
 // One pass of the 3 x 3 step from Src into Dst (both described by Info).
 template <class Pick>
-void MorphologyPass(const uint8_t* Src, uint8_t* Dst, const BITMAPINFO& Info, Pick P) {
+void MorphologyPass(const uint8_t* Src, uint8_t* Dst, const BITMAPINFO& Info) {
     const int32_t w = Info.bmiHeader.biWidth, h = Info.bmiHeader.biHeight;
     const ptrdiff_t stride = StrideOf(Info);
     const int32_t lastCol = w - 1, lastRow = h - 1;
+    // Packed rows r - 1, r and r + 1, reused as the window moves up.
+    std::vector<uint32_t> packed = WorkingRows<uint32_t>(3 * static_cast<size_t>(w));
+    uint32_t* ring[3] = {packed.data(), packed.data() + w, packed.data() + 2 * static_cast<ptrdiff_t>(w)};
+    PackRow(Src, w, ring[1]);
+    if (h > 1) PackRow(Src + stride, w, ring[2]);
+    uint32_t v[kBlock];
     for (int32_t r = 0; r < h; ++r) {
-        const uint8_t* rows[3];
+        // The window's rows, clipped at the bottom and the top.
+        const uint32_t* rows[3];
         int n = 0;
-        if (r > 0) rows[n++] = Src + (r - 1) * stride;
-        const uint8_t* own = Src + r * stride;
+        if (r > 0) rows[n++] = ring[0];
+        const uint32_t* own = ring[1];
         rows[n++] = own;
-        if (r < lastRow) rows[n++] = Src + (r + 1) * stride;
+        if (r < lastRow) rows[n++] = ring[2];
         uint8_t* out = Dst + r * stride;
 
         // The first and last columns (one column when the picture is one
         // pixel wide), with their clipped windows.
-        StorePixel(out, ClippedStep(rows, n, own, 0, 0, std::min(1, lastCol), P));
+        UnpackPixel(out, ClippedStep<Pick>(rows, n, own, 0, 0, std::min(1, lastCol)));
         if (lastCol > 0)
-            StorePixel(out + 3 * static_cast<ptrdiff_t>(lastCol),
-                       ClippedStep(rows, n, own, lastCol, lastCol - 1, lastCol, P));
+            UnpackPixel(out + 3 * static_cast<ptrdiff_t>(lastCol),
+                        ClippedStep<Pick>(rows, n, own, lastCol, lastCol - 1, lastCol));
 
-        if (n == 3) {
-            // Full window: three rows, three columns, no bound tests.
-            const uint8_t* b = rows[0];
-            const uint8_t* t = rows[2];
-            for (int32_t c = 1; c < lastCol; ++c) {
-                const ptrdiff_t o = 3 * static_cast<ptrdiff_t>(c - 1);
-                TRGBPixel v = LoadPixel(own + o + 3);
-                v = P(v, LoadPixel(b + o));
-                v = P(v, LoadPixel(b + o + 3));
-                v = P(v, LoadPixel(b + o + 6));
-                v = P(v, LoadPixel(own + o));
-                v = P(v, LoadPixel(own + o + 3));
-                v = P(v, LoadPixel(own + o + 6));
-                v = P(v, LoadPixel(t + o));
-                v = P(v, LoadPixel(t + o + 3));
-                v = P(v, LoadPixel(t + o + 6));
-                StorePixel(out + o + 3, v);
-            }
-        } else {
-            // First or last row: the window lacks one row (or two).
-            for (int32_t c = 1; c < lastCol; ++c)
-                StorePixel(out + 3 * static_cast<ptrdiff_t>(c), ClippedStep(rows, n, own, c, c - 1, c + 1, P));
+        // Columns 1 .. lastCol - 1: three columns in every window row.
+        for (int32_t c0 = 1; c0 < lastCol; c0 += kBlock) {
+            const int32_t m = std::min(kBlock, lastCol - c0);
+            for (int32_t k = 0; k < m; ++k) v[k] = own[c0 + k];
+            for (int i = 0; i < n; ++i)
+                for (int32_t d = -1; d <= 1; ++d) PickRow(Pick{}, v, rows[i] + c0 + d, m);
+            for (int32_t k = 0; k < m; ++k) UnpackPixel(out + 3 * static_cast<ptrdiff_t>(c0 + k), v[k]);
         }
+
+        std::swap(ring[0], ring[1]);
+        std::swap(ring[1], ring[2]);
+        if (r + 2 < h) PackRow(Src + (r + 2) * stride, w, ring[2]);
     }
 }
 
@@ -110,7 +122,7 @@ void TGlarion::Erode(int32_t Passes) {
     TDirectAccessScope scope(*this);
     for (int32_t i = 0; i < Passes; ++i) {
         TPixelBlock block = ScratchBlock(FBufferSize, FBitmapInfo);
-        MorphologyPass(FBuffer.Data(), block.Data(), FBitmapInfo, TPickMin{});
+        MorphologyPass<TPickMin>(FBuffer.Data(), block.Data(), FBitmapInfo);
         InstallBuffer(block);
     }
     scope.Close();
@@ -120,7 +132,7 @@ void TGlarion::Dilate(int32_t Passes) {
     TDirectAccessScope scope(*this);
     for (int32_t i = 0; i < Passes; ++i) {
         TPixelBlock block = ScratchBlock(FBufferSize, FBitmapInfo);
-        MorphologyPass(FBuffer.Data(), block.Data(), FBitmapInfo, TPickMax{});
+        MorphologyPass<TPickMax>(FBuffer.Data(), block.Data(), FBitmapInfo);
         InstallBuffer(block);
     }
     scope.Close();

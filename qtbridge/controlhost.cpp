@@ -35,7 +35,10 @@ TControlHost::TControlHost(QWidget* parent) : QWidget(parent) { setMouseTracking
 TControlHost::~TControlHost() { Detach(); }
 
 void TControlHost::SetControl(platform::TGraphicControl* Control) {
-    if (Control == FControl && !FOwned) return;
+    if (Control && Control == FControl) {
+        (void)FOwned.release();  // the caller takes it back
+        return;
+    }
     Detach();
     Attach(Control);
 }

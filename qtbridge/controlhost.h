@@ -2,6 +2,11 @@
 // surface (the parent shows through where the control draws nothing),
 // forwards the mouse to the control, repaints on Invalidate and keeps the
 // control's bounds and its own geometry in step.
+//
+// In a .ui file, promote a QWidget to qtbridge::TControlHost (header
+// "qtbridge/controlhost.h") and attach the control after setupUi:
+//   ui->Skarvo1->AdoptControl(std::make_unique<arrowline::TSkarvo>(nullptr));
+//   auto* line = ui->Skarvo1->ControlAs<arrowline::TSkarvo>();
 #pragma once
 
 #include <QPoint>
@@ -23,6 +28,7 @@ public:
 
     // Attaches Control without taking ownership: the control must outlive
     // the host or be detached first (SetControl(nullptr)). Nil detaches.
+    // Passing the control the host owns hands ownership back to the caller.
     // When the widget's geometry was set before (as a .ui file does), the
     // control takes the widget's position and size; otherwise the widget
     // takes the control's.
@@ -31,6 +37,10 @@ public:
     // destruction. The control must have no platform owner.
     void AdoptControl(std::unique_ptr<platform::TGraphicControl> Control);
     platform::TGraphicControl* Control() const { return FControl; }
+    template <class T>
+    T* ControlAs() const {
+        return dynamic_cast<T*>(FControl);
+    }
 
     QSize sizeHint() const override;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -144,6 +145,31 @@ TEST_F(PaintFixture, OpenAndFilledHeadsDifferInside) {
         EXPECT_EQ(Surface.At(7, 6), filled ? Brush : Clear) << filled;
         EXPECT_EQ(Surface.At(10, 8), Pen) << filled;
     }
+}
+
+TEST_F(PaintFixture, HeadsFarLargerThanTheControlStayInside) {
+    for (TLineSlant slant : {lsTopLeftToBottomRight, lsBottomLeftToTopRight, lsHorizontal, lsVertical})
+        for (bool filled : {false, true}) {
+            std::unique_ptr<TSkarvo> s(MakeLine(13, 49, slant, ahsBoth));
+            s->ArrowHead()->SetLength(INT32_MAX);
+            s->ArrowHead()->SetWidth(INT32_MIN);
+            s->ArrowHead()->SetFilled(filled);
+            Paint(*s);
+            ASSERT_EQ(Surface.Pixels.size(), 13u * 49u);
+            const TPoint tip = s->EndPoints()[0];
+            EXPECT_NE(Surface.At(tip.X, tip.Y), Clear) << int(slant) << " " << filled;
+        }
+}
+
+TEST_F(PaintFixture, DegenerateSizesPaintWithinTheSurface) {
+    for (int32_t w : {0, 1, 2})
+        for (int32_t h : {0, 1, 2})
+            for (TLineSlant slant : {lsTopLeftToBottomRight, lsBottomLeftToTopRight, lsHorizontal, lsVertical}) {
+                std::unique_ptr<TSkarvo> s(MakeLine(w, h, slant, ahsBoth));
+                s->ArrowHead()->SetFilled(true);
+                Paint(*s);
+                EXPECT_EQ(Surface.Pixels.size(), size_t(w) * size_t(h));
+            }
 }
 
 TEST(SkarvoProperties, WritersInvalidateOnlyOnRealChanges) {

@@ -165,9 +165,23 @@ TEST(ControlHostAttach, OwningHostDeletesItsControl) {
         TControlHost host;
         host.AdoptControl(std::make_unique<TTracked>(&deleted));
         EXPECT_EQ(host.size(), QSize(10, 8));
+        EXPECT_NE(host.ControlAs<TProbe>(), nullptr);
         EXPECT_FALSE(deleted);
     }
     EXPECT_TRUE(deleted);
+
+    // Handing an owned control back as a plain attachment keeps it alive.
+    deleted = false;
+    auto* tracked = new TTracked(&deleted);
+    {
+        TControlHost host;
+        host.AdoptControl(std::unique_ptr<TGraphicControl>(tracked));
+        host.SetControl(tracked);
+        EXPECT_EQ(host.Control(), tracked);
+        host.SetControl(nullptr);
+    }
+    EXPECT_FALSE(deleted);
+    delete tracked;
 }
 
 TEST_F(HostFixture, ForwardsTheMouse) {
