@@ -7,6 +7,7 @@
 #include "fixture.h"
 #include "pagecontrol.h"
 #include "radiogroup.h"
+#include "skarvohost.h"
 
 namespace demotest {
 namespace {
@@ -127,6 +128,30 @@ TEST_F(StartUp, LaysOutTheFrameAndMenu) {
     EXPECT_EQ(items[2], Main->Exit1);
     EXPECT_EQ(Main->Exit1->text(), "E&xit");
     EXPECT_EQ(Main->Exit1->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F4));
+}
+
+// The arrow lines of both pads take their settings from the layout, and
+// their bounds once their page is on screen.
+TEST_F(StartUp, DirectionPadsDrawTheirCross) {
+    Main->PageControl1->SetActivePage(Main->Filters);
+    Main->PageControl1->SetActivePage(Main->Gradient);
+    for (const char* name : {"Skarvo1", "Skarvo3"}) {
+        auto* line = Find<demo::TSkarvoHost>(name)->Skarvo();
+        EXPECT_EQ(line->LineSlant(), arrowline::lsVertical) << name;
+        EXPECT_EQ(line->ArrowHead()->Style(), arrowline::ahsTopLeft) << name;
+        EXPECT_TRUE(line->ArrowHead()->Filled()) << name;
+        EXPECT_EQ(line->Brush()->Color(), platform::clBlack) << name;
+        EXPECT_EQ(line->Left(), 44);
+        EXPECT_EQ(line->Width(), 13);
+        EXPECT_EQ(line->Height(), 49);
+    }
+    for (const char* name : {"Skarvo2", "Skarvo4"}) {
+        auto* line = Find<demo::TSkarvoHost>(name)->Skarvo();
+        EXPECT_EQ(line->LineSlant(), arrowline::lsHorizontal) << name;
+        EXPECT_EQ(line->ArrowHead()->Style(), arrowline::ahsNone) << name;
+        EXPECT_EQ(line->Width(), 53);
+        EXPECT_EQ(line->Height(), 17);
+    }
 }
 
 // The widgets named, in the order the focus chain visits them.
