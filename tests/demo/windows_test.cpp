@@ -10,6 +10,7 @@
 #include <QSlider>
 
 #include "fixture.h"
+#include "radiogroup.h"
 
 namespace demotest {
 namespace {
@@ -163,6 +164,24 @@ TEST_F(Windows, ExitClosesTheMainWindow) {
     Main->show();
     Main->Exit1->trigger();
     EXPECT_FALSE(Main->isVisible());
+}
+
+// The operators run down the first column, then the second; a click on one
+// selects it.
+TEST_F(Windows, RadioGroupRunsItsItemsDownTwoColumns) {
+    Main->PageControl1->SetActivePage(Main->AlphaBlend);
+    demo::TRadioGroup* group = Main->RadioGroup1;
+    ASSERT_EQ(group->ItemCount(), 6);
+    const QStringList items{"OVER", "IN", "OUT", "ATOP", "XOR", "PLUS"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(group->Button(i)->text(), items[i]);
+        EXPECT_EQ(group->Button(i)->x(), group->Button(i < 3 ? 0 : 3)->x());
+        EXPECT_EQ(group->Button(i)->y(), group->Button(i % 3)->y());
+    }
+    EXPECT_GT(group->Button(3)->x(), group->Button(0)->x());
+    EXPECT_GT(group->Button(1)->y(), group->Button(0)->y());
+    group->Button(4)->click();
+    EXPECT_EQ(group->ItemIndex(), 4);
 }
 
 TEST_F(Windows, TrackBarsSetTheirLabels) {
