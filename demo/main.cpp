@@ -14,10 +14,12 @@
 
 namespace {
 // The offscreen platform reports each window operation it cannot do
-// (raise, size hints); a screenshot run does not need to hear of them.
+// (raise, size hints), and a missing runtime folder is of no concern; a
+// screenshot run does not need to hear of them.
 QtMessageHandler GDefaultHandler = nullptr;
 void QuietOffscreen(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
     if (Message.startsWith(QLatin1String("This plugin does not support"))) return;
+    if (Message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) return;
     GDefaultHandler(Type, Context, Message);
 }
 }  // namespace
