@@ -97,6 +97,11 @@ const TPanelCase kPanelCases[] = {
     {"HsvValueStepsByHundredths",
      {{"UpDown8", N, 1}, {"UpDown9", N, 50}},
      {{"HSVSEdit", "0.01"}, {"HSVVEdit", "0.5"}, {"HSVHEdit", "0"}}},
+    // The step is held in extended precision and the sum stored as a
+    // double: 0.01 stepped down leaves the difference of the two.
+    {"HundredthSteppedDownLeavesARemainder",
+     {{"UpDown8", N, 1}, {"UpDown8", P, 1}},
+     {{"HSVSEdit", "2.08370105024558E-19"}}},
 };
 INSTANTIATE_TEST_SUITE_P(Examples, ColourPanel, testing::ValuesIn(kPanelCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
