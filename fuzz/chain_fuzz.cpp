@@ -89,7 +89,10 @@ std::string Argument(TReader& R, const cli::TTokenSpec& Spec) {
         case 5: return std::to_string(R.Value<int64_t>());
         default: {
             // Raw text, commas and all.
-            const size_t n = std::min<size_t>(R.Byte() % 16, R.Left());
+            // The length byte first: the order in which function arguments
+            // are evaluated is the compiler's choice.
+            const size_t wanted = R.Byte() % 16;
+            const size_t n = std::min(wanted, R.Left());
             std::string s(reinterpret_cast<const char*>(R.Here()), n);
             for (size_t i = 0; i < n; ++i) R.Byte();
             return s;
