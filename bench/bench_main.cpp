@@ -23,16 +23,19 @@ void RegisterMemcpy() {
                     double(size.Width) * size.Height * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
             })
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.2);
+            ->MinTime(0.2)
+            ->UseRealTime();
     }
 }
 
 }  // namespace
 
 void RegisterPointBenchmarks();
+void RegisterCoreBenchmarks();
 
 int main(int argc, char** argv) {
     RegisterMemcpy();
+    RegisterCoreBenchmarks();
     RegisterPointBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -114,6 +114,16 @@ void GetDIB24(const TBitmap* Bitmap, TPixelBlock& Buffer, int32_t& Size, BITMAPI
 TScanline MakeScanline(uint8_t* Buffer, const BITMAPINFO& Info, int32_t Row);
 void PutPixel24(uint8_t* Buffer, const BITMAPINFO& Info, int32_t Row, int32_t Col, TRGBPixel Pixel);
 
+// --- threads ---------------------------------------------------------------------
+
+// Threads the operations use on large pictures. Count >= 1 fixes it (1 keeps
+// every operation on the calling thread); 0 or less restores the default:
+// the GLARION_THREADS environment variable when it holds a positive number,
+// otherwise every core. Results are the same for any count. Set it from the
+// thread that calls the controls.
+void SetThreadCount(int32_t Count);
+int32_t ThreadCount();
+
 // --- exceptions ----------------------------------------------------------------
 
 class EGlarion : public platform::Exception {
@@ -302,6 +312,7 @@ private:
     // Installs Block as the work buffer (its size and header unchanged).
     void InstallBuffer(TPixelBlock& Block);
     void BindBitmap();
+    // Fn(bytes, count) rewrites runs of channel bytes in place.
     template <class F>
     void MapChannels(F Fn);
 
