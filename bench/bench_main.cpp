@@ -32,11 +32,13 @@ void RegisterMemcpy() {
 
 void RegisterPointBenchmarks();
 void RegisterCoreBenchmarks();
+void RegisterColorSpaceBenchmarks();
 
 int main(int argc, char** argv) {
     RegisterMemcpy();
     RegisterCoreBenchmarks();
     RegisterPointBenchmarks();
+    RegisterColorSpaceBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,6 +3,7 @@
 #include <new>
 #include <ostream>
 
+#include "convert.h"
 #include "imagefile.h"
 #include "tokens.h"
 
@@ -69,11 +70,15 @@ int RunImages(const TCommandLine& Cl, std::ostream& Err) {
 std::string HelpText() {
     std::string s =
         "Usage: glarion [--max-pixels N] IN OUT [TOKEN ...]\n"
+        "       " + std::string(kConvertUsage) + "\n"
         "       glarion --help | --version\n"
         "\n"
         "Loads the picture IN, applies each TOKEN in order, and writes OUT in the\n"
         "format its extension names (a .bmp is 24-bit, holding exactly the work\n"
         "buffer). OUT is replaced only when everything succeeded.\n"
+        "\n"
+        "convert prints the colour in the four spaces rgb, hsl, hsv and cmyk, the\n"
+        "given one as given (H in degrees 0..360; S, L, V 0..1; bytes 0..255).\n"
         "\n"
         "Options:\n"
         "  --max-pixels N   refuse pictures of more than N pixels (default 89478485)\n"
@@ -96,7 +101,10 @@ int RunTool(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
             Out << kVersion << "\n";
             return 0;
         }
-        return RunImages(ReadCommandLine(Args), Err);
+        const TCommandLine cl = ReadCommandLine(Args);
+        if (!cl.Positional.empty() && cl.Positional[0] == "convert")
+            return RunConvert({cl.Positional.begin() + 1, cl.Positional.end()}, Out, Err);
+        return RunImages(cl, Err);
     } catch (const EUsage& e) {
         Err << "glarion: " << e.what() << "\nTry 'glarion --help'.\n";
         return 2;

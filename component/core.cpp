@@ -156,13 +156,16 @@ void TGlarion::LeaveDirectAccessQuietly() noexcept {
 
 void TGlarion::BitmapChanged(platform::TObject*) {
     const bool wasOpen = FDirectAccess;
-    // In direct access the buffer is authoritative: write it back first.
-    if (wasOpen) SetDirectAccess(false);
     if (FBitmap->Empty()) {
+        // Nothing to write the buffer into, and nothing to enter again:
+        // direct access ends with the picture.
+        FDirectAccess = false;
         FBufferSize = 0;
         FBuffer.Reset();
         return;
     }
+    // In direct access the buffer is authoritative: write it back first.
+    if (wasOpen) SetDirectAccess(false);
     // Build the new header aside and commit it with its buffer, so that a
     // failed allocation leaves header and buffer matching each other.
     BITMAPINFO info = FBitmapInfo;

@@ -158,6 +158,20 @@ TEST(Core, EmptiedBitmapReleasesTheBuffer) {
     EXPECT_EQ(g.BufferSize(), 0);
 }
 
+TEST(Core, EmptyingTheBitmapInDirectAccessEndsDirectAccess) {
+    // Otherwise the control could never leave direct access again (leaving
+    // needs a picture) and would ignore every new picture.
+    TGlarion g(nullptr);
+    auto a = UniformBitmap(3, 3, Grey(50));
+    g.SetBitmap(a.get());
+    g.SetDirectAccess(true);
+    g.Bitmap()->SetSize(0, 0);
+    EXPECT_FALSE(g.DirectAccess());
+    EXPECT_EQ(g.Buffer(), nullptr);
+    g.SetBitmap(a.get());
+    EXPECT_EQ(g.Pixels(2, 2), Grey(50));
+}
+
 TEST(Core, EnteringWithoutPictureRaisesAndChangesNothing) {
     TGlarion g(nullptr);
     g.SetDirectAccess(false);  // the current value: nothing happens
