@@ -33,12 +33,14 @@ void RegisterMemcpy() {
 void RegisterPointBenchmarks();
 void RegisterCoreBenchmarks();
 void RegisterColorSpaceBenchmarks();
+void RegisterFilterBenchmarks();
 
 int main(int argc, char** argv) {
     RegisterMemcpy();
     RegisterCoreBenchmarks();
     RegisterPointBenchmarks();
     RegisterColorSpaceBenchmarks();
+    RegisterFilterBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -10,6 +10,7 @@ namespace {
 TTokenTable BuildTable() {
     TTokenTable t;
     AddPointTokens(t);
+    AddFilterTokens(t);
     return t;
 }
 
@@ -88,6 +89,11 @@ size_t ParseChoice(const std::string& Text, const std::vector<std::string>& Choi
     std::string list;
     for (const auto& c : Choices) list += (list.empty() ? "" : ", ") + c;
     Bad(Token, "'" + Text + "' is not one of " + list);
+}
+
+glarion::TDirection ParseDirection(const std::string& Text, const std::string& Token) {
+    return static_cast<glarion::TDirection>(ParseChoice(
+        Text, {"top", "bottom", "right", "left", "topright", "bottomright", "bottomleft", "topleft"}, Token));
 }
 
 }  // namespace cli

@@ -41,6 +41,7 @@ const TTokenTable& Tokens();
 
 // One family's rows.
 void AddPointTokens(TTokenTable& Table);
+void AddFilterTokens(TTokenTable& Table);
 
 // Parses one token against the table; throws EUsage naming the token.
 TAction ParseToken(const std::string& Token);
@@ -51,6 +52,8 @@ double ParseReal(const std::string& Text, const std::string& Token);
 float ParseSingle(const std::string& Text, const std::string& Token);
 // The index of Text among Choices.
 size_t ParseChoice(const std::string& Text, const std::vector<std::string>& Choices, const std::string& Token);
+// One of top, bottom, right, left, topright, bottomright, bottomleft, topleft.
+glarion::TDirection ParseDirection(const std::string& Text, const std::string& Token);
 void ExpectArgs(const std::vector<std::string>& Args, size_t Min, size_t Max, const std::string& Token);
 
 }  // namespace cli

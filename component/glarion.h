@@ -204,7 +204,6 @@ private:
         return static_cast<size_t>(Col) + static_cast<size_t>(Row) * static_cast<size_t>(FWidth);
     }
     void SetCenter(int Which, int32_t Value);
-    void Reallocate();
 
     int32_t FHeight = 3;
     int32_t FWidth = 3;
@@ -274,17 +273,24 @@ public:
     void ShiftRight(uint8_t Count);  // Count mod 32
 
     // Porter-Duff compositing of this picture (A) with Bitmap (B), each with
-    // one alpha. Op above aoPlus does nothing.
+    // one alpha, limited to 0..1 (NaN counts as 0). Op above aoPlus does
+    // nothing. OVER, ATOP, XOR and PLUS raise EGlarionBitmapSize "Bitmap
+    // sizes are not the same." before any pixel changes; IN and OUT never
+    // read Bitmap.
     void AlphaBlend(const TBitmap* Bitmap, TAlphaBlendOp Op, float Alpha, float BitmapAlpha, bool Premultiplied);
 
     // Correlation with an integer kernel; pixels whose window leaves the
-    // picture become black.
+    // picture become black. Sums are exact (64 bits or more) and scaled by
+    // the MulDiv rule. A kernel with a size below 1 or its anchor outside
+    // it raises EGlarionKernel "Kernel size or anchor out of range." before
+    // anything changes.
     void ApplyKernel(const TGlarionKernel* Kernel);
 
     void Blur();
     void Smooth(bool Vertical);
     void Sobel(bool Vertical);
     void Isotropic(bool Vertical);
+    // A Direction outside the eight values changes nothing.
     void Compass(TDirection Direction);
     void Emboss(TDirection Direction);
     void MotionBlur(TDirection Direction, int32_t Passes);

@@ -1,0 +1,141 @@
+// Neighbourhood filters: five fixed 3 x 3 kernels run through ApplyKernel,
+// and Emboss and MotionBlur, which compute straight into a scratch buffer.
+// Kernels are written here in screen order, the top row first; the top row
+// on screen is the highest work-buffer row (kernel Row 2).
+#include <algorithm>
+#include <memory>
+
+#include "glarion.h"
+#include "operation.h"
+
+namespace glarion {
+
+namespace {
+
+using TScreenRows = int32_t[3][3];
+
+// The step to the neighbour in Direction: dx in columns, dy in work-buffer
+// rows (+1 is up on screen). Direction must be one of the eight values.
+struct TStep {
+    int32_t Dx, Dy;
+};
+constexpr TStep kSteps[8] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {1, -1}, {-1, -1}, {-1, 1}};
+
+constexpr bool IsDirection(TDirection D) { return static_cast<unsigned>(D) < 8; }
+
+// The eight compass kernels, one group of nine per direction in TDirection
+// order; within a group the weight for (Col, Row) is entry Col * 3 + Row.
+constexpr int32_t kCompass[8 * 9] = {
+    1,  1,  1,  0,  0, 0,  -1, -1, -1,  // dirTop: brighter to the left
+    -1, -1, -1, 0,  0, 0,  1,  1,  1,   // dirBottom: brighter to the right
+    -1, 0,  1,  -1, 0, 1,  -1, 0,  1,   // dirRight: brighter upwards
+    1,  0,  -1, 1,  0, -1, 1,  0,  -1,  // dirLeft: brighter downwards
+    0,  1,  1,  -1, 0, 1,  -1, -1, 0,   // dirTopRight: brighter to the top left
+    -1, -1, 0,  -1, 0, 1,  0,  1,  1,   // dirBottomRight: brighter to the top right
+    0,  -1, -1, 1,  0, -1, 1,  1,  0,   // dirBottomLeft: brighter to the bottom right
+    1,  1,  0,  1,  0, -1, 0,  -1, -1,  // dirTopLeft: brighter to the bottom left
+};
+
+// Builds a 3 x 3 kernel anchored in the middle, owned by the control, runs
+// it and frees it, also when ApplyKernel fails.
+void RunKernel3(TGlarion& G, const TScreenRows& Rows, int32_t Divisor) {
+    auto kernel = std::make_unique<TGlarionKernel>(&G);
+    for (int32_t row = 0; row < 3; ++row)
+        for (int32_t col = 0; col < 3; ++col) kernel->SetValues(col, row, Rows[2 - row][col]);
+    kernel->SetCenterX(1);
+    kernel->SetCenterY(1);
+    kernel->SetMultiplier(1);
+    kernel->SetDivisor(Divisor);
+    G.ApplyKernel(kernel.get());
+}
+
+}  // namespace
+
+void TGlarion::Blur() {
+    static constexpr TScreenRows k = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+    RunKernel3(*this, k, 9);
+}
+
+void TGlarion::Smooth(bool Vertical) {
+    static constexpr TScreenRows v = {{1, 1, 1}, {0, 0, 0}, {-1, -1, -1}};
+    static constexpr TScreenRows h = {{-1, 0, 1}, {-1, 0, 1}, {-1, 0, 1}};
+    RunKernel3(*this, Vertical ? v : h, 1);
+}
+
+void TGlarion::Sobel(bool Vertical) {
+    static constexpr TScreenRows v = {{1, 2, 1}, {0, 0, 0}, {-1, -2, -1}};
+    static constexpr TScreenRows h = {{-1, 0, 1}, {-2, 0, 2}, {-1, 0, 1}};
+    RunKernel3(*this, Vertical ? v : h, 1);
+}
+
+void TGlarion::Isotropic(bool Vertical) {
+    // 1414 / 1000 stands for the square root of 2; the kernel's scale
+    // divides by 1000 again.
+    static constexpr TScreenRows v = {{1000, 1414, 1000}, {0, 0, 0}, {-1000, -1414, -1000}};
+    static constexpr TScreenRows h = {{-1000, 0, 1000}, {-1414, 0, 1414}, {-1000, 0, 1000}};
+    RunKernel3(*this, Vertical ? v : h, 1000);
+}
+
+void TGlarion::Compass(TDirection Direction) {
+    if (!IsDirection(Direction)) return;
+    auto kernel = std::make_unique<TGlarionKernel>(this);
+    const int32_t* group = kCompass + 9 * static_cast<size_t>(Direction);
+    for (int32_t col = 0; col < 3; ++col)
+        for (int32_t row = 0; row < 3; ++row) kernel->SetValues(col, row, group[col * 3 + row]);
+    kernel->SetCenterX(1);
+    kernel->SetCenterY(1);
+    ApplyKernel(kernel.get());
+}
+
+void TGlarion::Emboss(TDirection Direction) {
+    if (!IsDirection(Direction)) return;
+    const TStep step = kSteps[Direction];
+    TDirectAccessScope scope(*this);
+    TPixelBlock scratch = TPixelBlock::Allocate(FBuffer.Size(), true);
+    const int32_t W = FBitmapInfo.bmiHeader.biWidth;
+    const int32_t H = FBitmapInfo.bmiHeader.biHeight;
+    const ptrdiff_t stride = StrideOf(FBitmapInfo);
+    const ptrdiff_t offset = step.Dy * stride + 3 * step.Dx;  // from P to its neighbour Q
+    for (int32_t r = 1; r < H - 1; ++r) {
+        const uint8_t* p = FBuffer.Data() + r * stride + 3;
+        uint8_t* out = scratch.Data() + r * stride + 3;
+        for (int32_t c = 1; c < W - 1; ++c, p += 3, out += 3) {
+            const uint8_t* q = p + offset;
+            const int32_t d = (p[2] - q[2]) + (p[1] - q[1]) + (p[0] - q[0]);
+            // 255 + (d - 765) / 6 truncated: (d + 765) / 6 rounded up, 0..255.
+            const auto v = static_cast<uint8_t>(255 + (d - 765) / 6);
+            out[0] = out[1] = out[2] = v;
+        }
+    }
+    InstallBuffer(scratch);
+    scope.Close();
+}
+
+void TGlarion::MotionBlur(TDirection Direction, int32_t Passes) {
+    if (!IsDirection(Direction)) return;
+    const TStep step = kSteps[Direction];
+    TDirectAccessScope scope(*this);
+    if (Passes > 0) {
+        TPixelBlock scratch = TPixelBlock::Allocate(FBuffer.Size(), false);
+        const int32_t W = FBitmapInfo.bmiHeader.biWidth;
+        const int32_t H = FBitmapInfo.bmiHeader.biHeight;
+        const ptrdiff_t stride = StrideOf(FBitmapInfo);
+        const ptrdiff_t offset = step.Dy * stride + 3 * step.Dx;  // from P0 to P2; P1 lies opposite
+        const int32_t bytes = W > 2 ? 3 * (W - 2) : 0;
+        for (int32_t pass = 0; pass < Passes; ++pass) {
+            std::fill(scratch.Data(), scratch.Data() + scratch.Size(), uint8_t{0});
+            for (int32_t r = 1; r < H - 1; ++r) {
+                const uint8_t* p0 = FBuffer.Data() + r * stride + 3;
+                uint8_t* out = scratch.Data() + r * stride + 3;
+                for (int32_t i = 0; i < bytes; ++i)
+                    out[i] = static_cast<uint8_t>((p0[i - offset] + p0[i] + p0[i + offset]) / 3);
+            }
+            // The result becomes the work buffer; the old one is the next
+            // pass's scratch buffer.
+            FBuffer.Swap(scratch);
+        }
+    }
+    scope.Close();
+}
+
+}  // namespace glarion
