@@ -34,6 +34,7 @@ void RegisterPointBenchmarks();
 void RegisterCoreBenchmarks();
 void RegisterColorSpaceBenchmarks();
 void RegisterFilterBenchmarks();
+void RegisterGeometryBenchmarks();
 
 int main(int argc, char** argv) {
     RegisterMemcpy();
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     RegisterPointBenchmarks();
     RegisterColorSpaceBenchmarks();
     RegisterFilterBenchmarks();
+    RegisterGeometryBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

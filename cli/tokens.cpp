@@ -11,6 +11,7 @@ TTokenTable BuildTable() {
     TTokenTable t;
     AddPointTokens(t);
     AddFilterTokens(t);
+    AddGeometryTokens(t);
     return t;
 }
 

@@ -42,6 +42,7 @@ const TTokenTable& Tokens();
 // One family's rows.
 void AddPointTokens(TTokenTable& Table);
 void AddFilterTokens(TTokenTable& Table);
+void AddGeometryTokens(TTokenTable& Table);
 
 // Parses one token against the table; throws EUsage naming the token.
 TAction ParseToken(const std::string& Token);

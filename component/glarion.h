@@ -295,16 +295,44 @@ public:
     void Emboss(TDirection Direction);
     void MotionBlur(TDirection Direction, int32_t Passes);
 
+    // Mirrors the picture in place; a Mode other than fmVertical and
+    // fmHorizontal is taken as fmBoth (a half turn).
     void Flip(TFlipMode Mode);
+    // Enlarges the bitmap and the buffer Order times in each direction: the
+    // old pixels become samples at multiples of Order, the gaps are filled by
+    // Order - 1 passes of a 3 x 3 interpolation kernel (exact bilinear for 2,
+    // brighter for larger orders), each pass blackening the one-pixel frame.
+    // Order <= 1 does nothing. A size, or a buffer of BufferSize * Order *
+    // Order bytes, that would not fit 32 bits, or a picture whose 24-bit
+    // buffer would exceed 2^31 - 1 bytes, raises platform::EOutOfMemory
+    // before anything changes.
     void ZoomIn(int32_t Order);
+    // Reduces the picture 2^(Order - 1) times in each direction with the
+    // stretching copy and assigns it as the new bitmap; the new last column
+    // and row stay white. Direct access is left for the call and entered
+    // again (raising EGlarionNoBitmap when the result is empty). Order < 1
+    // does nothing at all; Order > 32 acts as 32, which leaves every picture
+    // empty. Without a picture nothing happens and nothing is raised.
     void ZoomOut(int32_t Order);
 
+    // Passes of the 3 x 3 step with MinPixel (Erode) or MaxPixel (Dilate);
+    // 0 or fewer passes change no pixel. Windows are clipped to the picture,
+    // so pictures one pixel wide or high work too.
     void Erode(int32_t Passes);
     void Dilate(int32_t Passes);
-    void Opening(int32_t Passes);
-    void Closing(int32_t Passes);
+    void Opening(int32_t Passes);  // Erode, then Dilate, in one bracket
+    void Closing(int32_t Passes);  // Dilate, then Erode, in one bracket
 
+    // 3 x 3 majority median of every interior pixel; the frame becomes black.
     void Median();
+    // Reduces a copy of the bitmap 2^BlockShift times by the stretching copy
+    // (its last column and row left out) and enlarges it back, then assigns
+    // it; the last column and row keep their pixels. Direct access is left
+    // for the call and entered again. A BlockShift below 0 or of 32 and
+    // more, or a reduced picture under 2 pixels wide or high, copies nothing:
+    // the picture keeps its pixels (pending edits are still written into the
+    // bitmap, which is assigned as usual). Without a picture nothing is
+    // raised and the control stays without one.
     void Mosaic(int32_t BlockShift);
 
 protected:

@@ -33,6 +33,59 @@ private:
     bool FEntered;
 };
 
+// Brackets an operation that replaces the bitmap as a whole: leaves direct
+// access if the caller is in it (the buffer is written into the bitmap, so
+// pending edits are part of the picture), and Close() enters it again, which
+// raises EGlarionNoBitmap when the new picture is empty. If the scope ends by
+// an exception, direct access is entered again quietly while there is a
+// picture to enter it on, so a failure keeps the caller's direct access.
+class TBitmapReplaceScope {
+public:
+    explicit TBitmapReplaceScope(TGlarion& G) : FGlarion(G), FLeft(G.DirectAccess()) {
+        if (!FLeft) return;
+        try {
+            G.SetDirectAccess(false);
+        } catch (...) {
+            Reenter();
+            throw;
+        }
+    }
+    TBitmapReplaceScope(const TBitmapReplaceScope&) = delete;
+    TBitmapReplaceScope& operator=(const TBitmapReplaceScope&) = delete;
+    ~TBitmapReplaceScope() {
+        if (FLeft) Reenter();
+    }
+    void Close() {
+        if (!FLeft) return;
+        FLeft = false;
+        FGlarion.SetDirectAccess(true);
+    }
+
+private:
+    void Reenter() noexcept {
+        try {
+            if (!FGlarion.Bitmap()->Empty()) FGlarion.SetDirectAccess(true);
+        } catch (...) {
+            // Entering fails only on an empty bitmap, tested above.
+        }
+    }
+
+    TGlarion& FGlarion;
+    bool FLeft;
+};
+
+// P is strictly greater than Q in at least two of the three channels.
+inline bool MajorityGreater(TRGBPixel P, TRGBPixel Q) {
+    return int(P.Blue > Q.Blue) + int(P.Green > Q.Green) + int(P.Red > Q.Red) >= 2;
+}
+
+inline TRGBPixel LoadPixel(const uint8_t* P) { return {P[0], P[1], P[2]}; }
+inline void StorePixel(uint8_t* P, TRGBPixel V) {
+    P[0] = V.Blue;
+    P[1] = V.Green;
+    P[2] = V.Red;
+}
+
 // Calls F(row, bytes) for every row of a 24-bit buffer from row 0 up, with the
 // row's pixel bytes (3 * biWidth, the padding excluded).
 template <class F>

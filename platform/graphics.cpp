@@ -12,6 +12,8 @@ namespace platform {
 void TSurface::Resize(int32_t NewWidth, int32_t NewHeight, uint32_t Fill) {
     std::vector<uint32_t> next(static_cast<size_t>(NewWidth) * static_cast<size_t>(NewHeight), Fill);
     int32_t w = std::min(Width, NewWidth), h = std::min(Height, NewHeight);
+    // A picture 0 wide but some rows high has no pixels to index.
+    if (w == 0) h = 0;
     for (int32_t y = 0; y < h; ++y)
         std::copy_n(&Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width)], w,
                     &next[static_cast<size_t>(y) * static_cast<size_t>(NewWidth)]);
@@ -254,10 +256,13 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points) {
 namespace {
 
 // Source span [First, Last) of destination index D on one axis of n pixels
-// mapped from s pixels.
+// mapped from s pixels. 0 <= D < n and both extents are below 2^32, so the
+// products fit unsigned 64 bits (a signed product of two extreme extents
+// would overflow).
 void Span(int64_t D, int64_t n, int64_t s, int64_t& First, int64_t& Last) {
-    First = D * s / n;
-    Last = std::max((D + 1) * s / n, First + 1);
+    const auto d = static_cast<uint64_t>(D), un = static_cast<uint64_t>(n), us = static_cast<uint64_t>(s);
+    First = static_cast<int64_t>(d * us / un);
+    Last = std::max(static_cast<int64_t>((d + 1) * us / un), First + 1);
 }
 
 }  // namespace

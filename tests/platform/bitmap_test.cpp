@@ -60,6 +60,18 @@ TEST(Bitmap, ResizeKeepsPixelsInsideTheNewSize) {
     EXPECT_EQ(b.Canvas().Pixels(2, 2), clWhite);
 }
 
+TEST(Bitmap, GrowsHeightFirstFromNothing) {
+    // 0 x 3 on the way: no row of the empty picture may be indexed (the
+    // sanitizer build catches it).
+    TBitmap b;
+    b.SetHeight(3);
+    EXPECT_TRUE(b.Empty());
+    b.SetWidth(2);
+    ASSERT_EQ(b.Surface().Pixels.size(), 6u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 2; ++x) EXPECT_EQ(b.Canvas().Pixels(x, y), clWhite);
+}
+
 TEST(Bitmap, EightBitPictureKeepsEveryColour) {
     TBitmap b;
     TSurface s;

@@ -1,0 +1,158 @@
+// Geometric transforms: flips in place, enlargement by a whole factor with
+// an interpolation kernel, and reduction by a power of two through the
+// platform's stretching copy.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "glarion.h"
+#include "operation.h"
+
+namespace glarion {
+
+namespace {
+
+inline void SwapPixels(uint8_t* P, uint8_t* Q) {
+    std::swap(P[0], Q[0]);
+    std::swap(P[1], Q[1]);
+    std::swap(P[2], Q[2]);
+}
+
+// Reverses the W pixels of one row in place.
+void ReverseRow(uint8_t* Row, int32_t W) {
+    for (int32_t c = 0, d = W - 1; c < d; ++c, --d)
+        SwapPixels(Row + 3 * static_cast<ptrdiff_t>(c), Row + 3 * static_cast<ptrdiff_t>(d));
+}
+
+// Exchanges pixel c of row P with pixel W - 1 - c of row Q, for every c.
+void SwapRowsReversed(uint8_t* P, uint8_t* Q, int32_t W) {
+    for (int32_t c = 0; c < W; ++c)
+        SwapPixels(P + 3 * static_cast<ptrdiff_t>(c), Q + 3 * static_cast<ptrdiff_t>(W - 1 - c));
+}
+
+}  // namespace
+
+void TGlarion::Flip(TFlipMode Mode) {
+    TDirectAccessScope scope(*this);
+    const int32_t w = FBitmapInfo.bmiHeader.biWidth, h = FBitmapInfo.bmiHeader.biHeight;
+    const ptrdiff_t stride = StrideOf(FBitmapInfo);
+    const ptrdiff_t bytes = 3 * static_cast<ptrdiff_t>(w);
+    uint8_t* base = FBuffer.Data();
+    switch (static_cast<uint8_t>(Mode)) {
+        case fmVertical:
+            // With an odd height the middle row stays.
+            for (int32_t r = 0, s = h - 1; r < s; ++r, --s)
+                std::swap_ranges(base + r * stride, base + r * stride + bytes, base + s * stride);
+            break;
+        case fmHorizontal:
+            for (int32_t r = 0; r < h; ++r) ReverseRow(base + r * stride, w);
+            break;
+        default:
+            // fmBoth and any other value: a half turn. Pairs of rows swap
+            // crosswise; an odd height's middle row is reversed in place.
+            for (int32_t r = 0, s = h - 1; r < s; ++r, --s) SwapRowsReversed(base + r * stride, base + s * stride, w);
+            if (h % 2 == 1) ReverseRow(base + (h / 2) * stride, w);
+            break;
+    }
+    scope.Close();
+}
+
+void TGlarion::ZoomIn(int32_t Order) {
+    if (Order <= 1) return;
+    if (FBitmap->Empty()) throw EGlarionNoBitmap("No bitmap loaded.");
+    const auto& h = FBitmapInfo.bmiHeader;
+    const int32_t oldW = h.biWidth, oldH = h.biHeight;
+    // Every size must fit 32 bits, and so must the enlarged buffer of
+    // BufferSize * Order^2 bytes; refused before anything changes.
+    constexpr int64_t kMax = INT32_MAX;
+    const int64_t w = int64_t{oldW} * Order, ht = int64_t{oldH} * Order;
+    const int64_t once = int64_t{FBufferSize} * Order;
+    int64_t needed = 0;
+    if (w > kMax || ht > kMax || once > kMax || once * Order > kMax || !platform::Dib24Size(w, ht, needed))
+        throw platform::EOutOfMemory();
+    const auto size = static_cast<int32_t>(once * Order);
+
+    TPixelBlock block = TPixelBlock::Allocate(static_cast<size_t>(size), true);
+    BITMAPINFO info = FBitmapInfo;  // biSizeImage stays as it was
+    info.bmiHeader.biWidth = static_cast<int32_t>(w);
+    info.bmiHeader.biHeight = static_cast<int32_t>(ht);
+
+    // The old pixels become samples at multiples of Order, from the
+    // bottom-left corner; every other pixel starts black.
+    const ptrdiff_t srcStride = StrideOf(FBitmapInfo), dstStride = StrideOf(info);
+    const ptrdiff_t step = 3 * static_cast<ptrdiff_t>(Order);
+    for (int32_t r = 0; r < oldH; ++r) {
+        const uint8_t* src = FBuffer.Data() + r * srcStride;
+        uint8_t* dst = block.Data() + static_cast<ptrdiff_t>(r) * Order * dstStride;
+        for (int32_t c = 0; c < oldW; ++c) StorePixel(dst + c * step, LoadPixel(src + 3 * static_cast<ptrdiff_t>(c)));
+    }
+
+    // 1 2 1 / 2 4 2 / 1 2 1 over 4: exact bilinear for Order 2.
+    auto kernel = std::make_unique<TGlarionKernel>(this);
+    static constexpr int32_t kWeights[3][3] = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
+    for (int32_t row = 0; row < 3; ++row)
+        for (int32_t col = 0; col < 3; ++col) kernel->SetValues(col, row, kWeights[row][col]);
+    kernel->SetCenterX(1);
+    kernel->SetCenterY(1);
+    kernel->SetDivisor(4);
+
+    // Each resize fires the change notification, which re-reads the buffer.
+    // Should one fail, the old size, buffer and direct-access state come back.
+    TPixelBlock backup = TPixelBlock::Allocate(static_cast<size_t>(FBufferSize), false);
+    std::memcpy(backup.Data(), FBuffer.Data(), static_cast<size_t>(FBufferSize));
+    const BITMAPINFO oldInfo = FBitmapInfo;
+    const int32_t oldSize = FBufferSize;
+    const bool wasOpen = FDirectAccess;
+    try {
+        FBitmap->SetHeight(static_cast<int32_t>(ht));
+        FBitmap->SetWidth(static_cast<int32_t>(w));
+    } catch (...) {
+        FBitmap->OnChange = nullptr;
+        try {
+            FBitmap->SetSize(oldW, oldH);
+        } catch (...) {
+            // Shrinking back failed as well: the buffer below still matches
+            // the header restored with it.
+        }
+        BindBitmap();
+        FBuffer.Swap(backup);
+        FBufferSize = oldSize;
+        FBitmapInfo = oldInfo;
+        FDirectAccess = wasOpen;
+        platform::SetDIBits(FBitmap.get(), 0, static_cast<uint32_t>(oldH), FBuffer.Data(), &FBitmapInfo,
+                            platform::DIB_RGB_COLORS);
+        throw;
+    }
+    backup.Reset();
+
+    FBufferSize = size;
+    InstallBuffer(block);
+    FBitmapInfo = info;
+
+    TDirectAccessScope scope(*this);
+    for (int32_t pass = 1; pass < Order; ++pass) ApplyKernel(kernel.get());
+    scope.Close();
+}
+
+void TGlarion::ZoomOut(int32_t Order) {
+    if (Order < 1) return;
+    // 2^(Order - 1) times smaller; from Order 32 on every size becomes 0,
+    // so the shift never needs to pass 31.
+    const int shift = std::min(Order - 1, 31);
+    TBitmapReplaceScope scope(*this);
+    TBitmap source;
+    source.Assign(FBitmap.get());
+    TBitmap target;
+    target.SetHeight(source.Height() >> shift);
+    target.SetWidth(source.Width() >> shift);
+    // Both rectangles leave out their bitmap's last column and row: the
+    // target's stay white, as a newly sized bitmap starts.
+    target.Canvas().CopyRect(platform::TRect{0, 0, target.Width() - 1, target.Height() - 1}, source.Canvas(),
+                             platform::TRect{0, 0, source.Width() - 1, source.Height() - 1});
+    SetBitmap(&target);
+    scope.Close();
+}
+
+}  // namespace glarion

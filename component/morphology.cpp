@@ -1,0 +1,143 @@
+// Morphology on colour pixels: every result pixel is a whole pixel of its
+// 3 x 3 neighbourhood, picked by the majority comparison. The comparison is
+// not transitive, so the result depends on the visiting order: the running
+// value starts at the pixel itself and then meets the window row by row from
+// the lowest buffer row up, each row from left to right, the pixel itself in
+// its turn. At the edges the window is clipped to the picture.
+#include <algorithm>
+#include <cstring>
+
+#include "glarion.h"
+#include "operation.h"
+
+namespace glarion {
+
+TRGBPixel MinPixel(TRGBPixel Current, TRGBPixel Candidate) {
+    return MajorityGreater(Current, Candidate) ? Candidate : Current;
+}
+
+TRGBPixel MaxPixel(TRGBPixel Current, TRGBPixel Candidate) {
+    return MajorityGreater(Candidate, Current) ? Candidate : Current;
+}
+
+namespace {
+
+struct TPickMin {
+    TRGBPixel operator()(TRGBPixel V, TRGBPixel P) const { return MajorityGreater(V, P) ? P : V; }
+};
+struct TPickMax {
+    TRGBPixel operator()(TRGBPixel V, TRGBPixel P) const { return MajorityGreater(P, V) ? P : V; }
+};
+
+// A scratch block for one pass: not cleared, since every pixel is written;
+// only the row padding and any bytes past the last row are zeroed, so that
+// the block holds no stale bytes.
+TPixelBlock ScratchBlock(int32_t Size, const BITMAPINFO& Info) {
+    TPixelBlock block = TPixelBlock::Allocate(static_cast<size_t>(Size), false);
+    const ptrdiff_t stride = StrideOf(Info);
+    const ptrdiff_t bytes = 3 * static_cast<ptrdiff_t>(Info.bmiHeader.biWidth);
+    const int32_t h = Info.bmiHeader.biHeight;
+    uint8_t* p = block.Data();
+    if (stride > bytes)
+        for (int32_t r = 0; r < h; ++r) std::memset(p + r * stride + bytes, 0, static_cast<size_t>(stride - bytes));
+    const ptrdiff_t used = std::min<ptrdiff_t>(stride * h, Size);
+    std::memset(p + used, 0, static_cast<size_t>(Size - used));
+    return block;
+}
+
+// The clipped step at column Col: Rows holds the N window rows in ascending
+// order, Own the pixel's own row, Lo..Hi the window's columns.
+template <class Pick>
+inline TRGBPixel ClippedStep(const uint8_t* const* Rows, int N, const uint8_t* Own, int32_t Col, int32_t Lo,
+                             int32_t Hi, Pick P) {
+    TRGBPixel v = LoadPixel(Own + 3 * static_cast<ptrdiff_t>(Col));
+    for (int i = 0; i < N; ++i)
+        for (int32_t c = Lo; c <= Hi; ++c) v = P(v, LoadPixel(Rows[i] + 3 * static_cast<ptrdiff_t>(c)));
+    return v;
+}
+
+// One pass of the 3 x 3 step from Src into Dst (both described by Info).
+template <class Pick>
+void MorphologyPass(const uint8_t* Src, uint8_t* Dst, const BITMAPINFO& Info, Pick P) {
+    const int32_t w = Info.bmiHeader.biWidth, h = Info.bmiHeader.biHeight;
+    const ptrdiff_t stride = StrideOf(Info);
+    const int32_t lastCol = w - 1, lastRow = h - 1;
+    for (int32_t r = 0; r < h; ++r) {
+        const uint8_t* rows[3];
+        int n = 0;
+        if (r > 0) rows[n++] = Src + (r - 1) * stride;
+        const uint8_t* own = Src + r * stride;
+        rows[n++] = own;
+        if (r < lastRow) rows[n++] = Src + (r + 1) * stride;
+        uint8_t* out = Dst + r * stride;
+
+        // The first and last columns (one column when the picture is one
+        // pixel wide), with their clipped windows.
+        StorePixel(out, ClippedStep(rows, n, own, 0, 0, std::min(1, lastCol), P));
+        if (lastCol > 0)
+            StorePixel(out + 3 * static_cast<ptrdiff_t>(lastCol),
+                       ClippedStep(rows, n, own, lastCol, lastCol - 1, lastCol, P));
+
+        if (n == 3) {
+            // Full window: three rows, three columns, no bound tests.
+            const uint8_t* b = rows[0];
+            const uint8_t* t = rows[2];
+            for (int32_t c = 1; c < lastCol; ++c) {
+                const ptrdiff_t o = 3 * static_cast<ptrdiff_t>(c - 1);
+                TRGBPixel v = LoadPixel(own + o + 3);
+                v = P(v, LoadPixel(b + o));
+                v = P(v, LoadPixel(b + o + 3));
+                v = P(v, LoadPixel(b + o + 6));
+                v = P(v, LoadPixel(own + o));
+                v = P(v, LoadPixel(own + o + 3));
+                v = P(v, LoadPixel(own + o + 6));
+                v = P(v, LoadPixel(t + o));
+                v = P(v, LoadPixel(t + o + 3));
+                v = P(v, LoadPixel(t + o + 6));
+                StorePixel(out + o + 3, v);
+            }
+        } else {
+            // First or last row: the window lacks one row (or two).
+            for (int32_t c = 1; c < lastCol; ++c)
+                StorePixel(out + 3 * static_cast<ptrdiff_t>(c), ClippedStep(rows, n, own, c, c - 1, c + 1, P));
+        }
+    }
+}
+
+}  // namespace
+
+void TGlarion::Erode(int32_t Passes) {
+    TDirectAccessScope scope(*this);
+    for (int32_t i = 0; i < Passes; ++i) {
+        TPixelBlock block = ScratchBlock(FBufferSize, FBitmapInfo);
+        MorphologyPass(FBuffer.Data(), block.Data(), FBitmapInfo, TPickMin{});
+        InstallBuffer(block);
+    }
+    scope.Close();
+}
+
+void TGlarion::Dilate(int32_t Passes) {
+    TDirectAccessScope scope(*this);
+    for (int32_t i = 0; i < Passes; ++i) {
+        TPixelBlock block = ScratchBlock(FBufferSize, FBitmapInfo);
+        MorphologyPass(FBuffer.Data(), block.Data(), FBitmapInfo, TPickMax{});
+        InstallBuffer(block);
+    }
+    scope.Close();
+}
+
+void TGlarion::Opening(int32_t Passes) {
+    TDirectAccessScope scope(*this);
+    Erode(Passes);
+    Dilate(Passes);
+    scope.Close();
+}
+
+void TGlarion::Closing(int32_t Passes) {
+    TDirectAccessScope scope(*this);
+    Dilate(Passes);
+    Erode(Passes);
+    scope.Close();
+}
+
+}  // namespace glarion

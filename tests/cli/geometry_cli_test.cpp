@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "geometry_reference.h"
+#include "imagefile.h"
+#include "tool.h"
+
+namespace fs = std::filesystem;
+using namespace glarion;
+using namespace glarion::test;
+using namespace glarion::test::shapes;
+
+namespace {
+
+const std::string kPictures[] = {std::string(GLARION_PICTURES) + "/picture1.bmp",
+                                 std::string(GLARION_PICTURES) + "/picture2.bmp"};
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+Result Tool(const std::vector<std::string>& Args) {
+    std::ostringstream out, err;
+    const int status = cli::RunTool(Args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+std::string ReadFile(const fs::path& P) {
+    std::ifstream f(P, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// The picture in File as the work buffer holds it.
+TPicture LoadPicture(const std::string& File) {
+    platform::TBitmap b;
+    qtbridge::LoadBitmapFromFile(File, b);
+    TGlarion g(nullptr);
+    g.SetBitmap(&b);
+    return PictureOf(g);
+}
+
+class GeometryCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("glarion-geometry-cli-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string Path(const std::string& Name) const { return (dir / Name).string(); }
+    fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(GeometryCli, EveryTokenOnTheStoredPictures) {
+    const struct {
+        std::string token;
+        std::function<TPicture(const TPicture&)> ref;
+    } cases[] = {
+        {"flip=vertical", [](const TPicture& p) { return RefFlip(p, 0); }},
+        {"flip=horizontal", [](const TPicture& p) { return RefFlip(p, 1); }},
+        {"flip=both", [](const TPicture& p) { return RefFlip(p, 2); }},
+        {"zoomin=2", [](const TPicture& p) { return RefZoomIn(p, 2); }},
+        {"zoomin=3", [](const TPicture& p) { return RefZoomIn(p, 3); }},
+        {"zoomout=2", [](const TPicture& p) { return RefZoomOut(p, 2); }},
+        {"zoomout=3", [](const TPicture& p) { return RefZoomOut(p, 3); }},
+        {"erode=1", [](const TPicture& p) { return RefMorphology(p, false); }},
+        {"dilate=2", [](const TPicture& p) { return RefMorphology(p, true, 2); }},
+        {"opening=1", [](const TPicture& p) { return RefMorphology(RefMorphology(p, false), true); }},
+        {"closing=1", [](const TPicture& p) { return RefMorphology(RefMorphology(p, true), false); }},
+        {"median", [](const TPicture& p) { return RefMedian(p); }},
+        {"mosaic=1", [](const TPicture& p) { return RefMosaic(p, 1); }},
+        {"mosaic=3", [](const TPicture& p) { return RefMosaic(p, 3); }},
+    };
+    for (const std::string& picture : kPictures) {
+        const TPicture in = LoadPicture(picture);
+        ASSERT_EQ(in.W, 240);
+        for (const auto& c : cases) {
+            const std::string out = Path("out.bmp");
+            const Result r = Tool({picture, out, c.token});
+            ASSERT_EQ(r.status, 0) << c.token << ": " << r.err;
+            EXPECT_EQ(LoadPicture(out), c.ref(in)) << c.token << " on " << picture;
+        }
+    }
+}
+
+TEST_F(GeometryCli, UsageErrors) {
+    const struct {
+        std::string token, message;
+    } cases[] = {
+        {"flip=diagonal", "'diagonal' is not one of vertical, horizontal, both"},
+        {"flip", "expected 1 argument, got 0"},
+        {"zoomin=abc", "'abc' is not an integer from -2147483648 to 2147483647"},
+        {"zoomout=2147483648", "'2147483648' is not an integer"},
+        {"erode=", "'' is not an integer"},
+        {"mosaic=1,2", "expected 1 argument, got 2"},
+        {"median=1", "expected 0 arguments, got 1"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Tool({kPictures[0], Path("out.bmp"), c.token});
+        EXPECT_EQ(r.status, 2) << c.token;
+        EXPECT_NE(r.err.find("bad token '" + c.token + "'"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(Path("out.bmp")));
+    const Result help = Tool({"--help"});
+    for (const char* usage : {"flip=vertical|horizontal|both", "zoomin=N", "zoomout=N", "erode=N", "dilate=N",
+                              "opening=N", "closing=N", "median", "mosaic=N"})
+        EXPECT_NE(help.out.find(usage), std::string::npos) << usage;
+}
+
+TEST_F(GeometryCli, FailuresExitOneAndLeaveOutUntouched) {
+    const std::string out = Path("out.bmp");
+    { std::ofstream(out) << "precious"; }
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } refused[] = {
+        // Reduced to nothing: the next operation finds no picture.
+        {{kPictures[0], out, "zoomout=9", "invert"}, "glarion: No bitmap loaded.\n"},
+        // Over what the component can hold, and over the tool's limit.
+        {{kPictures[0], out, "zoomin=129"}, "glarion: Out of memory.\n"},
+        {{"--max-pixels", "172799", kPictures[1], out, "zoomin=2"}, "glarion: Out of memory.\n"},
+        {{kPictures[1], out, "zoomin=46"}, "glarion: Out of memory.\n"},  // 91.4 million pixels
+    };
+    for (const auto& c : refused) {
+        const Result r = Tool(c.args);
+        EXPECT_EQ(r.status, 1) << c.args.back();
+        EXPECT_EQ(r.err, c.message) << c.args.back();
+    }
+    EXPECT_EQ(ReadFile(out), "precious");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    // Exactly at the limit is allowed.
+    const Result r = Tool({"--max-pixels", "172800", kPictures[1], out, "zoomin=2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(LoadPicture(out).W, 480);
+}

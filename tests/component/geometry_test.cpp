@@ -1,0 +1,325 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "fixtures.h"
+#include "geometry_reference.h"
+
+using namespace glarion;
+using namespace glarion::test;
+using namespace glarion::test::shapes;
+
+namespace {
+
+constexpr TRGBPixel kWhite{255, 255, 255};
+
+void Load(TGlarion& G, const TPicture& P) {
+    auto b = BitmapOf(P);
+    G.SetBitmap(b.get());
+}
+
+std::string SizeName(int32_t W, int32_t H) { return std::to_string(W) + "x" + std::to_string(H); }
+
+// Pixel i of the picture gets grey level i + 1, so every pixel is distinct.
+TPicture Numbered(int32_t W, int32_t H) {
+    TPicture p(W, H);
+    for (size_t i = 0; i < p.Px.size(); ++i) p.Px[i] = Grey(uint8_t(i + 1));
+    return p;
+}
+
+}  // namespace
+
+TEST(Flip, ThreeRowsAndThreeByThree) {
+    // Vertical on three rows: rows 0 and 2 exchange, row 1 stays.
+    const TPicture rows = Numbered(4, 3);
+    TGlarion g(nullptr);
+    Load(g, rows);
+    g.Flip(fmVertical);
+    for (int32_t c = 0; c < 4; ++c) {
+        EXPECT_EQ(g.Pixels(0, c), rows.At(2, c));
+        EXPECT_EQ(g.Pixels(1, c), rows.At(1, c));
+        EXPECT_EQ(g.Pixels(2, c), rows.At(0, c));
+    }
+    // Both on 3 x 3: only the centre stays; the middle row is reversed too.
+    const TPicture square = Numbered(3, 3);
+    Load(g, square);
+    g.Flip(fmBoth);
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(g.Pixels(r, c), square.At(2 - r, 2 - c)) << r << "," << c;
+    EXPECT_EQ(g.Pixels(1, 1), square.At(1, 1));
+    EXPECT_EQ(g.Pixels(1, 0), square.At(1, 2));
+}
+
+TEST(Flip, MatchesReferenceAndTwiceRestores) {
+    for (const auto& s : TestSizes())
+        for (int mode : {0, 1, 2, 7, 255}) {
+            const TPicture in = RandomPicture(s.W, s.H, uint32_t(s.W * 13 + s.H));
+            const std::string where = SizeName(s.W, s.H) + " mode " + std::to_string(mode);
+            TGlarion g(nullptr);
+            Load(g, in);
+            g.Flip(static_cast<TFlipMode>(mode));
+            ASSERT_EQ(PictureOf(g), RefFlip(in, mode)) << where;
+            EXPECT_EQ(BitmapPicture(*g.Bitmap()), PictureOf(g)) << where;
+            g.Flip(static_cast<TFlipMode>(mode));
+            EXPECT_EQ(PictureOf(g), in) << where;
+        }
+}
+
+TEST(Flip, DirectAccessAndNoPicture) {
+    TGlarion empty(nullptr);
+    EXPECT_THROW(empty.Flip(fmHorizontal), EGlarionNoBitmap);
+    EXPECT_FALSE(empty.DirectAccess());
+
+    const TPicture in = RandomPicture(5, 4, 2);
+    TGlarion g(nullptr);
+    Load(g, in);
+    g.SetDirectAccess(true);
+    g.Flip(fmHorizontal);
+    EXPECT_TRUE(g.DirectAccess());
+    EXPECT_EQ(BitmapPicture(*g.Bitmap()), in);
+    g.SetDirectAccess(false);
+    EXPECT_EQ(BitmapPicture(*g.Bitmap()), RefFlip(in, 1));
+}
+
+TEST(ZoomOut, SizesAndContent) {
+    const struct {
+        int32_t w, h, order, wantW, wantH;
+    } cases[] = {
+        {240, 180, 2, 120, 90}, {240, 180, 3, 60, 45}, {241, 181, 2, 120, 90}, {240, 180, 1, 240, 180},
+        {7, 5, 2, 3, 2},        {9, 9, 4, 1, 1},
+    };
+    for (const auto& c : cases) {
+        const TPicture in = RandomPicture(c.w, c.h, uint32_t(c.order), 4);
+        TGlarion g(nullptr);
+        Load(g, in);
+        g.ZoomOut(c.order);
+        const std::string where = SizeName(c.w, c.h) + " order " + std::to_string(c.order);
+        ASSERT_EQ(g.Bitmap()->Width(), c.wantW) << where;
+        ASSERT_EQ(g.Bitmap()->Height(), c.wantH) << where;
+        const TPicture out = PictureOf(g);
+        EXPECT_EQ(out, RefZoomOut(in, c.order)) << where;
+        // The last column and the bottom row on screen stay white.
+        for (int32_t r = 0; r < c.wantH; ++r) EXPECT_EQ(out.At(r, c.wantW - 1), kWhite) << where;
+        for (int32_t col = 0; col < c.wantW; ++col) EXPECT_EQ(out.At(0, col), kWhite) << where;
+        EXPECT_FALSE(g.DirectAccess());
+    }
+    // Order 1 copies 1:1: only the last column and the bottom row change.
+    const TPicture in = RandomPicture(6, 4, 1);
+    TGlarion g(nullptr);
+    Load(g, in);
+    g.ZoomOut(1);
+    TPicture want = in;
+    for (int32_t r = 0; r < 4; ++r) want.At(r, 5) = kWhite;
+    for (int32_t c = 0; c < 6; ++c) want.At(0, c) = kWhite;
+    EXPECT_EQ(PictureOf(g), want);
+}
+
+TEST(ZoomOut, OutOfRangeOrdersAndEmptyResults) {
+    // Below 1: nothing happens at all.
+    for (int32_t order : {0, -5, INT_MIN}) {
+        const TPicture in = RandomPicture(6, 4, 3);
+        TGlarion g(nullptr);
+        Load(g, in);
+        g.SetPixels(0, 0, kWhite);  // buffer only: no bracket writes it
+        g.ZoomOut(order);
+        EXPECT_EQ(BitmapPicture(*g.Bitmap()), in) << order;
+        EXPECT_EQ(g.Pixels(0, 0), kWhite) << order;
+    }
+    // Reduced to nothing: the bitmap becomes empty; 32 and more act as 32.
+    for (int32_t order : {9, 32, 33, INT_MAX}) {
+        TGlarion g(nullptr);
+        Load(g, RandomPicture(240, 180, 3));
+        g.ZoomOut(order);
+        EXPECT_TRUE(g.Bitmap()->Empty()) << order;
+        EXPECT_EQ(g.BufferSize(), 0) << order;
+        EXPECT_THROW(g.Invert(), EGlarionNoBitmap) << order;
+    }
+    // In direct access, entering it again on the empty result raises.
+    TGlarion g(nullptr);
+    Load(g, RandomPicture(240, 180, 3));
+    g.SetDirectAccess(true);
+    EXPECT_THROW(g.ZoomOut(9), EGlarionNoBitmap);
+    EXPECT_FALSE(g.DirectAccess());
+    EXPECT_TRUE(g.Bitmap()->Empty());
+    // Without a picture: nothing raised, still without one.
+    TGlarion empty(nullptr);
+    EXPECT_NO_THROW(empty.ZoomOut(2));
+    EXPECT_TRUE(empty.Bitmap()->Empty());
+}
+
+TEST(ZoomOut, InDirectAccessReducesTheUnsavedEdits) {
+    TPicture in(8, 6, Grey(100));
+    TGlarion g(nullptr);
+    Load(g, in);
+    g.SetDirectAccess(true);
+    for (int32_t r = 0; r < 6; ++r)
+        for (int32_t c = 0; c < 8; ++c) g.SetPixels(r, c, Grey(40));
+    g.ZoomOut(2);
+    EXPECT_TRUE(g.DirectAccess());
+    ASSERT_EQ(g.BitmapInfo().bmiHeader.biWidth, 4);
+    EXPECT_EQ(g.Pixels(2, 1), Grey(40));
+    EXPECT_EQ(BitmapPicture(*g.Bitmap()), PictureOf(g));
+}
+
+namespace {
+
+int gAllocations = 0, gFailAt = 0;
+bool FailNth(size_t) { return ++gAllocations == gFailAt; }
+
+// Everything ZoomIn may change, to compare before and after.
+struct TState {
+    int32_t Width, Height, BufferSize, InfoWidth, InfoHeight;
+    bool DirectAccess;
+    TPicture Bitmap, Buffer;
+    int Components;
+    friend bool operator==(const TState&, const TState&) = default;
+};
+TState StateOf(const TGlarion& G) {
+    return {G.Bitmap()->Width(), G.Bitmap()->Height(), G.BufferSize(), G.BitmapInfo().bmiHeader.biWidth,
+            G.BitmapInfo().bmiHeader.biHeight, G.DirectAccess(), BitmapPicture(*G.Bitmap()), PictureOf(G),
+            G.ComponentCount()};
+}
+
+}  // namespace
+
+TEST(ZoomIn, OrdersUpToOneDoNothing) {
+    for (int32_t order : {1, 0, -5, INT_MIN}) {
+        const TPicture in = RandomPicture(6, 4, 3);
+        TGlarion g(nullptr);
+        Load(g, in);
+        g.SetPixels(0, 0, kWhite);  // buffer only: no bracket writes it
+        g.ZoomIn(order);
+        EXPECT_EQ(BitmapPicture(*g.Bitmap()), in) << order;
+        EXPECT_EQ(g.Pixels(0, 0), kWhite) << order;
+        EXPECT_EQ(g.BufferSize(), StrideOf(g.BitmapInfo()) * 4) << order;
+        TGlarion empty(nullptr);
+        EXPECT_NO_THROW(empty.ZoomIn(order));
+    }
+    TGlarion empty(nullptr);
+    EXPECT_THROW(empty.ZoomIn(2), EGlarionNoBitmap);
+    EXPECT_TRUE(empty.Bitmap()->Empty());
+}
+
+TEST(ZoomIn, OrderTwoIsBilinear) {
+    TGlarion g(nullptr);
+    Load(g, TPicture(240, 180, Grey(100)));
+    g.ZoomIn(2);
+    EXPECT_EQ(g.Bitmap()->Width(), 480);
+    EXPECT_EQ(g.Bitmap()->Height(), 360);
+    EXPECT_EQ(g.BufferSize(), 518400);
+    EXPECT_FALSE(g.DirectAccess());
+    EXPECT_EQ(g.ComponentCount(), 0);  // the kernel is gone
+    const TPicture out = PictureOf(g);
+    EXPECT_EQ(BitmapPicture(*g.Bitmap()), out);
+    for (int32_t r = 0; r < 360; ++r)
+        for (int32_t c = 0; c < 480; ++c) {
+            const bool frame = r == 0 || c == 0 || r == 359 || c == 479;
+            ASSERT_EQ(out.At(r, c), frame ? Grey(0) : Grey(100)) << r << "," << c;
+        }
+    // Between 10 and 21: 15.5, rounded away from zero.
+    TPicture pair(2, 2, Grey(10));
+    pair.At(1, 1) = Grey(21);
+    Load(g, pair);
+    g.ZoomIn(2);
+    EXPECT_EQ(g.Pixels(2, 1), Grey(16));
+}
+
+TEST(ZoomIn, OrderThreeComesOutBrighter) {
+    TGlarion g(nullptr);
+    Load(g, TPicture(6, 6, Grey(100)));
+    g.ZoomIn(3);
+    ASSERT_EQ(g.BitmapInfo().bmiHeader.biWidth, 18);
+    for (int32_t r = 3; r <= 12; ++r)
+        for (int32_t c = 3; c <= 12; ++c) {
+            const int samples = (r % 3 == 0) + (c % 3 == 0);
+            EXPECT_EQ(g.Pixels(r, c), Grey(samples == 2 ? 225 : samples == 1 ? 188 : 156)) << r << "," << c;
+        }
+}
+
+TEST(ZoomIn, MatchesReference) {
+    for (const auto& s : TestSizes())
+        for (int32_t order : {2, 3, 4}) {
+            if (s.W * s.H > 100 && order > 2) continue;
+            const TPicture in = RandomPicture(s.W, s.H, uint32_t(s.W * 7 + s.H + order));
+            TGlarion g(nullptr);
+            Load(g, in);
+            g.ZoomIn(order);
+            ASSERT_EQ(PictureOf(g), RefZoomIn(in, order)) << SizeName(s.W, s.H) << " order " << order;
+            EXPECT_EQ(BitmapPicture(*g.Bitmap()), PictureOf(g));
+        }
+}
+
+TEST(ZoomIn, TooLargeIsRefusedBeforeAnythingChanges) {
+    const struct {
+        int32_t w, h, order;
+    } cases[] = {
+        {240, 180, 129},    // buffer of 129,600 * 129^2 bytes: over 2^31 - 1
+        {240, 180, INT_MAX},
+        {1, 1, 46341},      // 4 * 46341^2 bytes
+        {2, 1, 1 << 30},    // nor would the width fit 32 bits
+    };
+    for (const auto& c : cases)
+        for (bool open : {false, true}) {
+            TGlarion g(nullptr);
+            Load(g, RandomPicture(c.w, c.h, 4));
+            if (open) {
+                g.SetDirectAccess(true);
+                g.SetPixels(0, 0, kWhite);
+            }
+            const TState before = StateOf(g);
+            EXPECT_THROW(g.ZoomIn(c.order), platform::EOutOfMemory) << c.order;
+            EXPECT_TRUE(StateOf(g) == before) << SizeName(c.w, c.h) << " order " << c.order;
+        }
+}
+
+TEST(ZoomIn, DirectAccessAndFailures) {
+    const TPicture in = RandomPicture(5, 4, 6);
+    TGlarion g(nullptr);
+    Load(g, in);
+    g.SetDirectAccess(true);
+    g.ZoomIn(2);
+    EXPECT_TRUE(g.DirectAccess());
+    EXPECT_EQ(g.Bitmap()->Width(), 10);
+    EXPECT_EQ(PictureOf(g), RefZoomIn(in, 2));
+    EXPECT_NE(BitmapPicture(*g.Bitmap()), PictureOf(g));  // not written yet
+    g.SetDirectAccess(false);
+    EXPECT_EQ(BitmapPicture(*g.Bitmap()), RefZoomIn(in, 2));
+
+    // Allocations: the new buffer, a backup, one re-read per resize, one
+    // scratch block per kernel pass. A failure while resizing brings back
+    // the old state; one in a pass leaves the bracket it opened.
+    for (bool open : {false, true})
+        for (int failAt : {1, 2, 3, 4}) {
+            Load(g, in);
+            if (open) {
+                g.SetDirectAccess(true);
+                g.SetPixels(1, 1, kWhite);
+            }
+            const TState before = StateOf(g);
+            gAllocations = 0;
+            gFailAt = failAt;
+            SetAllocationFailureHook(FailNth);
+            EXPECT_THROW(g.ZoomIn(2), platform::EOutOfMemory);
+            SetAllocationFailureHook(nullptr);
+            TState after = StateOf(g);
+            if (open && failAt >= 3) {
+                // The re-read in direct access wrote the buffer into the
+                // bitmap, as every change notification in direct access does.
+                EXPECT_EQ(after.Bitmap, before.Buffer);
+                after.Bitmap = before.Bitmap;
+            }
+            EXPECT_TRUE(after == before) << "failing allocation " << failAt << (open ? " in direct access" : "");
+            g.SetDirectAccess(false);
+        }
+    Load(g, in);
+    gAllocations = 0;
+    gFailAt = 5;
+    SetAllocationFailureHook(FailNth);
+    EXPECT_THROW(g.ZoomIn(2), platform::EOutOfMemory);
+    SetAllocationFailureHook(nullptr);
+    EXPECT_FALSE(g.DirectAccess());
+    EXPECT_EQ(g.ComponentCount(), 0);
+    EXPECT_EQ(g.Bitmap()->Width(), 10);
+    EXPECT_EQ(BitmapPicture(*g.Bitmap()), PictureOf(g));
+}
