@@ -3,6 +3,10 @@
 #include <cstring>
 #include <new>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "glarion.h"
 #include "operation.h"
 
@@ -33,9 +37,38 @@ void FillHeader(BITMAPINFO& Info, int32_t Width, int32_t Height) {
 
 void SetAllocationFailureHook(TAllocationFailureHook Hook) { gAllocationFailureHook = Hook; }
 
+namespace {
+
+// Blocks from this size up are mapped with huge pages where the system has
+// them: a fresh block of a large picture is then a few dozen page faults
+// instead of thousands, and it comes zeroed without a pass of its own.
+constexpr size_t kMappedBlock = size_t{1} << 20;
+
+}  // namespace
+
+void TPixelBlock::TRelease::operator()(uint8_t* P) const noexcept {
+#ifdef __linux__
+    if (MappedBytes != 0) {
+        munmap(P, MappedBytes);
+        return;
+    }
+#endif
+    delete[] P;
+}
+
 TPixelBlock TPixelBlock::Allocate(size_t Size, bool Zeroed) {
     if (gAllocationFailureHook && gAllocationFailureHook(Size)) throw platform::EOutOfMemory();
     TPixelBlock block;
+#ifdef __linux__
+    if (Size >= kMappedBlock) {
+        void* p = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw platform::EOutOfMemory();
+        madvise(p, Size, MADV_HUGEPAGE);  // a hint: without huge pages the block works all the same
+        block.FData = std::unique_ptr<uint8_t[], TRelease>(static_cast<uint8_t*>(p), TRelease{Size});
+        block.FSize = Size;
+        return block;  // anonymous mappings start zeroed
+    }
+#endif
     block.FData.reset(Zeroed ? new (std::nothrow) uint8_t[Size]() : new (std::nothrow) uint8_t[Size]);
     if (!block.FData && Size != 0) throw platform::EOutOfMemory();
     block.FSize = Size;

@@ -72,7 +72,13 @@ public:
     }
 
 private:
-    std::unique_ptr<uint8_t[]> FData;
+    // Large blocks are mapped from the system directly (see Allocate) and
+    // go back the same way; MappedBytes is 0 for blocks from new[].
+    struct TRelease {
+        size_t MappedBytes;  // value-initialised to 0 with the pointer
+        void operator()(uint8_t* P) const noexcept;
+    };
+    std::unique_ptr<uint8_t[], TRelease> FData;
     size_t FSize = 0;
 };
 

@@ -99,6 +99,168 @@ void Correlate(const uint8_t* In, uint8_t* Out, const BITMAPINFO& Info, const TK
     }
 }
 
+// --- fast path ------------------------------------------------------------------
+//
+// For kernels with Multiplier 1 and a positive Divisor whose sums fit 32 bits
+// (16 bits where they can), the sums are formed in narrow integer lanes and
+// scaled without a division, in loops the compiler vectorises. The result of
+// a sum S is clamp(ScaleSum(S) + Bias); it only changes for S between Lo and
+// Hi, so sums are first clamped into that range. There the quotient
+// (|S| + Divisor / 2) / Divisor, truncated, is taken from a float product
+// with the reciprocal, nudged by half a step so that exact multiples cannot
+// fall short. Before use the scaling is checked against ScaleSum for every
+// sum from Lo to Hi; if any differs (or the range is too large to check),
+// the general path runs instead.
+
+struct TFastScale {
+    int32_t Lo, Hi;
+    int32_t Half;
+    float Reciprocal, Nudge;
+    int32_t Bias;
+};
+
+uint8_t ExactScale(int64_t S, const TKernelRun& K) {
+    return Limit(int64_t{ScaleSum(S, K.Multiplier, K.Divisor)} + K.Bias);
+}
+
+template <bool Divide>
+inline uint8_t FastScale(int32_t S, const TFastScale& F) {
+    int32_t s = S < F.Lo ? F.Lo : S;
+    s = s > F.Hi ? F.Hi : s;
+    const int32_t u = s < 0 ? -s : s;
+    int32_t q = u;
+    if (Divide) q = static_cast<int32_t>(static_cast<float>(u + F.Half) * F.Reciprocal + F.Nudge);
+    const int32_t v = (s < 0 ? -q : q) + F.Bias;
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+template <class Acc, bool Divide>
+GLARION_VECTOR_CLONES void ScaleRow(const Acc* __restrict Sums, uint8_t* __restrict Dst, size_t N, TFastScale F) {
+    for (size_t i = 0; i < N; ++i) Dst[i] = FastScale<Divide>(Sums[i], F);
+}
+
+// Sums[i] (+)= W0 * Src[i] + W1 * Src[i + 3] + W2 * Src[i + 6]: three
+// neighbouring weights of one kernel row at once.
+template <class Acc, bool First>
+GLARION_VECTOR_CLONES void AddTaps3(Acc* __restrict Sums, const uint8_t* __restrict Src, size_t N, Acc W0, Acc W1,
+                                    Acc W2) {
+    for (size_t i = 0; i < N; ++i) {
+        const Acc t = static_cast<Acc>(W0 * Acc{Src[i]} + W1 * Acc{Src[i + 3]} + W2 * Acc{Src[i + 6]});
+        Sums[i] = First ? t : static_cast<Acc>(Sums[i] + t);
+    }
+}
+
+template <class Acc, bool First>
+GLARION_VECTOR_CLONES void AddTap(Acc* __restrict Sums, const uint8_t* __restrict Src, size_t N, Acc W) {
+    for (size_t i = 0; i < N; ++i) {
+        const Acc t = static_cast<Acc>(W * Acc{Src[i]});
+        Sums[i] = First ? t : static_cast<Acc>(Sums[i] + t);
+    }
+}
+
+// Finds the scaling for sums in SMin .. SMax; false when the fast form is
+// not exact there. Constant is set when every sum gives the same result.
+bool PrepareFastScale(const TKernelRun& K, int32_t SMin, int32_t SMax, TFastScale& F, bool& Constant) {
+    if (K.Multiplier != 1 || K.Divisor < 1) return false;
+    // The result is a non-decreasing function of the sum: find where it
+    // leaves its lowest value and where it reaches its highest.
+    const uint8_t gMin = ExactScale(SMin, K), gMax = ExactScale(SMax, K);
+    Constant = gMin == gMax;
+    if (Constant) {
+        F = {SMin, SMin, 0, 0, 0, gMin};
+        return true;
+    }
+    int32_t lo = SMin, hi = SMax;  // largest sum giving gMin
+    while (lo < hi) {
+        const int32_t mid = static_cast<int32_t>(lo + (int64_t{hi} - lo + 1) / 2);
+        if (ExactScale(mid, K) == gMin) lo = mid;
+        else hi = mid - 1;
+    }
+    F.Lo = lo;
+    lo = SMin;
+    hi = SMax;  // smallest sum giving gMax
+    while (lo < hi) {
+        const int32_t mid = static_cast<int32_t>(lo + (int64_t{hi} - lo) / 2);
+        if (ExactScale(mid, K) == gMax) hi = mid;
+        else lo = mid + 1;
+    }
+    F.Hi = hi;
+    if (int64_t{F.Hi} - F.Lo > (int64_t{1} << 20)) return false;
+    F.Half = K.Divisor / 2;
+    F.Reciprocal = static_cast<float>(1.0 / K.Divisor);
+    F.Nudge = static_cast<float>(0.5 / K.Divisor);
+    // The quotient for Lo (or Hi) and Bias cannot both be large: a result
+    // between 0 and 255 needs Bias near minus the quotient.
+    const int64_t qLo = ScaleSum(int64_t{F.Lo}, 1, K.Divisor);
+    if (qLo + int64_t{K.Bias} < -1024 || qLo + int64_t{K.Bias} > 1024) return false;
+    F.Bias = K.Bias;
+    const bool divide = K.Divisor > 1;
+    for (int32_t v = F.Lo; v <= F.Hi; ++v)
+        if ((divide ? FastScale<true>(v, F) : FastScale<false>(v, F)) != ExactScale(v, K)) return false;
+    return true;
+}
+
+template <class Acc>
+void CorrelateFast(const uint8_t* In, uint8_t* Out, const BITMAPINFO& Info, const TKernelRun& K, const TFastScale& F,
+                   bool Constant) {
+    const int32_t W = Info.bmiHeader.biWidth;
+    const int32_t H = Info.bmiHeader.biHeight;
+    const ptrdiff_t stride = StrideOf(Info);
+    const int32_t nx = W - K.KW + 1;
+    const int32_t ny = H - K.KH + 1;
+    const size_t bytes = 3 * static_cast<size_t>(nx);
+    const bool divide = K.Divisor > 1;
+    ForEachRowBand(ny, int64_t{nx} * K.KW * K.KH / 4, [&](int32_t First, int32_t Last) {
+        std::vector<Acc> sums(Constant ? 0 : bytes);
+        for (int32_t y = First; y < Last; ++y) {
+            uint8_t* dst = Out + (y + K.CY) * stride + 3 * static_cast<ptrdiff_t>(K.CX);
+            if (Constant) {
+                std::fill(dst, dst + bytes, static_cast<uint8_t>(F.Bias));
+                continue;
+            }
+            bool first = true;
+            for (int32_t row = 0; row < K.KH; ++row) {
+                const uint8_t* src = In + (y + row) * stride;
+                const int32_t* w = K.Weights + static_cast<size_t>(row) * static_cast<size_t>(K.KW);
+                int32_t col = 0;
+                for (; col + 3 <= K.KW; col += 3) {
+                    const uint8_t* s = src + 3 * static_cast<ptrdiff_t>(col);
+                    const auto w0 = static_cast<Acc>(w[col]), w1 = static_cast<Acc>(w[col + 1]),
+                               w2 = static_cast<Acc>(w[col + 2]);
+                    if (first) AddTaps3<Acc, true>(sums.data(), s, bytes, w0, w1, w2);
+                    else AddTaps3<Acc, false>(sums.data(), s, bytes, w0, w1, w2);
+                    first = false;
+                }
+                for (; col < K.KW; ++col) {
+                    const uint8_t* s = src + 3 * static_cast<ptrdiff_t>(col);
+                    if (first) AddTap<Acc, true>(sums.data(), s, bytes, static_cast<Acc>(w[col]));
+                    else AddTap<Acc, false>(sums.data(), s, bytes, static_cast<Acc>(w[col]));
+                    first = false;
+                }
+            }
+            if (divide) ScaleRow<Acc, true>(sums.data(), dst, bytes, F);
+            else ScaleRow<Acc, false>(sums.data(), dst, bytes, F);
+        }
+    });
+}
+
+// Runs the fast path when it applies; false leaves the work to Correlate.
+bool TryCorrelateFast(const uint8_t* In, uint8_t* Out, const BITMAPINFO& Info, const TKernelRun& K) {
+    if (Info.bmiHeader.biWidth < K.KW || Info.bmiHeader.biHeight < K.KH) return true;  // all black
+    int64_t pos = 0, neg = 0;
+    const size_t n = static_cast<size_t>(K.KW) * static_cast<size_t>(K.KH);
+    for (size_t i = 0; i < n; ++i) (K.Weights[i] > 0 ? pos : neg) += K.Weights[i];
+    pos *= 255;
+    neg *= 255;
+    if (pos > INT32_MAX / 2 || neg < -(INT32_MAX / 2)) return false;
+    TFastScale f{};
+    bool constant = false;
+    if (!PrepareFastScale(K, static_cast<int32_t>(neg), static_cast<int32_t>(pos), f, constant)) return false;
+    if (pos <= INT16_MAX && neg >= -INT16_MAX) CorrelateFast<int16_t>(In, Out, Info, K, f, constant);
+    else CorrelateFast<int32_t>(In, Out, Info, K, f, constant);
+    return true;
+}
+
 }  // namespace
 
 void TGlarion::ApplyKernel(const TGlarionKernel* Kernel) {
@@ -118,7 +280,9 @@ void TGlarion::ApplyKernel(const TGlarionKernel* Kernel) {
     const size_t n = static_cast<size_t>(k.KW) * static_cast<size_t>(k.KH);
     for (size_t i = 0; i < n; ++i) bound += k.Weights[i] < 0 ? -int128{k.Weights[i]} : int128{k.Weights[i]};
     bound *= 255;
-    if (bound <= std::numeric_limits<int64_t>::max())
+    if (TryCorrelateFast(FBuffer.Data(), scratch.Data(), FBitmapInfo, k)) {
+        // done in narrow lanes
+    } else if (bound <= std::numeric_limits<int64_t>::max())
         Correlate<int64_t>(FBuffer.Data(), scratch.Data(), FBitmapInfo, k);
     else
         Correlate<int128>(FBuffer.Data(), scratch.Data(), FBitmapInfo, k);

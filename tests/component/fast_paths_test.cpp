@@ -14,6 +14,7 @@
 
 #include "fixtures.h"
 #include "operation.h"
+#include "reference.h"
 
 using namespace glarion;
 using namespace glarion::test;
@@ -229,5 +230,83 @@ TEST_F(FastPaths, DibConversionsMatchThePixelDefinition) {
                 const uint8_t* q = &buf[r * stride + 3 * static_cast<size_t>(c)];
                 ASSERT_EQ(s.At(c, h - 1 - r), 0xFF000000u | uint32_t{q[2]} << 16 | uint32_t{q[1]} << 8 | q[0]) << w;
             }
+    }
+}
+
+// Kernels the narrow-lane path takes (Multiplier 1, a positive Divisor, sums
+// within 16 or 32 bits) and some it refuses, against the reference
+// correlation, including the component's own filters' kernels.
+TEST_F(FastPaths, KernelsMatchTheReferenceCorrelation) {
+    std::mt19937 rng(11);
+    std::vector<TRefKernel> kernels = {
+        {3, 3, 1, 1, 1, 9, 0, std::vector<int32_t>(9, 1)},                       // Blur
+        {3, 3, 1, 1, 1, 1, 0, {-1, 0, 1, -2, 0, 2, -1, 0, 1}},                   // Sobel
+        {3, 3, 1, 1, 1, 1000, 0, {-1000, 0, 1000, -1414, 0, 1414, -1000, 0, 1000}},  // Isotropic
+        {3, 3, 1, 1, 1, 4, 0, {1, 2, 1, 2, 4, 2, 1, 2, 1}},                      // ZoomIn's
+        {3, 3, 1, 1, 1, 3, 64, {-1, 0, 1, 2, 3, -1, 0, 1, 2}},
+        {3, 3, 0, 2, 1, 2, -300, {5, 5, 5, 5, 5, 5, 5, 5, 5}},                   // halves, large bias
+        {3, 3, 1, 1, 1, 1, 100000, std::vector<int32_t>(9, 1)},                  // every result 255
+        {1, 1, 0, 0, 1, 1, 0, {1}},
+        {2, 3, 1, 0, 1, 7, 5, {3, -4, 5, 6, -2, 1}},
+        {5, 5, 2, 2, 1, 25, 0, std::vector<int32_t>(25, 1)},
+        {4, 2, 3, 1, 2, 3, 0, {1, 2, 3, 4, 5, 6, 7, 8}},                         // Multiplier 2: general path
+    };
+    for (int i = 0; i < 12; ++i) {
+        TRefKernel k;
+        k.KW = 1 + int32_t(rng() % 5);
+        k.KH = 1 + int32_t(rng() % 5);
+        k.CX = int32_t(rng() % uint32_t(k.KW));
+        k.CY = int32_t(rng() % uint32_t(k.KH));
+        k.Divisor = 1 + int32_t(rng() % (i < 6 ? 12 : 3000));
+        k.Bias = int32_t(rng() % 301) - 150;
+        const int32_t range = i % 3 == 0 ? 3000 : 9;
+        for (int32_t j = 0; j < k.KW * k.KH; ++j) k.Weights.push_back(int32_t(rng() % uint32_t(2 * range + 1)) - range);
+        kernels.push_back(k);
+    }
+    const TSize sizes[] = {{1, 1}, {3, 3}, {5, 4}, {17, 9}, {64, 3}, {613, 431}};
+    uint32_t seed = 200;
+    for (const TSize size : sizes) {
+        auto b = RandomBitmap(size.W, size.H, seed++);
+        for (const int threads : {1, 4}) {
+            SetThreadCount(threads);
+            for (const auto& k : kernels) {
+                TGlarion g(nullptr);
+                g.SetBitmap(b.get());
+                const TPicture in = PictureOf(g);
+                auto kernel = std::make_unique<TGlarionKernel>(&g);
+                kernel->SetWidth(k.KW);
+                kernel->SetHeight(k.KH);
+                for (int32_t row = 0; row < k.KH; ++row)
+                    for (int32_t col = 0; col < k.KW; ++col)
+                        kernel->SetValues(col, row, k.Weights[static_cast<size_t>(col + row * k.KW)]);
+                kernel->SetCenterX(k.CX);
+                kernel->SetCenterY(k.CY);
+                kernel->SetMultiplier(k.Multiplier);
+                kernel->SetDivisor(k.Divisor);
+                kernel->SetBias(k.Bias);
+                g.ApplyKernel(kernel.get());
+                ASSERT_EQ(PixelsOf(g), RefCorrelate(in, k).Px)
+                    << size.W << "x" << size.H << " kernel " << k.KW << "x" << k.KH << " divisor " << k.Divisor
+                    << " bias " << k.Bias << ", " << threads << " threads";
+                ASSERT_TRUE(PaddingIsZero(g));
+            }
+        }
+    }
+}
+
+// Large blocks come from the system's mappings: zeroed when asked, and as
+// usable as small ones.
+TEST_F(FastPaths, LargeBlocksAreZeroedAndWritable) {
+    for (const size_t size : {size_t{1} << 20, (size_t{3} << 20) + 5}) {
+        TPixelBlock b = TPixelBlock::Allocate(size, true);
+        ASSERT_EQ(b.Size(), size);
+        for (size_t i = 0; i < size; i += 4093) ASSERT_EQ(b.Data()[i], 0);
+        ASSERT_EQ(b.Data()[size - 1], 0);
+        b.Data()[size - 1] = 7;
+        TPixelBlock c = TPixelBlock::Allocate(16, false);
+        c.Swap(b);
+        EXPECT_EQ(c.Data()[size - 1], 7);
+        b.Reset();
+        EXPECT_FALSE(b);
     }
 }
