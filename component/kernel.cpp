@@ -117,6 +117,9 @@ struct TFastScale {
     int32_t Half;
     float Reciprocal, Nudge;
     int32_t Bias;
+    // For 16-bit sums: the quotient is ((|S| + Half) * Magic) >> 16, when
+    // Magic is not 0.
+    uint16_t Magic;
 };
 
 uint8_t ExactScale(int64_t S, const TKernelRun& K) {
@@ -158,6 +161,49 @@ GLARION_VECTOR_CLONES void AddTap(Acc* __restrict Sums, const uint8_t* __restric
     }
 }
 
+// Without a division the 16-bit sums need no wider lanes: clamped to Lo..Hi
+// and biased, the result lies within -2 .. 257, so the 16-bit sum with the
+// bias (wrapping if Bias itself does not fit) is exact.
+inline uint8_t FastScale16(int16_t S, int16_t Lo, int16_t Hi, int16_t Bias) {
+    int16_t s = S < Lo ? Lo : S;
+    s = s > Hi ? Hi : s;
+    const auto v = static_cast<int16_t>(static_cast<uint16_t>(s) + static_cast<uint16_t>(Bias));
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+inline uint8_t FastScale16Divide(int16_t S, int16_t Lo, int16_t Hi, uint16_t Half, uint16_t Magic, int16_t Bias) {
+    int16_t s = S < Lo ? Lo : S;
+    s = s > Hi ? Hi : s;
+    const auto u = static_cast<uint16_t>(s < 0 ? -s : s);
+    const auto n = static_cast<uint16_t>(u + Half);
+    const auto q = static_cast<uint16_t>((uint32_t{n} * Magic) >> 16);
+    const auto v = static_cast<int16_t>(static_cast<uint16_t>(s < 0 ? -q : q) + static_cast<uint16_t>(Bias));
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// One output row of a 3 x 3 kernel in a single pass over three input rows.
+template <class Acc, bool Divide>
+GLARION_VECTOR_CLONES void Correlate3Row(const uint8_t* __restrict R0, const uint8_t* __restrict R1,
+                                         const uint8_t* __restrict R2, uint8_t* __restrict Dst, size_t N,
+                                         const int32_t* Weights, TFastScale F) {
+    const auto w00 = static_cast<Acc>(Weights[0]), w01 = static_cast<Acc>(Weights[1]),
+               w02 = static_cast<Acc>(Weights[2]), w10 = static_cast<Acc>(Weights[3]),
+               w11 = static_cast<Acc>(Weights[4]), w12 = static_cast<Acc>(Weights[5]),
+               w20 = static_cast<Acc>(Weights[6]), w21 = static_cast<Acc>(Weights[7]),
+               w22 = static_cast<Acc>(Weights[8]);
+    const auto lo = static_cast<int16_t>(F.Lo), hi = static_cast<int16_t>(F.Hi);
+    const auto bias = static_cast<int16_t>(static_cast<uint16_t>(F.Bias));
+    const auto half = static_cast<uint16_t>(F.Half);
+    for (size_t i = 0; i < N; ++i) {
+        const auto sum = static_cast<Acc>(w00 * Acc{R0[i]} + w01 * Acc{R0[i + 3]} + w02 * Acc{R0[i + 6]} +
+                                          w10 * Acc{R1[i]} + w11 * Acc{R1[i + 3]} + w12 * Acc{R1[i + 6]} +
+                                          w20 * Acc{R2[i]} + w21 * Acc{R2[i + 3]} + w22 * Acc{R2[i + 6]});
+        if constexpr (sizeof(Acc) == 2 && !Divide) Dst[i] = FastScale16(sum, lo, hi, bias);
+        else if constexpr (sizeof(Acc) == 2) Dst[i] = FastScale16Divide(sum, lo, hi, half, F.Magic, bias);
+        else Dst[i] = FastScale<Divide>(sum, F);
+    }
+}
+
 // Finds the scaling for sums in SMin .. SMax; false when the fast form is
 // not exact there. Constant is set when every sum gives the same result.
 bool PrepareFastScale(const TKernelRun& K, int32_t SMin, int32_t SMax, TFastScale& F, bool& Constant) {
@@ -167,7 +213,7 @@ bool PrepareFastScale(const TKernelRun& K, int32_t SMin, int32_t SMax, TFastScal
     const uint8_t gMin = ExactScale(SMin, K), gMax = ExactScale(SMax, K);
     Constant = gMin == gMax;
     if (Constant) {
-        F = {SMin, SMin, 0, 0, 0, gMin};
+        F = {SMin, SMin, 0, 0, 0, gMin, 0};
         return true;
     }
     int32_t lo = SMin, hi = SMax;  // largest sum giving gMin
@@ -197,6 +243,18 @@ bool PrepareFastScale(const TKernelRun& K, int32_t SMin, int32_t SMax, TFastScal
     const bool divide = K.Divisor > 1;
     for (int32_t v = F.Lo; v <= F.Hi; ++v)
         if ((divide ? FastScale<true>(v, F) : FastScale<false>(v, F)) != ExactScale(v, K)) return false;
+    // 16-bit sums (and a small divisor) can also divide by a 16-bit multiply.
+    F.Magic = 0;
+    if (divide && SMin >= -INT16_MAX && SMax <= INT16_MAX && K.Divisor <= INT16_MAX) {
+        const auto magic = static_cast<uint16_t>(std::min<uint32_t>((65536u + K.Divisor - 1) / K.Divisor, 65535u));
+        const auto lo = static_cast<int16_t>(F.Lo), hi = static_cast<int16_t>(F.Hi);
+        const auto bias = static_cast<int16_t>(static_cast<uint16_t>(F.Bias));
+        const auto half = static_cast<uint16_t>(F.Half);
+        bool exact = true;
+        for (int32_t v = F.Lo; v <= F.Hi && exact; ++v)
+            exact = FastScale16Divide(static_cast<int16_t>(v), lo, hi, half, magic, bias) == ExactScale(v, K);
+        if (exact) F.Magic = magic;
+    }
     return true;
 }
 
@@ -211,11 +269,17 @@ void CorrelateFast(const uint8_t* In, uint8_t* Out, const BITMAPINFO& Info, cons
     const size_t bytes = 3 * static_cast<size_t>(nx);
     const bool divide = K.Divisor > 1;
     ForEachRowBand(ny, int64_t{nx} * K.KW * K.KH / 4, [&](int32_t First, int32_t Last) {
-        std::vector<Acc> sums(Constant ? 0 : bytes);
+        std::vector<Acc> sums(Constant || (K.KW == 3 && K.KH == 3) ? 0 : bytes);
         for (int32_t y = First; y < Last; ++y) {
             uint8_t* dst = Out + (y + K.CY) * stride + 3 * static_cast<ptrdiff_t>(K.CX);
             if (Constant) {
                 std::fill(dst, dst + bytes, static_cast<uint8_t>(F.Bias));
+                continue;
+            }
+            if (K.KW == 3 && K.KH == 3) {
+                const uint8_t* r0 = In + y * stride;
+                if (divide) Correlate3Row<Acc, true>(r0, r0 + stride, r0 + 2 * stride, dst, bytes, K.Weights, F);
+                else Correlate3Row<Acc, false>(r0, r0 + stride, r0 + 2 * stride, dst, bytes, K.Weights, F);
                 continue;
             }
             bool first = true;
@@ -256,7 +320,8 @@ bool TryCorrelateFast(const uint8_t* In, uint8_t* Out, const BITMAPINFO& Info, c
     TFastScale f{};
     bool constant = false;
     if (!PrepareFastScale(K, static_cast<int32_t>(neg), static_cast<int32_t>(pos), f, constant)) return false;
-    if (pos <= INT16_MAX && neg >= -INT16_MAX) CorrelateFast<int16_t>(In, Out, Info, K, f, constant);
+    const bool narrow = pos <= INT16_MAX && neg >= -INT16_MAX && (K.Divisor == 1 || f.Magic != 0);
+    if (narrow) CorrelateFast<int16_t>(In, Out, Info, K, f, constant);
     else CorrelateFast<int32_t>(In, Out, Info, K, f, constant);
     return true;
 }

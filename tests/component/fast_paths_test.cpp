@@ -310,3 +310,36 @@ TEST_F(FastPaths, LargeBlocksAreZeroedAndWritable) {
         EXPECT_FALSE(b);
     }
 }
+
+// Flips against the pixel-by-pixel definition, on widths around the five-
+// pixel steps of the row reversal, odd and even heights, padding kept.
+TEST_F(FastPaths, FlipsMatchThePixelDefinition) {
+    const TSize sizes[] = {{1, 1}, {2, 1}, {5, 2}, {6, 3}, {7, 4}, {10, 5}, {11, 1}, {16, 7}, {31, 2}, {613, 431}, {640, 421}};
+    uint32_t seed = 300;
+    for (const TSize size : sizes) {
+        auto b = RandomBitmap(size.W, size.H, seed++);
+        for (const int threads : {1, 4})
+            for (const int mode : {0, 1, 2, 9}) {
+                SetThreadCount(threads);
+                TGlarion g(nullptr);
+                g.SetBitmap(b.get());
+                g.SetDirectAccess(true);
+                MarkPadding(g);
+                std::vector<uint8_t> expected = BufferOf(g);
+                const ptrdiff_t stride = StrideOf(g.BitmapInfo());
+                for (int32_t r = 0; r < size.H; ++r)
+                    for (int32_t c = 0; c < size.W; ++c) {
+                        const int32_t rr = mode == fmHorizontal ? r : size.H - 1 - r;
+                        const int32_t cc = mode == fmVertical ? c : size.W - 1 - c;
+                        const TRGBPixel p = g.Pixels(r, c);
+                        uint8_t* q = &expected[static_cast<size_t>(rr * stride + 3 * cc)];
+                        q[0] = p.Blue;
+                        q[1] = p.Green;
+                        q[2] = p.Red;
+                    }
+                g.Flip(static_cast<TFlipMode>(mode));
+                ASSERT_EQ(BufferOf(g), expected) << size.W << "x" << size.H << " mode " << mode << ", " << threads
+                                                 << " threads";
+            }
+    }
+}
