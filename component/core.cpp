@@ -5,6 +5,8 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+
+#include <mutex>
 #endif
 
 #include "glarion.h"
@@ -44,12 +46,46 @@ namespace {
 // instead of thousands, and it comes zeroed without a pass of its own.
 constexpr size_t kMappedBlock = size_t{1} << 20;
 
+#ifdef __linux__
+// The last large block released is kept for the next allocation of the
+// same size: an operation that installs a scratch block releases the old
+// work buffer, and the next operation asks for a block of just that size,
+// which then needs no fresh pages.
+struct TSpareBlock {
+    std::mutex Lock;
+    uint8_t* Data = nullptr;
+    size_t Size = 0;
+    ~TSpareBlock() {
+        if (Data) munmap(Data, Size);
+    }
+};
+TSpareBlock gSpare;
+
+uint8_t* TakeSpare(size_t Size) {
+    std::lock_guard<std::mutex> lock(gSpare.Lock);
+    if (!gSpare.Data || gSpare.Size != Size) return nullptr;
+    uint8_t* p = gSpare.Data;
+    gSpare.Data = nullptr;
+    gSpare.Size = 0;
+    return p;
+}
+#endif
+
 }  // namespace
 
 void TPixelBlock::TRelease::operator()(uint8_t* P) const noexcept {
 #ifdef __linux__
     if (MappedBytes != 0) {
-        munmap(P, MappedBytes);
+        uint8_t* old = nullptr;
+        size_t oldSize = 0;
+        {
+            std::lock_guard<std::mutex> lock(gSpare.Lock);
+            old = gSpare.Data;
+            oldSize = gSpare.Size;
+            gSpare.Data = P;
+            gSpare.Size = MappedBytes;
+        }
+        if (old) munmap(old, oldSize);
         return;
     }
 #endif
@@ -61,6 +97,12 @@ TPixelBlock TPixelBlock::Allocate(size_t Size, bool Zeroed) {
     TPixelBlock block;
 #ifdef __linux__
     if (Size >= kMappedBlock) {
+        if (uint8_t* spare = TakeSpare(Size)) {
+            if (Zeroed) std::memset(spare, 0, Size);
+            block.FData = std::unique_ptr<uint8_t[], TRelease>(spare, TRelease{Size});
+            block.FSize = Size;
+            return block;
+        }
         void* p = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) throw platform::EOutOfMemory();
         madvise(p, Size, MADV_HUGEPAGE);  // a hint: without huge pages the block works all the same

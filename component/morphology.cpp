@@ -6,6 +6,8 @@
 // its turn. At the edges the window is clipped to the picture.
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 #include "glarion.h"
 #include "operation.h"
@@ -56,13 +58,55 @@ inline TRGBPixel ClippedStep(const uint8_t* const* Rows, int N, const uint8_t* O
     return v;
 }
 
+// The full-window step for the columns 1 .. N of one row, on channel
+// planes of the rows below (B0, G0, R0), own (B1 ...) and above (B2 ...),
+// indexed by column; results go to the planes OB, OG, OR from column 1 on.
+// Every lane runs the same sequence of majority steps as the pixel loop.
+template <bool Max>
+GLARION_VECTOR_CLONES void MorphologyPlanes(const uint8_t* __restrict B0, const uint8_t* __restrict G0,
+                                            const uint8_t* __restrict R0, const uint8_t* __restrict B1,
+                                            const uint8_t* __restrict G1, const uint8_t* __restrict R1,
+                                            const uint8_t* __restrict B2, const uint8_t* __restrict G2,
+                                            const uint8_t* __restrict R2, uint8_t* __restrict OB,
+                                            uint8_t* __restrict OG, uint8_t* __restrict OR, int32_t N) {
+    for (int32_t c = 1; c <= N; ++c) {
+        uint8_t vb = B1[c], vg = G1[c], vr = R1[c];
+        const auto step = [&](uint8_t pb, uint8_t pg, uint8_t pr) {
+            const auto count = static_cast<uint8_t>(Max ? (pb > vb) + (pg > vg) + (pr > vr)
+                                                        : (vb > pb) + (vg > pg) + (vr > pr));
+            const bool take = count >= 2;
+            vb = take ? pb : vb;
+            vg = take ? pg : vg;
+            vr = take ? pr : vr;
+        };
+        step(B0[c - 1], G0[c - 1], R0[c - 1]);
+        step(B0[c], G0[c], R0[c]);
+        step(B0[c + 1], G0[c + 1], R0[c + 1]);
+        step(B1[c - 1], G1[c - 1], R1[c - 1]);
+        step(B1[c], G1[c], R1[c]);
+        step(B1[c + 1], G1[c + 1], R1[c + 1]);
+        step(B2[c - 1], G2[c - 1], R2[c - 1]);
+        step(B2[c], G2[c], R2[c]);
+        step(B2[c + 1], G2[c + 1], R2[c + 1]);
+        OB[c] = vb;
+        OG[c] = vg;
+        OR[c] = vr;
+    }
+}
+
+template <class Pick>
+constexpr bool kPicksMax = std::is_same_v<Pick, TPickMax>;
+
 // One pass of the 3 x 3 step from Src into Dst (both described by Info).
 template <class Pick>
 void MorphologyPass(const uint8_t* Src, uint8_t* Dst, const BITMAPINFO& Info, Pick P) {
     const int32_t w = Info.bmiHeader.biWidth, h = Info.bmiHeader.biHeight;
     const ptrdiff_t stride = StrideOf(Info);
     const int32_t lastCol = w - 1, lastRow = h - 1;
-    for (int32_t r = 0; r < h; ++r) {
+    ForEachRowBand(h, w, [&](int32_t First, int32_t Last) {
+    TPlanarRows planes(Src, stride, w);
+    std::vector<uint8_t> result(3 * static_cast<size_t>(w));
+    for (int32_t r = First; r < Last; ++r) {
         const uint8_t* rows[3];
         int n = 0;
         if (r > 0) rows[n++] = Src + (r - 1) * stride;
@@ -79,22 +123,17 @@ void MorphologyPass(const uint8_t* Src, uint8_t* Dst, const BITMAPINFO& Info, Pi
                        ClippedStep(rows, n, own, lastCol, lastCol - 1, lastCol, P));
 
         if (n == 3) {
-            // Full window: three rows, three columns, no bound tests.
-            const uint8_t* b = rows[0];
-            const uint8_t* t = rows[2];
-            for (int32_t c = 1; c < lastCol; ++c) {
-                const ptrdiff_t o = 3 * static_cast<ptrdiff_t>(c - 1);
-                TRGBPixel v = LoadPixel(own + o + 3);
-                v = P(v, LoadPixel(b + o));
-                v = P(v, LoadPixel(b + o + 3));
-                v = P(v, LoadPixel(b + o + 6));
-                v = P(v, LoadPixel(own + o));
-                v = P(v, LoadPixel(own + o + 3));
-                v = P(v, LoadPixel(own + o + 6));
-                v = P(v, LoadPixel(t + o));
-                v = P(v, LoadPixel(t + o + 3));
-                v = P(v, LoadPixel(t + o + 6));
-                StorePixel(out + o + 3, v);
+            // Full window: three rows, three columns, many pixels at once.
+            if (lastCol > 1) {
+                const uint8_t* const* p0 = planes.Row(r - 1);
+                const uint8_t* const* p1 = planes.Row(r);
+                const uint8_t* const* p2 = planes.Row(r + 1);
+                uint8_t* ob = result.data();
+                uint8_t* og = ob + w;
+                uint8_t* orr = og + w;
+                MorphologyPlanes<kPicksMax<Pick>>(p0[0], p0[1], p0[2], p1[0], p1[1], p1[2], p2[0], p2[1], p2[2], ob,
+                                                  og, orr, lastCol - 1);
+                JoinChannels(ob + 1, og + 1, orr + 1, lastCol - 1, out + 3);
             }
         } else {
             // First or last row: the window lacks one row (or two).
@@ -102,6 +141,7 @@ void MorphologyPass(const uint8_t* Src, uint8_t* Dst, const BITMAPINFO& Info, Pi
                 StorePixel(out + 3 * static_cast<ptrdiff_t>(c), ClippedStep(rows, n, own, c, c - 1, c + 1, P));
         }
     }
+    });
 }
 
 }  // namespace
