@@ -382,3 +382,39 @@ TEST_F(FastPaths, MorphologyAndMedianMatchTheReference) {
             }
         }
 }
+
+// The two-picture operators with factors that the integer loop takes
+// (single-precision alphas with B opaque, halves included) and ones that
+// go through the table, against the channel formula.
+TEST_F(FastPaths, AlphaBlendMatchesTheChannelFormula) {
+    const float alphas[][2] = {{0.5f, 1}, {0.3f, 1}, {1, 1}, {0, 1}, {0.75f, 0.5f}, {0.7f, 0.3f}, {0.25f, 0.25f}, {1.0f / 3, 1}};
+    const TAlphaBlendOp ops[] = {aoOver, aoAtop, aoXor, aoPlus};
+    const TSize sizes[] = {{1, 1}, {7, 3}, {33, 5}, {613, 431}};
+    uint32_t seed = 500;
+    for (const TSize size : sizes) {
+        auto a = RandomBitmap(size.W, size.H, seed++);
+        auto b = RandomBitmap(size.W, size.H, seed++);
+        TGlarion other(nullptr);
+        other.SetBitmap(b.get());
+        const auto bPixels = PixelsOf(other);
+        for (const int threads : {1, 4})
+            for (const TAlphaBlendOp op : ops)
+                for (const bool pre : {false, true})
+                    for (const auto& al : alphas) {
+                        // The large picture checks the bands with a few cases.
+                        if (size.W > 100 && (pre || op == aoXor || op == aoPlus || &al - alphas > 2)) continue;
+                        SetThreadCount(threads);
+                        TGlarion g(nullptr);
+                        g.SetBitmap(a.get());
+                        const auto aPixels = PixelsOf(g);
+                        g.AlphaBlend(b.get(), op, al[0], al[1], pre);
+                        const auto got = PixelsOf(g);
+                        for (size_t i = 0; i < got.size(); ++i)
+                            for (int ch = 0; ch < 3; ++ch)
+                                ASSERT_EQ(Channel(got[i], ch), RefBlendChannel(op, pre, al[0], al[1], Channel(aPixels[i], ch),
+                                                                               Channel(bPixels[i], ch)))
+                                    << "op " << int(op) << " pre " << pre << " alphas " << al[0] << "," << al[1] << " on "
+                                    << size.W << "x" << size.H;
+                    }
+    }
+}
