@@ -44,15 +44,18 @@ std::vector<uint8_t> BufferOf(const TGlarion& G) {
     return std::vector<uint8_t>(G.Buffer(), G.Buffer() + G.BufferSize());
 }
 
-// The reference: Rule applied to each channel of each pixel, padding kept.
+// The reference: Rule applied to each channel of each pixel, padding kept
+// (Rule is tabulated first; a channel has 256 values).
 std::vector<uint8_t> MapReference(const TGlarion& G, const std::function<uint8_t(uint8_t)>& Rule) {
+    uint8_t table[256];
+    for (int c = 0; c < 256; ++c) table[c] = Rule(static_cast<uint8_t>(c));
     std::vector<uint8_t> out = BufferOf(G);
     const auto& h = G.BitmapInfo().bmiHeader;
     const ptrdiff_t stride = StrideOf(G.BitmapInfo());
     for (int32_t r = 0; r < h.biHeight; ++r)
         for (int32_t i = 0; i < 3 * h.biWidth; ++i) {
             uint8_t& c = out[static_cast<size_t>(r * stride + i)];
-            c = Rule(c);
+            c = table[c];
         }
     return out;
 }
