@@ -109,8 +109,7 @@ void Correlate(const uint8_t* In, uint8_t* Out, const BITMAPINFO& Info, const TK
 // (|S| + Divisor / 2) / Divisor, truncated, is taken from a float product
 // with the reciprocal, nudged by half a step so that exact multiples cannot
 // fall short. Before use the scaling is checked against ScaleSum for every
-// sum from Lo to Hi; if any differs (or the range is too large to check),
-// the general path runs instead.
+// sum from Lo to Hi; if any differs, the general path runs instead.
 
 struct TFastScale {
     int32_t Lo, Hi;
@@ -204,6 +203,28 @@ GLARION_VECTOR_CLONES void Correlate3Row(const uint8_t* __restrict R0, const uin
     }
 }
 
+// True when two non-decreasing functions of the sum agree on Lo .. Hi: the
+// same value at Lo and at Hi, and for every value between, the same first
+// sum that reaches it (found by halving the interval). Both the exact
+// scaling and each fast form are non-decreasing: every step of them is.
+template <class FExact, class FFast>
+bool SameSteps(int32_t Lo, int32_t Hi, FExact Exact, FFast Fast) {
+    const int eLo = Exact(Lo), eHi = Exact(Hi);
+    if (Fast(Lo) != eLo || Fast(Hi) != eHi) return false;
+    const auto first = [&](auto Fn, int level) {  // smallest sum whose result reaches level
+        int32_t lo = Lo, hi = Hi;
+        while (lo < hi) {
+            const auto mid = static_cast<int32_t>(lo + (int64_t{hi} - lo) / 2);
+            if (Fn(mid) >= level) hi = mid;
+            else lo = mid + 1;
+        }
+        return lo;
+    };
+    for (int level = eLo + 1; level <= eHi; ++level)
+        if (first(Exact, level) != first(Fast, level)) return false;
+    return true;
+}
+
 // Finds the scaling for sums in SMin .. SMax; false when the fast form is
 // not exact there. Constant is set when every sum gives the same result.
 bool PrepareFastScale(const TKernelRun& K, int32_t SMin, int32_t SMax, TFastScale& F, bool& Constant) {
@@ -231,7 +252,6 @@ bool PrepareFastScale(const TKernelRun& K, int32_t SMin, int32_t SMax, TFastScal
         else lo = mid + 1;
     }
     F.Hi = hi;
-    if (int64_t{F.Hi} - F.Lo > (int64_t{1} << 20)) return false;
     F.Half = K.Divisor / 2;
     F.Reciprocal = static_cast<float>(1.0 / K.Divisor);
     F.Nudge = static_cast<float>(0.5 / K.Divisor);
@@ -241,8 +261,9 @@ bool PrepareFastScale(const TKernelRun& K, int32_t SMin, int32_t SMax, TFastScal
     if (qLo + int64_t{K.Bias} < -1024 || qLo + int64_t{K.Bias} > 1024) return false;
     F.Bias = K.Bias;
     const bool divide = K.Divisor > 1;
-    for (int32_t v = F.Lo; v <= F.Hi; ++v)
-        if ((divide ? FastScale<true>(v, F) : FastScale<false>(v, F)) != ExactScale(v, K)) return false;
+    const auto exact = [&](int32_t v) { return ExactScale(v, K); };
+    if (!SameSteps(F.Lo, F.Hi, exact, [&](int32_t v) { return divide ? FastScale<true>(v, F) : FastScale<false>(v, F); }))
+        return false;
     // 16-bit sums (and a small divisor) can also divide by a 16-bit multiply.
     F.Magic = 0;
     if (divide && SMin >= -INT16_MAX && SMax <= INT16_MAX && K.Divisor <= INT16_MAX) {
@@ -250,10 +271,10 @@ bool PrepareFastScale(const TKernelRun& K, int32_t SMin, int32_t SMax, TFastScal
         const auto lo = static_cast<int16_t>(F.Lo), hi = static_cast<int16_t>(F.Hi);
         const auto bias = static_cast<int16_t>(static_cast<uint16_t>(F.Bias));
         const auto half = static_cast<uint16_t>(F.Half);
-        bool exact = true;
-        for (int32_t v = F.Lo; v <= F.Hi && exact; ++v)
-            exact = FastScale16Divide(static_cast<int16_t>(v), lo, hi, half, magic, bias) == ExactScale(v, K);
-        if (exact) F.Magic = magic;
+        if (SameSteps(F.Lo, F.Hi, exact, [&](int32_t v) {
+                return FastScale16Divide(static_cast<int16_t>(v), lo, hi, half, magic, bias);
+            }))
+            F.Magic = magic;
     }
     return true;
 }
