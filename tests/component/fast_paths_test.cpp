@@ -421,3 +421,29 @@ TEST_F(FastPaths, AlphaBlendMatchesTheChannelFormula) {
                     }
     }
 }
+
+// Emboss on channel planes and MotionBlur in bands, every direction, against
+// the reference, on widths around the vector lengths and on several threads.
+TEST_F(FastPaths, EmbossAndMotionBlurMatchTheReference) {
+    const TSize sizes[] = {{3, 3}, {5, 4}, {34, 5}, {67, 6}, {613, 431}};
+    uint32_t seed = 600;
+    for (const TSize size : sizes) {
+        auto b = RandomBitmap(size.W, size.H, seed++);
+        for (int d = 0; d < 8; ++d) {
+            const auto dir = static_cast<TDirection>(d);
+            for (const int threads : {1, 4}) {
+                SetThreadCount(threads);
+                TGlarion g(nullptr);
+                g.SetBitmap(b.get());
+                const TPicture in = PictureOf(g);
+                g.Emboss(dir);
+                ASSERT_EQ(PixelsOf(g), RefEmboss(in, dir).Px) << "emboss " << d << " on " << size.W << "x" << size.H;
+                ASSERT_TRUE(PaddingIsZero(g));
+                g.SetBitmap(b.get());
+                g.MotionBlur(dir, 2);
+                ASSERT_EQ(PixelsOf(g), RefMotionBlur(in, dir, 2).Px) << "motion blur " << d << " on " << size.W << "x"
+                                                                     << size.H;
+            }
+        }
+    }
+}
