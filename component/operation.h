@@ -2,6 +2,7 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <vector>
 
 #include "glarion.h"
@@ -75,6 +76,45 @@ private:
     bool FLeft;
 };
 
+// Marks a loop function that gains from wider vectors: on x86-64 it gets an
+// AVX2 clone beside the baseline one, chosen at run time.
+// Define GLARION_NO_VECTOR_CLONES to build the baseline loops alone.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(GLARION_NO_VECTOR_CLONES)
+#define GLARION_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define GLARION_VECTOR_CLONES
+#endif
+
+// Working rows of an operation (packed pixels, accumulators): a failed
+// allocation raises platform::EOutOfMemory like a failed pixel block.
+template <class T>
+std::vector<T> WorkingRows(size_t Count) {
+    try {
+        return std::vector<T>(Count);
+    } catch (const std::bad_alloc&) {
+        throw platform::EOutOfMemory();
+    }
+}
+
+// Pixels packed as Blue | Green << 8 | Red << 16 in one 32-bit word, for
+// loops that compare whole pixels across a row.
+inline uint32_t PackPixel(const uint8_t* P) { return uint32_t{P[0]} | uint32_t{P[1]} << 8 | uint32_t{P[2]} << 16; }
+inline void UnpackPixel(uint8_t* P, uint32_t V) {
+    P[0] = static_cast<uint8_t>(V);
+    P[1] = static_cast<uint8_t>(V >> 8);
+    P[2] = static_cast<uint8_t>(V >> 16);
+}
+inline void PackRow(const uint8_t* Row, int32_t W, uint32_t* Out) {
+    for (int32_t c = 0; c < W; ++c) Out[c] = PackPixel(Row + 3 * static_cast<ptrdiff_t>(c));
+}
+// All ones when packed P is majority-greater than packed Q, else 0; written
+// without branches so that loops over a row vectorise.
+inline uint32_t MajorityGreaterMask(uint32_t P, uint32_t Q) {
+    const uint32_t n = uint32_t((P & 0xFF) > (Q & 0xFF)) + uint32_t((P & 0xFF00) > (Q & 0xFF00)) +
+                       uint32_t((P & 0xFF0000) > (Q & 0xFF0000));
+    return n >= 2 ? ~0u : 0u;
+}
+
 // P is strictly greater than Q in at least two of the three channels.
 inline bool MajorityGreater(TRGBPixel P, TRGBPixel Q) {
     return int(P.Blue > Q.Blue) + int(P.Green > Q.Green) + int(P.Red > Q.Red) >= 2;
@@ -95,14 +135,6 @@ void ForEachRow(uint8_t* Buffer, const BITMAPINFO& Info, F&& Fn) {
     const int32_t bytes = 3 * Info.bmiHeader.biWidth;
     for (int32_t r = 0; r < Info.bmiHeader.biHeight; ++r) Fn(Buffer + r * stride, bytes);
 }
-
-// Marks a loop function to be compiled twice, for AVX2 and for the baseline
-// instruction set; the loader picks the one the processor runs.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
-#define GLARION_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define GLARION_VECTOR_CLONES
-#endif
 
 // Rows of pixels split into three planes (Blue, Green, Red), so that loops
 // over many pixels at once find each channel contiguous.

@@ -323,3 +323,28 @@ TEST(ZoomIn, DirectAccessAndFailures) {
     EXPECT_EQ(g.Bitmap()->Width(), 10);
     EXPECT_EQ(BitmapPicture(*g.Bitmap()), PictureOf(g));
 }
+
+TEST(ZoomIn, ChainsWithTheOtherOperations) {
+    // After ZoomIn the buffer is larger than the picture needs (BufferSize
+    // times Order^2); the operations that follow must cope with that.
+    for (const auto& s : {TSizeCase{3, 1}, TSizeCase{5, 3}, TSizeCase{1, 4}})
+        for (bool open : {false, true}) {
+            const TPicture in = RandomPicture(s.W, s.H, 21, 3);
+            TGlarion g(nullptr);
+            Load(g, in);
+            if (open) g.SetDirectAccess(true);
+            g.ZoomIn(2);
+            g.ZoomIn(3);
+            g.Erode(1);
+            g.Median();
+            g.Flip(fmBoth);
+            g.Dilate(1);
+            TPicture want = RefMorphology(
+                RefFlip(RefMedian(RefMorphology(RefZoomIn(RefZoomIn(in, 2), 3), false)), 2), true);
+            EXPECT_EQ(PictureOf(g), want) << SizeName(s.W, s.H) << (open ? " in direct access" : "");
+            g.SetDirectAccess(false);
+            EXPECT_EQ(BitmapPicture(*g.Bitmap()), want);
+            g.Mosaic(1);
+            EXPECT_EQ(PictureOf(g), RefMosaic(want, 1));
+        }
+}
