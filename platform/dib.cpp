@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__GNUC__) && defined(__x86_64__)
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(GLARION_NO_VECTOR_CLONES)
 #include <immintrin.h>
 #endif
 
@@ -43,7 +43,8 @@ void UnpackPixels(const uint8_t* __restrict in, uint32_t* __restrict out, int32_
         out[c] = 0xFF000000u | (uint32_t{in[3 * c + 2]} << 16) | (uint32_t{in[3 * c + 1]} << 8) | in[3 * c];
 }
 
-#if defined(__GNUC__) && defined(__x86_64__)
+// GLARION_NO_VECTOR_CLONES leaves the plain loops alone, to test them.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(GLARION_NO_VECTOR_CLONES)
 #define DIB_HAVE_AVX2 1
 
 // Eight pixels are 32 bytes in and 24 out; a step stores a whole 32-byte
