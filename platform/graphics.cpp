@@ -142,25 +142,56 @@ bool DashOn(const std::vector<int>& Pattern, int32_t Phase) {
 
 // Bresenham line from (X0, Y0) towards (X1, Y1), the last point excluded; a
 // pen wider than one pixel paints a square of its width around each point.
+// Only the steps whose square can reach the surface are visited: step k of
+// the walk is found in closed form (the major axis moves every step, the
+// minor one round(k * minor / major) steps, halves up), so a line that
+// reaches far outside the surface costs no more than its visible part.
 void TCanvas::PenLine(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, int32_t& DashPhase) {
     if (FPen.Style() == psClear) return;
     const auto& pattern = DashPattern(FPen.Style());
+    int64_t period = 0;
+    for (int p : pattern) period += p;
+    const int64_t a = std::abs(int64_t{Y1} - Y0), b = std::abs(int64_t{X1} - X0);
+    const int64_t steps = std::max(a, b);
+    const int64_t phase0 = DashPhase;
+    // The dash pattern runs on into the next segment.
+    if (period > 0) DashPhase = static_cast<int32_t>((phase0 + steps) % period);
+    if (!FTarget || steps == 0) return;
+
     const uint32_t argb = ArgbFromColor(FPen.Color());
-    const int32_t w = FPen.Width();
-    const int32_t lo = -(w - 1) / 2, hi = w / 2;
-    int64_t dx = std::abs(int64_t{X1} - X0), dy = -std::abs(int64_t{Y1} - Y0);
-    int32_t sx = X0 < X1 ? 1 : -1, sy = Y0 < Y1 ? 1 : -1;
-    int64_t err = dx + dy;
-    int32_t x = X0, y = Y0;
-    while (!(x == X1 && y == Y1)) {
-        if (DashOn(pattern, DashPhase)) {
-            for (int32_t oy = lo; oy <= hi; ++oy)
-                for (int32_t ox = lo; ox <= hi; ++ox) Plot(x + ox, y + oy, argb);
-        }
-        ++DashPhase;
-        int64_t e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x += sx; }
-        if (e2 <= dx) { err += dx; y += sy; }
+    const int64_t w = FPen.Width();
+    const int64_t lo = -(w - 1) / 2, hi = w / 2;
+    const int64_t sx = X0 < X1 ? 1 : -1, sy = Y0 < Y1 ? 1 : -1;
+    const int64_t width = FTarget->Width, height = FTarget->Height;
+    const bool xMajor = b >= a;
+    const int64_t major0 = xMajor ? X0 : Y0, majorSign = xMajor ? sx : sy, extent = xMajor ? width : height;
+    const auto minorCount = static_cast<uint64_t>(xMajor ? a : b), majorCount = static_cast<uint64_t>(steps);
+
+    // Steps k whose major coordinate p = major0 + majorSign * k lies in
+    // [-hi, extent - 1 - lo], where the pen square can touch the surface.
+    int64_t kFrom, kTo;
+    if (majorSign > 0) {
+        kFrom = -hi - major0;
+        kTo = extent - 1 - lo - major0;
+    } else {
+        kFrom = major0 - (extent - 1 - lo);
+        kTo = major0 + hi;
+    }
+    kFrom = std::max<int64_t>(kFrom, 0);
+    kTo = std::min<int64_t>(kTo, steps - 1);
+
+    for (int64_t k = kFrom; k <= kTo; ++k) {
+        if (period > 0 && !DashOn(pattern, static_cast<int32_t>((phase0 + k) % period))) continue;
+        const uint64_t product = minorCount * static_cast<uint64_t>(k);  // < 2^64: both below 2^32
+        const uint64_t q = product / majorCount, r = product % majorCount;
+        const auto minorSteps = static_cast<int64_t>(q + (2 * r >= majorCount ? 1 : 0));
+        const int64_t x = xMajor ? X0 + sx * k : X0 + sx * minorSteps;
+        const int64_t y = xMajor ? Y0 + sy * minorSteps : Y0 + sy * k;
+        const int64_t xa = std::max<int64_t>(x + lo, 0), xb = std::min<int64_t>(x + hi, width - 1);
+        const int64_t ya = std::max<int64_t>(y + lo, 0), yb = std::min<int64_t>(y + hi, height - 1);
+        for (int64_t py = ya; py <= yb; ++py)
+            for (int64_t px = xa; px <= xb; ++px)
+                FTarget->At(static_cast<int32_t>(px), static_cast<int32_t>(py)) = argb;
     }
 }
 
@@ -231,7 +262,7 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points) {
                 const TPoint& a = Points[i];
                 const TPoint& b = Points[(i + 1) % Points.size()];
                 if ((a.Y <= cy) != (b.Y <= cy))
-                    xs.push_back(a.X + (cy - a.Y) * double(b.X - a.X) / double(b.Y - a.Y));
+                    xs.push_back(a.X + (cy - a.Y) * (double(b.X) - a.X) / (double(b.Y) - a.Y));
             }
             std::sort(xs.begin(), xs.end());
             for (size_t k = 0; k + 1 < xs.size(); k += 2) {
@@ -249,16 +280,15 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points) {
         const TPoint& b = Points[(i + 1) % Points.size()];
         PenLine(a.X, a.Y, b.X, b.Y, phase);
     }
-    if (Points.size() == 1) PenLine(Points[0].X, Points[0].Y, Points[0].X + 1, Points[0].Y, phase);
+    if (Points.size() == 1 && Points[0].X < INT32_MAX) PenLine(Points[0].X, Points[0].Y, Points[0].X + 1, Points[0].Y, phase);
     Changed();
 }
 
 namespace {
 
 // Source span [First, Last) of destination index D on one axis of n pixels
-// mapped from s pixels. 0 <= D < n and both extents are below 2^32, so the
-// products fit unsigned 64 bits (a signed product of two extreme extents
-// would overflow).
+// mapped from s pixels.
+// D < n and s are below 2^32, so the products fit 64 unsigned bits.
 void Span(int64_t D, int64_t n, int64_t s, int64_t& First, int64_t& Last) {
     const auto d = static_cast<uint64_t>(D), un = static_cast<uint64_t>(n), us = static_cast<uint64_t>(s);
     First = static_cast<int64_t>(d * us / un);

@@ -8,40 +8,14 @@
 #include "glarion.h"
 #include "imagefile.h"
 #include "tool.h"
+#include "tool_fixture.h"
 
 namespace fs = std::filesystem;
+using namespace tooltest;
 
 namespace {
 
-const std::string kPicture1 = std::string(GLARION_PICTURES) + "/picture1.bmp";
-
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-Result Tool(const std::vector<std::string>& Args) {
-    std::ostringstream out, err;
-    const int status = cli::RunTool(Args, out, err);
-    return {status, out.str(), err.str()};
-}
-
-std::string ReadFile(const fs::path& P) {
-    std::ifstream f(P, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
-class Cli : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("glarion-cli-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string Path(const std::string& Name) const { return (dir / Name).string(); }
-    fs::path dir;
-};
+class Cli : public ToolDir {};
 
 }  // namespace
 

@@ -10,42 +10,15 @@
 #include "glarion.h"
 #include "imagefile.h"
 #include "tool.h"
+#include "tool_fixture.h"
 
 namespace fs = std::filesystem;
+using namespace tooltest;
 using glarion::TGlarion;
 
 namespace {
 
-const std::string kPicture1 = std::string(GLARION_PICTURES) + "/picture1.bmp";
-const std::string kPicture2 = std::string(GLARION_PICTURES) + "/picture2.bmp";
-
-struct Result {
-    int status;
-    std::string err;
-};
-
-Result Tool(const std::vector<std::string>& Args) {
-    std::ostringstream out, err;
-    const int status = cli::RunTool(Args, out, err);
-    return {status, err.str()};
-}
-
-std::string ReadFile(const fs::path& P) {
-    std::ifstream f(P, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
-class FiltersCli : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("glarion-filters-cli-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string Path(const std::string& Name) const { return (dir / Name).string(); }
-    fs::path dir;
-};
+class FiltersCli : public ToolDir {};
 
 // "applykernel=W,H,CX,CY,1,1,0," followed by Count weights of 1.
 std::string KernelToken(const std::string& Head, int Count) {

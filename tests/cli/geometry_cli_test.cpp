@@ -8,32 +8,16 @@
 #include "geometry_reference.h"
 #include "imagefile.h"
 #include "tool.h"
+#include "tool_fixture.h"
 
 namespace fs = std::filesystem;
+using namespace tooltest;
 using namespace glarion;
 using namespace glarion::test;
 using namespace glarion::test::shapes;
 
 namespace {
 
-const std::string kPictures[] = {std::string(GLARION_PICTURES) + "/picture1.bmp",
-                                 std::string(GLARION_PICTURES) + "/picture2.bmp"};
-
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-Result Tool(const std::vector<std::string>& Args) {
-    std::ostringstream out, err;
-    const int status = cli::RunTool(Args, out, err);
-    return {status, out.str(), err.str()};
-}
-
-std::string ReadFile(const fs::path& P) {
-    std::ifstream f(P, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
 
 // The picture in File as the work buffer holds it.
 TPicture LoadPicture(const std::string& File) {
@@ -44,17 +28,7 @@ TPicture LoadPicture(const std::string& File) {
     return PictureOf(g);
 }
 
-class GeometryCli : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("glarion-geometry-cli-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    std::string Path(const std::string& Name) const { return (dir / Name).string(); }
-    fs::path dir;
-};
+class GeometryCli : public ToolDir {};
 
 }  // namespace
 
@@ -78,7 +52,7 @@ TEST_F(GeometryCli, EveryTokenOnTheStoredPictures) {
         {"mosaic=1", [](const TPicture& p) { return RefMosaic(p, 1); }},
         {"mosaic=3", [](const TPicture& p) { return RefMosaic(p, 3); }},
     };
-    for (const std::string& picture : kPictures) {
+    for (const std::string& picture : {kPicture1, kPicture2}) {
         const TPicture in = LoadPicture(picture);
         ASSERT_EQ(in.W, 240);
         for (const auto& c : cases) {
@@ -103,7 +77,7 @@ TEST_F(GeometryCli, UsageErrors) {
         {"median=1", "expected 0 arguments, got 1"},
     };
     for (const auto& c : cases) {
-        const Result r = Tool({kPictures[0], Path("out.bmp"), c.token});
+        const Result r = Tool({kPicture1, Path("out.bmp"), c.token});
         EXPECT_EQ(r.status, 2) << c.token;
         EXPECT_NE(r.err.find("bad token '" + c.token + "'"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
@@ -123,11 +97,11 @@ TEST_F(GeometryCli, FailuresExitOneAndLeaveOutUntouched) {
         std::string message;
     } refused[] = {
         // Reduced to nothing: the next operation finds no picture.
-        {{kPictures[0], out, "zoomout=9", "invert"}, "glarion: No bitmap loaded.\n"},
+        {{kPicture1, out, "zoomout=9", "invert"}, "glarion: No bitmap loaded.\n"},
         // Over what the component can hold, and over the tool's limit.
-        {{kPictures[0], out, "zoomin=129"}, "glarion: Out of memory.\n"},
-        {{"--max-pixels", "172799", kPictures[1], out, "zoomin=2"}, "glarion: Out of memory.\n"},
-        {{kPictures[1], out, "zoomin=46"}, "glarion: Out of memory.\n"},  // 91.4 million pixels
+        {{kPicture1, out, "zoomin=129"}, "glarion: Out of memory.\n"},
+        {{"--max-pixels", "172799", kPicture2, out, "zoomin=2"}, "glarion: Out of memory.\n"},
+        {{kPicture2, out, "zoomin=46"}, "glarion: Out of memory.\n"},  // 91.4 million pixels
     };
     for (const auto& c : refused) {
         const Result r = Tool(c.args);
@@ -137,7 +111,7 @@ TEST_F(GeometryCli, FailuresExitOneAndLeaveOutUntouched) {
     EXPECT_EQ(ReadFile(out), "precious");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     // Exactly at the limit is allowed.
-    const Result r = Tool({"--max-pixels", "172800", kPictures[1], out, "zoomin=2"});
+    const Result r = Tool({"--max-pixels", "172800", kPicture2, out, "zoomin=2"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(LoadPicture(out).W, 480);
 }

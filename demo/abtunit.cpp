@@ -1,0 +1,36 @@
+#include "abtunit.h"
+
+#include <QFontDatabase>
+#include <QScreen>
+
+#include "application.h"
+
+namespace demo {
+
+TAboutForm* AboutForm = nullptr;
+
+TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
+    setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(13);
+    Memo1->setFont(mono);
+    // OK is both the default button (Enter) and the cancel button (Esc).
+    connect(OKButton, &QPushButton::clicked, this, Guarded([this] { accept(); }));
+    AboutForm = this;
+}
+
+void TAboutForm::ShowModal() { exec(); }
+
+void TAboutForm::showEvent(QShowEvent* Event) {
+    QDialog::showEvent(Event);
+    // Centred on the screen whenever it is shown, whatever its last place.
+    if (QScreen* s = screen()) {
+        const QRect area = s->geometry();
+        const QSize outer = frameGeometry().size();
+        move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    }
+    OKButton->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace demo

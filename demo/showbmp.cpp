@@ -1,0 +1,47 @@
+#include "showbmp.h"
+
+#include <QPixmap>
+#include <QTimer>
+#include <QWindow>
+
+#include "application.h"
+#include "qtbridge/imagefile.h"
+
+namespace demo {
+
+TShowBitmapForm* ShowBitmapForm = nullptr;
+
+TShowBitmapForm::TShowBitmapForm(QWidget* parent) : QDialog(parent) {
+    setupUi(this);
+    FOuterBounds = geometry();
+    connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(Button1); }));
+    ShowBitmapForm = this;
+}
+
+void TShowBitmapForm::SetOuterBounds(const QRect& Bounds) {
+    FOuterBounds = Bounds;
+    ApplyOuterBounds();
+}
+
+void TShowBitmapForm::ApplyOuterBounds() {
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    move(FOuterBounds.topLeft());
+    resize(FOuterBounds.width() - frame.left() - frame.right(), FOuterBounds.height() - frame.top() - frame.bottom());
+}
+
+void TShowBitmapForm::SetPicture(const platform::TBitmap& Picture) {
+    FPicture.Assign(&Picture);
+    Image1->setPixmap(QPixmap::fromImage(qtbridge::ToQImage(FPicture)));
+}
+
+void TShowBitmapForm::ShowModal() { exec(); }
+
+void TShowBitmapForm::Button1Click(QObject*) { close(); }
+
+void TShowBitmapForm::showEvent(QShowEvent* Event) {
+    QDialog::showEvent(Event);
+    // Once the window manager has framed the window, its frame is known.
+    QTimer::singleShot(0, this, [this] { ApplyOuterBounds(); });
+}
+
+}  // namespace demo

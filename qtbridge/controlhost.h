@@ -1,0 +1,84 @@
+// A widget that shows one platform graphic control: it paints the control's
+// surface (the parent shows through where the control draws nothing),
+// forwards the mouse to the control, repaints on Invalidate and keeps the
+// control's bounds and its own geometry in step.
+//
+// In a .ui file, promote a QWidget to qtbridge::TControlHost (header
+// "qtbridge/controlhost.h") and attach the control after setupUi:
+//   ui->Skarvo1->AdoptControl(std::make_unique<arrowline::TSkarvo>(nullptr));
+//   auto* line = ui->Skarvo1->ControlAs<arrowline::TSkarvo>();
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "platform/controls.h"
+#include "platform/graphics.h"
+#include "qtbridge/guard.h"
+
+namespace qtbridge {
+
+class TControlHost : public QWidget, public platform::IControlHost {
+    Q_OBJECT
+public:
+    explicit TControlHost(QWidget* parent = nullptr);
+    ~TControlHost() override;
+
+    // Attaches Control without taking ownership: the control must outlive
+    // the host or be detached first (SetControl(nullptr)). Nil detaches.
+    // Passing the control the host owns hands ownership back to the caller.
+    // When the widget's geometry was set before (as a .ui file does), the
+    // control takes the widget's position and size; otherwise the widget
+    // takes the control's.
+    void SetControl(platform::TGraphicControl* Control);
+    // The same, but the host owns the control and deletes it on detach or
+    // destruction. The control must have no platform owner.
+    void AdoptControl(std::unique_ptr<platform::TGraphicControl> Control);
+    platform::TGraphicControl* Control() const { return FControl; }
+    template <class T>
+    T* ControlAs() const {
+        return dynamic_cast<T*>(FControl);
+    }
+
+    QSize sizeHint() const override;
+
+    // Tests replace where the cursor is: Source returns the position in the
+    // widget's coordinates. An empty function restores QCursor::pos().
+    void SetCursorPosSource(std::function<QPoint()> Source) { FCursorPosSource = std::move(Source); }
+
+    // IControlHost. The control's cursor, hint, enabled state and visibility
+    // are taken over on attach and on every Invalidate.
+    void ControlInvalidated(platform::TControl* Control) override;
+    void ControlBoundsChanged(platform::TControl* Control) override;
+    platform::TPoint ControlCursorPos(const platform::TControl* Control) override;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+
+private:
+    void Attach(platform::TGraphicControl* Control);
+    void Detach();
+    void ApplyControlState();
+    void PushGeometryToControl();
+
+    platform::TGraphicControl* FControl = nullptr;
+    std::unique_ptr<platform::TGraphicControl> FOwned;
+    std::function<QPoint()> FCursorPosSource;
+    platform::TSurface FSurface;
+    bool FLeftDown = false;
+    bool FSyncing = false;
+};
+
+// Mouse buttons and modifiers of a Qt event in the platform's terms.
+platform::TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);
+bool MouseButtonOf(Qt::MouseButton Button, platform::TMouseButton& Result);
+
+}  // namespace qtbridge

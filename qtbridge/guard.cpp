@@ -1,0 +1,46 @@
+#include "guard.h"
+
+#include <QtGlobal>
+
+namespace qtbridge {
+
+namespace {
+
+TExceptionHandler& Handler() {
+    static TExceptionHandler handler;
+    return handler;
+}
+
+void DefaultHandler(std::exception_ptr Error) {
+    try {
+        std::rethrow_exception(Error);
+    } catch (const std::exception& e) {
+        qWarning("%s", e.what());
+    } catch (...) {
+        qWarning("Unknown exception in an event handler");
+    }
+}
+
+}  // namespace
+
+TExceptionHandler SetControlExceptionHandler(TExceptionHandler NewHandler) {
+    TExceptionHandler previous = std::move(Handler());
+    Handler() = std::move(NewHandler);
+    return previous;
+}
+
+void RunGuarded(const std::function<void()>& Fn) {
+    try {
+        Fn();
+    } catch (...) {
+        auto error = std::current_exception();
+        if (!Handler()) return DefaultHandler(error);
+        try {
+            Handler()(error);
+        } catch (...) {
+            DefaultHandler(std::current_exception());
+        }
+    }
+}
+
+}  // namespace qtbridge

@@ -1,0 +1,18 @@
+// No exception may cross Qt's event loop: event handlers that run program
+// code wrap it in RunGuarded, which hands anything thrown to one handler
+// (the application object installs its error box there).
+#pragma once
+
+#include <exception>
+#include <functional>
+
+namespace qtbridge {
+
+using TExceptionHandler = std::function<void(std::exception_ptr)>;
+// Installs Handler (empty: write the message as a warning) and returns the
+// previous one.
+TExceptionHandler SetControlExceptionHandler(TExceptionHandler Handler);
+// Runs Fn, handing anything it throws to the handler.
+void RunGuarded(const std::function<void()>& Fn);
+
+}  // namespace qtbridge
