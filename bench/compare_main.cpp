@@ -5,6 +5,8 @@
 // Megapixels are source pixels per second: the median of several batches,
 // each at least 0.2 s of timed calls. Before every timed call the picture is
 // restored (outside the timing), so each call sees the same content.
+// Pictures below 256 K pixels stay on one thread in the component, and so
+// does their memcpy; "threads" is the setting of the line.
 //
 // Options: --filter TEXT (operations whose name contains TEXT),
 //          --sizes WxH[,WxH...], --threads N|all[,N|all...] (default 1,all),
@@ -95,9 +97,10 @@ double Measure(double Pixels, const std::function<void()>& Prepare, const std::f
     return rates[rates.size() / 2];
 }
 
-// memcpy of Bytes, split over Threads threads.
-void ParallelCopy(uint8_t* Dst, const uint8_t* Src, size_t Bytes, int Threads) {
-    if (Threads <= 1) {
+// memcpy of Bytes, split over Threads threads for pictures that the
+// component itself splits (256 K pixels and more).
+void ParallelCopy(uint8_t* Dst, const uint8_t* Src, size_t Bytes, int Threads, double Pixels) {
+    if (Threads <= 1 || Pixels < 256 * 1024) {
         std::memcpy(Dst, Src, Bytes);
         return;
     }
@@ -341,7 +344,7 @@ void RunCase(const TCase& C, TSize S, int Threads) {
     // The same buffer copied once.
     const size_t bytes = size_t((S.W * 3 + 3) & ~3) * size_t(S.H);
     std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
-    const double copy = Measure(pixels, [] {}, [&] { ParallelCopy(b.data(), a.data(), bytes, Threads); });
+    const double copy = Measure(pixels, [] {}, [&] { ParallelCopy(b.data(), a.data(), bytes, Threads, pixels); });
 
     std::printf("%s,%dx%d,%d,%.0f,memcpy,%.0f,%.2f\n", C.Name.c_str(), S.W, S.H, Threads, mine, copy, mine / copy);
     std::fflush(stdout);

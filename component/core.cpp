@@ -51,22 +51,25 @@ constexpr size_t kMappedBlock = size_t{1} << 20;
 // same size: an operation that installs a scratch block releases the old
 // work buffer, and the next operation asks for a block of just that size,
 // which then needs no fresh pages.
+// Never destroyed: blocks may be released by objects that outlive every
+// static destructor; the system takes the mapping back at exit.
 struct TSpareBlock {
     std::mutex Lock;
     uint8_t* Data = nullptr;
     size_t Size = 0;
-    ~TSpareBlock() {
-        if (Data) munmap(Data, Size);
-    }
 };
-TSpareBlock gSpare;
+TSpareBlock& Spare() {
+    static TSpareBlock* spare = new TSpareBlock;
+    return *spare;
+}
 
 uint8_t* TakeSpare(size_t Size) {
-    std::lock_guard<std::mutex> lock(gSpare.Lock);
-    if (!gSpare.Data || gSpare.Size != Size) return nullptr;
-    uint8_t* p = gSpare.Data;
-    gSpare.Data = nullptr;
-    gSpare.Size = 0;
+    TSpareBlock& spare = Spare();
+    std::lock_guard<std::mutex> lock(spare.Lock);
+    if (!spare.Data || spare.Size != Size) return nullptr;
+    uint8_t* p = spare.Data;
+    spare.Data = nullptr;
+    spare.Size = 0;
     return p;
 }
 #endif
@@ -79,11 +82,12 @@ void TPixelBlock::TRelease::operator()(uint8_t* P) const noexcept {
         uint8_t* old = nullptr;
         size_t oldSize = 0;
         {
-            std::lock_guard<std::mutex> lock(gSpare.Lock);
-            old = gSpare.Data;
-            oldSize = gSpare.Size;
-            gSpare.Data = P;
-            gSpare.Size = MappedBytes;
+            TSpareBlock& spare = Spare();
+            std::lock_guard<std::mutex> lock(spare.Lock);
+            old = spare.Data;
+            oldSize = spare.Size;
+            spare.Data = P;
+            spare.Size = MappedBytes;
         }
         if (old) munmap(old, oldSize);
         return;

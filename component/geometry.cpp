@@ -28,7 +28,12 @@ GLARION_VECTOR_CLONES void ReverseCopy(uint8_t* __restrict Dst, const uint8_t* _
     for (; c + 6 <= W; c += 5) {
         TBytes16 v;
         std::memcpy(&v, Src + 3 * static_cast<ptrdiff_t>(W - 5 - c), sizeof v);
+#if defined(__clang__)
+        v = __builtin_shufflevector(v, v, 12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2, 15);
+        (void)order;
+#else
         v = __builtin_shuffle(v, order);
+#endif
         std::memcpy(Dst + 3 * static_cast<ptrdiff_t>(c), &v, sizeof v);
     }
     for (; c < W; ++c) std::memcpy(Dst + 3 * static_cast<ptrdiff_t>(c), Src + 3 * static_cast<ptrdiff_t>(W - 1 - c), 3);

@@ -181,7 +181,9 @@ inline uint8_t FastScale16Divide(int16_t S, int16_t Lo, int16_t Hi, uint16_t Hal
 }
 
 // One output row of a 3 x 3 kernel in a single pass over three input rows.
-template <class Acc, bool Divide>
+// A middle kernel row or column of zeros (as in the edge filters) is left
+// out of the sum altogether.
+template <class Acc, bool Divide, bool NoMiddleRow, bool NoMiddleCol>
 GLARION_VECTOR_CLONES void Correlate3Row(const uint8_t* __restrict R0, const uint8_t* __restrict R1,
                                          const uint8_t* __restrict R2, uint8_t* __restrict Dst, size_t N,
                                          const int32_t* Weights, TFastScale F) {
@@ -194,13 +196,26 @@ GLARION_VECTOR_CLONES void Correlate3Row(const uint8_t* __restrict R0, const uin
     const auto bias = static_cast<int16_t>(static_cast<uint16_t>(F.Bias));
     const auto half = static_cast<uint16_t>(F.Half);
     for (size_t i = 0; i < N; ++i) {
-        const auto sum = static_cast<Acc>(w00 * Acc{R0[i]} + w01 * Acc{R0[i + 3]} + w02 * Acc{R0[i + 6]} +
-                                          w10 * Acc{R1[i]} + w11 * Acc{R1[i + 3]} + w12 * Acc{R1[i + 6]} +
-                                          w20 * Acc{R2[i]} + w21 * Acc{R2[i + 3]} + w22 * Acc{R2[i + 6]});
+        Acc sum = static_cast<Acc>(w00 * Acc{R0[i]} + w02 * Acc{R0[i + 6]} + w20 * Acc{R2[i]} + w22 * Acc{R2[i + 6]});
+        if constexpr (!NoMiddleCol) sum = static_cast<Acc>(sum + w01 * Acc{R0[i + 3]} + w21 * Acc{R2[i + 3]});
+        if constexpr (!NoMiddleRow) sum = static_cast<Acc>(sum + w10 * Acc{R1[i]} + w12 * Acc{R1[i + 6]});
+        if constexpr (!NoMiddleRow && !NoMiddleCol) sum = static_cast<Acc>(sum + w11 * Acc{R1[i + 3]});
         if constexpr (sizeof(Acc) == 2 && !Divide) Dst[i] = FastScale16(sum, lo, hi, bias);
         else if constexpr (sizeof(Acc) == 2) Dst[i] = FastScale16Divide(sum, lo, hi, half, F.Magic, bias);
         else Dst[i] = FastScale<Divide>(sum, F);
     }
+}
+
+// Picks the instance of Correlate3Row for the kernel's zeros.
+template <class Acc, bool Divide>
+void Correlate3RowFor(const uint8_t* R0, const uint8_t* R1, const uint8_t* R2, uint8_t* Dst, size_t N,
+                      const int32_t* W, const TFastScale& F) {
+    const bool noRow = W[3] == 0 && W[4] == 0 && W[5] == 0;
+    const bool noCol = W[1] == 0 && W[4] == 0 && W[7] == 0;
+    if (noRow && noCol) Correlate3Row<Acc, Divide, true, true>(R0, R1, R2, Dst, N, W, F);
+    else if (noRow) Correlate3Row<Acc, Divide, true, false>(R0, R1, R2, Dst, N, W, F);
+    else if (noCol) Correlate3Row<Acc, Divide, false, true>(R0, R1, R2, Dst, N, W, F);
+    else Correlate3Row<Acc, Divide, false, false>(R0, R1, R2, Dst, N, W, F);
 }
 
 // True when two non-decreasing functions of the sum agree on Lo .. Hi: the
@@ -299,8 +314,8 @@ void CorrelateFast(const uint8_t* In, uint8_t* Out, const BITMAPINFO& Info, cons
             }
             if (K.KW == 3 && K.KH == 3) {
                 const uint8_t* r0 = In + y * stride;
-                if (divide) Correlate3Row<Acc, true>(r0, r0 + stride, r0 + 2 * stride, dst, bytes, K.Weights, F);
-                else Correlate3Row<Acc, false>(r0, r0 + stride, r0 + 2 * stride, dst, bytes, K.Weights, F);
+                if (divide) Correlate3RowFor<Acc, true>(r0, r0 + stride, r0 + 2 * stride, dst, bytes, K.Weights, F);
+                else Correlate3RowFor<Acc, false>(r0, r0 + stride, r0 + 2 * stride, dst, bytes, K.Weights, F);
                 continue;
             }
             bool first = true;

@@ -78,8 +78,9 @@ private:
 
 // Marks a loop function that gains from wider vectors: on x86-64 it gets an
 // AVX2 clone beside the baseline one, chosen at run time.
-// Define GLARION_NO_VECTOR_CLONES to build the baseline loops alone.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(GLARION_NO_VECTOR_CLONES)
+// Define GLARION_NO_VECTOR_CLONES to build the baseline loops alone. Clang
+// (14) cannot clone function templates, so it builds the baseline alone.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(GLARION_NO_VECTOR_CLONES)
 #define GLARION_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define GLARION_VECTOR_CLONES
