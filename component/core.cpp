@@ -3,7 +3,19 @@
 #include <cstring>
 #include <new>
 
-#ifdef __linux__
+// Large blocks are mapped from the system (see TPixelBlock::Allocate). Mapped
+// blocks have no guard zones, so the sanitizer builds keep every block on the
+// heap, where an access outside it is caught.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GLARION_HEAP_BLOCKS_ONLY 1
+#endif
+#endif
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(GLARION_HEAP_BLOCKS_ONLY)
+#define GLARION_MAPPED_BLOCKS 1
+#endif
+
+#ifdef GLARION_MAPPED_BLOCKS
 #include <sys/mman.h>
 
 #include <mutex>
@@ -46,7 +58,7 @@ namespace {
 // instead of thousands, and it comes zeroed without a pass of its own.
 constexpr size_t kMappedBlock = size_t{1} << 20;
 
-#ifdef __linux__
+#ifdef GLARION_MAPPED_BLOCKS
 // The last large block released is kept for the next allocation of the
 // same size: an operation that installs a scratch block releases the old
 // work buffer, and the next operation asks for a block of just that size,
@@ -77,7 +89,7 @@ uint8_t* TakeSpare(size_t Size) {
 }  // namespace
 
 void TPixelBlock::TRelease::operator()(uint8_t* P) const noexcept {
-#ifdef __linux__
+#ifdef GLARION_MAPPED_BLOCKS
     if (MappedBytes != 0) {
         uint8_t* old = nullptr;
         size_t oldSize = 0;
@@ -99,7 +111,7 @@ void TPixelBlock::TRelease::operator()(uint8_t* P) const noexcept {
 TPixelBlock TPixelBlock::Allocate(size_t Size, bool Zeroed) {
     if (gAllocationFailureHook && gAllocationFailureHook(Size)) throw platform::EOutOfMemory();
     TPixelBlock block;
-#ifdef __linux__
+#ifdef GLARION_MAPPED_BLOCKS
     if (Size >= kMappedBlock) {
         if (uint8_t* spare = TakeSpare(Size)) {
             if (Zeroed) std::memset(spare, 0, Size);
