@@ -23,19 +23,22 @@ void RegisterMemcpy() {
                     double(size.Width) * size.Height * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
             })
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.2);
+            ->MinTime(0.2)
+            ->UseRealTime();
     }
 }
 
 }  // namespace
 
 void RegisterPointBenchmarks();
+void RegisterCoreBenchmarks();
 void RegisterColorSpaceBenchmarks();
 void RegisterFilterBenchmarks();
 void RegisterGeometryBenchmarks();
 
 int main(int argc, char** argv) {
     RegisterMemcpy();
+    RegisterCoreBenchmarks();
     RegisterPointBenchmarks();
     RegisterColorSpaceBenchmarks();
     RegisterFilterBenchmarks();

@@ -50,7 +50,8 @@ void RegisterOnSizes(const std::string& Name, F Fn) {
                                              benchmark::Counter::kIsRate);
                                      })
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.2);
+            ->MinTime(0.2)
+            ->UseRealTime();
     }
 }
 

@@ -40,6 +40,38 @@ void Scaled(TTerm& T, long double Factor) {
     for (int c = 0; c < 256; ++c) T[c] = Factor * c;
 }
 
+// The sum of two terms as integers: FactorA = NA / 2^S and FactorB =
+// NB / 2^S exactly (the factors are products of single-precision values,
+// exact in extended precision), so A * FactorA + B * FactorB is
+// (A * NA + B * NB) / 2^S with no error, rounded halves to even by the
+// same adding of half the divisor as Multiply. Used when 32 bits hold the
+// sum and its rounding.
+struct TDyadicBlend {
+    uint32_t NA = 0, NB = 0, S = 0;
+};
+
+bool DyadicBlend(long double FactorA, long double FactorB, TDyadicBlend& D) {
+    if (!(FactorA >= 0) || !(FactorB >= 0) || FactorA > 256 || FactorB > 256) return false;
+    for (uint32_t s = 0; s <= 24; ++s) {
+        const long double a = std::ldexp(FactorA, static_cast<int>(s)), b = std::ldexp(FactorB, static_cast<int>(s));
+        if (a != std::floor(a) || b != std::floor(b)) continue;
+        const long double most = 255 * (a + b) + std::ldexp(1.0L, static_cast<int>(s));
+        if (most >= 4294967296.0L) return false;
+        D = {static_cast<uint32_t>(a), static_cast<uint32_t>(b), s};
+        return true;
+    }
+    return false;
+}
+
+template <bool Shift>
+GLARION_VECTOR_CLONES void BlendRun(uint8_t* __restrict A, const uint8_t* __restrict B, size_t N, TDyadicBlend D) {
+    for (size_t i = 0; i < N; ++i) {
+        const uint32_t p = uint32_t{A[i]} * D.NA + uint32_t{B[i]} * D.NB;
+        const uint32_t r = Shift ? (p + (1u << (D.S - 1)) - 1u + ((p >> D.S) & 1u)) >> D.S : p;
+        A[i] = static_cast<uint8_t>(r < 255u ? r : 255u);
+    }
+}
+
 }  // namespace
 
 void TGlarion::AlphaBlend(const TBitmap* Bitmap, TAlphaBlendOp Op, float Alpha, float BitmapAlpha, bool Premultiplied) {
@@ -76,39 +108,56 @@ void TGlarion::AlphaBlend(const TBitmap* Bitmap, TAlphaBlendOp Op, float Alpha, 
 
     const L aA = LimitAlpha(Alpha);
     const L aB = LimitAlpha(BitmapAlpha);
-    TTerm termA, termB;  // result = termA[A] + termB[B]
+    L factorA = 0, factorB = 0;  // result = A * factorA + B * factorB
     switch (Op) {
         case aoOver:
-            Scaled(termA, Premultiplied ? 1 : aA);
-            Scaled(termB, Premultiplied ? 1 - aA : (1 - aA) * aB);
+            factorA = Premultiplied ? 1 : aA;
+            factorB = Premultiplied ? 1 - aA : (1 - aA) * aB;
             break;
         case aoAtop:
             if (Premultiplied) {
-                Scaled(termA, aB);
-                Scaled(termB, 1 - aA);
+                factorA = aB;
+                factorB = 1 - aA;
             } else {
-                Scaled(termA, static_cast<float>(aA * aB));
-                Scaled(termB, static_cast<float>((1 - aA) * aB));
+                factorA = static_cast<float>(aA * aB);
+                factorB = static_cast<float>((1 - aA) * aB);
             }
             break;
         case aoXor:
-            Scaled(termA, Premultiplied ? 1 - aB : (1 - aB) * aA);
-            Scaled(termB, Premultiplied ? 1 - aA : (1 - aA) * aB);
+            factorA = Premultiplied ? 1 - aB : (1 - aB) * aA;
+            factorB = Premultiplied ? 1 - aA : (1 - aA) * aB;
             break;
         default:  // aoPlus
-            Scaled(termA, Premultiplied ? 1 : aA);
-            Scaled(termB, Premultiplied ? 1 : aB);
+            factorA = Premultiplied ? 1 : aA;
+            factorB = Premultiplied ? 1 : aB;
             break;
     }
+
+    const ptrdiff_t otherStride = StrideOf(otherInfo);
+    const ptrdiff_t stride = StrideOf(FBitmapInfo);
+    const int32_t bytes = 3 * FBitmapInfo.bmiHeader.biWidth;
+    TDyadicBlend dyadic;
+    if (DyadicBlend(factorA, factorB, dyadic)) {
+        ForEachRowBand(FBitmapInfo.bmiHeader.biHeight, FBitmapInfo.bmiHeader.biWidth, [&](int32_t First, int32_t Last) {
+            for (int32_t r = First; r < Last; ++r) {
+                uint8_t* a = FBuffer.Data() + r * stride;
+                const uint8_t* b = other.Data() + r * otherStride;
+                if (dyadic.S > 0) BlendRun<true>(a, b, static_cast<size_t>(bytes), dyadic);
+                else BlendRun<false>(a, b, static_cast<size_t>(bytes), dyadic);
+            }
+        });
+        scope.Close();
+        return;
+    }
+    TTerm termA, termB;
+    Scaled(termA, factorA);
+    Scaled(termB, factorB);
 
     TPixelBlock table = TPixelBlock::Allocate(256 * 256, false);  // result of (a, b) at a * 256 + b
     uint8_t* result = table.Data();
     for (int a = 0; a < 256; ++a)
         for (int b = 0; b < 256; ++b) result[a * 256 + b] = RoundAndLimit(termA[a] + termB[b]);
 
-    const ptrdiff_t otherStride = StrideOf(otherInfo);
-    const ptrdiff_t stride = StrideOf(FBitmapInfo);
-    const int32_t bytes = 3 * FBitmapInfo.bmiHeader.biWidth;
     for (int32_t r = 0; r < FBitmapInfo.bmiHeader.biHeight; ++r) {
         uint8_t* a = FBuffer.Data() + r * stride;
         const uint8_t* b = other.Data() + r * otherStride;

@@ -4,6 +4,7 @@
 // on screen is the highest work-buffer row (kernel Row 2).
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "glarion.h"
 #include "operation.h"
@@ -47,6 +48,27 @@ void RunKernel3(TGlarion& G, const TScreenRows& Rows, int32_t Divisor) {
     kernel->SetMultiplier(1);
     kernel->SetDivisor(Divisor);
     G.ApplyKernel(kernel.get());
+}
+
+// Emboss for the columns 1 .. N of one row, on channel planes of the row
+// (P) and of its neighbour's row shifted to the neighbour's column (Q):
+// 255 + (d - 765) / 6 truncated, with d the sum of P - Q over the channels;
+// as (765 - d) / 6 is a division of a value 0 .. 1530 the compiler does it
+// with a multiply.
+GLARION_VECTOR_CLONES void EmbossPlanes(const uint8_t* __restrict PB, const uint8_t* __restrict PG,
+                                        const uint8_t* __restrict PR, const uint8_t* __restrict QB,
+                                        const uint8_t* __restrict QG, const uint8_t* __restrict QR,
+                                        uint8_t* __restrict V, int32_t N) {
+    for (int32_t c = 1; c <= N; ++c) {
+        const auto n = static_cast<uint16_t>(765 - (PB[c] + PG[c] + PR[c]) + (QB[c] + QG[c] + QR[c]));
+        V[c] = static_cast<uint8_t>(255 - n / 6);
+    }
+}
+
+// MotionBlur's mean of three bytes, truncated.
+GLARION_VECTOR_CLONES void MeanOfThree(const uint8_t* __restrict A, const uint8_t* __restrict B,
+                                       const uint8_t* __restrict C, uint8_t* __restrict Out, int32_t N) {
+    for (int32_t i = 0; i < N; ++i) Out[i] = static_cast<uint8_t>((uint16_t{A[i]} + B[i] + C[i]) / 3);
 }
 
 }  // namespace
@@ -95,18 +117,19 @@ void TGlarion::Emboss(TDirection Direction) {
     const int32_t W = FBitmapInfo.bmiHeader.biWidth;
     const int32_t H = FBitmapInfo.bmiHeader.biHeight;
     const ptrdiff_t stride = StrideOf(FBitmapInfo);
-    const ptrdiff_t offset = step.Dy * stride + 3 * step.Dx;  // from P to its neighbour Q
-    for (int32_t r = 1; r < H - 1; ++r) {
-        const uint8_t* p = FBuffer.Data() + r * stride + 3;
-        uint8_t* out = scratch.Data() + r * stride + 3;
-        for (int32_t c = 1; c < W - 1; ++c, p += 3, out += 3) {
-            const uint8_t* q = p + offset;
-            const int32_t d = (p[2] - q[2]) + (p[1] - q[1]) + (p[0] - q[0]);
-            // 255 + (d - 765) / 6 truncated: (d + 765) / 6 rounded up, 0..255.
-            const auto v = static_cast<uint8_t>(255 + (d - 765) / 6);
-            out[0] = out[1] = out[2] = v;
-        }
-    }
+    // Rows 1 .. H - 2 in bands, on channel planes: a pixel P at column c,
+    // its neighbour Q at row r + Dy, column c + Dx.
+    if (W > 2 && H > 2)
+        ForEachRowBand(H - 2, W, [&](int32_t First, int32_t Last) {
+            TPlanarRows planes(FBuffer.Data(), stride, W);
+            std::vector<uint8_t> v(static_cast<size_t>(W));
+            for (int32_t r = First + 1; r < Last + 1; ++r) {
+                const uint8_t* const* p = planes.Row(r);
+                const uint8_t* const* q = planes.Row(r + step.Dy);
+                EmbossPlanes(p[0], p[1], p[2], q[0] + step.Dx, q[1] + step.Dx, q[2] + step.Dx, v.data(), W - 2);
+                JoinChannels(v.data() + 1, v.data() + 1, v.data() + 1, W - 2, scratch.Data() + r * stride + 3);
+            }
+        });
     InstallBuffer(scratch);
     scope.Close();
 }
@@ -124,12 +147,13 @@ void TGlarion::MotionBlur(TDirection Direction, int32_t Passes) {
         const int32_t bytes = W > 2 ? 3 * (W - 2) : 0;
         for (int32_t pass = 0; pass < Passes; ++pass) {
             std::fill(scratch.Data(), scratch.Data() + scratch.Size(), uint8_t{0});
-            for (int32_t r = 1; r < H - 1; ++r) {
-                const uint8_t* p0 = FBuffer.Data() + r * stride + 3;
-                uint8_t* out = scratch.Data() + r * stride + 3;
-                for (int32_t i = 0; i < bytes; ++i)
-                    out[i] = static_cast<uint8_t>((p0[i - offset] + p0[i] + p0[i + offset]) / 3);
-            }
+            if (H > 2)
+                ForEachRowBand(H - 2, W, [&](int32_t First, int32_t Last) {
+                    for (int32_t r = First + 1; r < Last + 1; ++r) {
+                        const uint8_t* p0 = FBuffer.Data() + r * stride + 3;
+                        MeanOfThree(p0 - offset, p0, p0 + offset, scratch.Data() + r * stride + 3, bytes);
+                    }
+                });
             // The result becomes the work buffer; the old one is the next
             // pass's scratch buffer.
             FBuffer.Swap(scratch);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "glarion.h"
 #include "operation.h"
@@ -14,22 +15,68 @@ namespace glarion {
 
 namespace {
 
-inline void SwapPixels(uint8_t* P, uint8_t* Q) {
-    std::swap(P[0], Q[0]);
-    std::swap(P[1], Q[1]);
-    std::swap(P[2], Q[2]);
+// Fast flips. A row is reversed from a copy: five pixels (15 bytes) at a
+// time are loaded as 16 bytes from the far end of the copy, put in reverse
+// order by one byte shuffle and stored as 16 bytes; the sixteenth byte is
+// rewritten by the next step, and the last pixels go one by one. Copies
+// carry 16 bytes of slack, so no load leaves them.
+using TBytes16 = uint8_t __attribute__((vector_size(16)));
+
+GLARION_VECTOR_CLONES void ReverseCopy(uint8_t* __restrict Dst, const uint8_t* __restrict Src, int32_t W) {
+    const TBytes16 order = {12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2, 15};
+    int32_t c = 0;
+    for (; c + 6 <= W; c += 5) {
+        TBytes16 v;
+        std::memcpy(&v, Src + 3 * static_cast<ptrdiff_t>(W - 5 - c), sizeof v);
+#if defined(__clang__)
+        v = __builtin_shufflevector(v, v, 12, 13, 14, 9, 10, 11, 6, 7, 8, 3, 4, 5, 0, 1, 2, 15);
+        (void)order;
+#else
+        v = __builtin_shuffle(v, order);
+#endif
+        std::memcpy(Dst + 3 * static_cast<ptrdiff_t>(c), &v, sizeof v);
+    }
+    for (; c < W; ++c) std::memcpy(Dst + 3 * static_cast<ptrdiff_t>(c), Src + 3 * static_cast<ptrdiff_t>(W - 1 - c), 3);
 }
 
-// Reverses the W pixels of one row in place.
-void ReverseRow(uint8_t* Row, int32_t W) {
-    for (int32_t c = 0, d = W - 1; c < d; ++c, --d)
-        SwapPixels(Row + 3 * static_cast<ptrdiff_t>(c), Row + 3 * static_cast<ptrdiff_t>(d));
-}
-
-// Exchanges pixel c of row P with pixel W - 1 - c of row Q, for every c.
-void SwapRowsReversed(uint8_t* P, uint8_t* Q, int32_t W) {
-    for (int32_t c = 0; c < W; ++c)
-        SwapPixels(P + 3 * static_cast<ptrdiff_t>(c), Q + 3 * static_cast<ptrdiff_t>(W - 1 - c));
+void FlipRows(uint8_t* Base, int32_t W, int32_t H, ptrdiff_t Stride, TFlipMode Mode) {
+    const size_t bytes = 3 * static_cast<size_t>(W);
+    if (Mode == fmHorizontal) {
+        ForEachRowBand(H, W, [&](int32_t First, int32_t Last) {
+            std::vector<uint8_t> copy(bytes + 16);
+            for (int32_t r = First; r < Last; ++r) {
+                uint8_t* row = Base + r * Stride;
+                std::memcpy(copy.data(), row, bytes);
+                ReverseCopy(row, copy.data(), W);
+            }
+        });
+        return;
+    }
+    // Pairs of rows r and H - 1 - r; an odd height's middle row stays
+    // (vertical) or is reversed in place (both).
+    const int32_t pairs = H / 2;
+    ForEachRowBand(pairs + H % 2, int64_t{W} * 2, [&](int32_t First, int32_t Last) {
+        std::vector<uint8_t> a(bytes + 16), b(bytes + 16);
+        for (int32_t r = First; r < Last; ++r) {
+            uint8_t* p = Base + r * Stride;
+            if (r == pairs) {  // the middle row
+                if (Mode != fmVertical) {
+                    std::memcpy(a.data(), p, bytes);
+                    ReverseCopy(p, a.data(), W);
+                }
+                continue;
+            }
+            uint8_t* q = Base + (H - 1 - r) * Stride;
+            if (Mode == fmVertical) {
+                std::swap_ranges(p, p + bytes, q);
+            } else {
+                std::memcpy(a.data(), p, bytes);
+                std::memcpy(b.data(), q, bytes);
+                ReverseCopy(p, b.data(), W);
+                ReverseCopy(q, a.data(), W);
+            }
+        }
+    });
 }
 
 }  // namespace
@@ -37,25 +84,9 @@ void SwapRowsReversed(uint8_t* P, uint8_t* Q, int32_t W) {
 void TGlarion::Flip(TFlipMode Mode) {
     TDirectAccessScope scope(*this);
     const int32_t w = FBitmapInfo.bmiHeader.biWidth, h = FBitmapInfo.bmiHeader.biHeight;
-    const ptrdiff_t stride = StrideOf(FBitmapInfo);
-    const ptrdiff_t bytes = 3 * static_cast<ptrdiff_t>(w);
-    uint8_t* base = FBuffer.Data();
-    switch (static_cast<uint8_t>(Mode)) {
-        case fmVertical:
-            // With an odd height the middle row stays.
-            for (int32_t r = 0, s = h - 1; r < s; ++r, --s)
-                std::swap_ranges(base + r * stride, base + r * stride + bytes, base + s * stride);
-            break;
-        case fmHorizontal:
-            for (int32_t r = 0; r < h; ++r) ReverseRow(base + r * stride, w);
-            break;
-        default:
-            // fmBoth and any other value: a half turn. Pairs of rows swap
-            // crosswise; an odd height's middle row is reversed in place.
-            for (int32_t r = 0, s = h - 1; r < s; ++r, --s) SwapRowsReversed(base + r * stride, base + s * stride, w);
-            if (h % 2 == 1) ReverseRow(base + (h / 2) * stride, w);
-            break;
-    }
+    // fmBoth and any other value: a half turn.
+    const TFlipMode mode = Mode == fmVertical || Mode == fmHorizontal ? Mode : fmBoth;
+    FlipRows(FBuffer.Data(), w, h, StrideOf(FBitmapInfo), mode);
     scope.Close();
 }
 

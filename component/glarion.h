@@ -72,7 +72,13 @@ public:
     }
 
 private:
-    std::unique_ptr<uint8_t[]> FData;
+    // Large blocks are mapped from the system directly (see Allocate) and
+    // go back the same way; MappedBytes is 0 for blocks from new[].
+    struct TRelease {
+        size_t MappedBytes;  // value-initialised to 0 with the pointer
+        void operator()(uint8_t* P) const noexcept;
+    };
+    std::unique_ptr<uint8_t[], TRelease> FData;
     size_t FSize = 0;
 };
 
@@ -113,6 +119,16 @@ inline ptrdiff_t StrideOf(const BITMAPINFO& Info) {
 void GetDIB24(const TBitmap* Bitmap, TPixelBlock& Buffer, int32_t& Size, BITMAPINFO& Info);
 TScanline MakeScanline(uint8_t* Buffer, const BITMAPINFO& Info, int32_t Row);
 void PutPixel24(uint8_t* Buffer, const BITMAPINFO& Info, int32_t Row, int32_t Col, TRGBPixel Pixel);
+
+// --- threads ---------------------------------------------------------------------
+
+// Threads the operations use on large pictures. Count >= 1 fixes it (1 keeps
+// every operation on the calling thread); 0 or less restores the default:
+// the GLARION_THREADS environment variable when it holds a positive number,
+// otherwise every core. Results are the same for any count. Set it from the
+// thread that calls the controls.
+void SetThreadCount(int32_t Count);
+int32_t ThreadCount();
 
 // --- exceptions ----------------------------------------------------------------
 
@@ -336,6 +352,7 @@ private:
     // Installs Block as the work buffer (its size and header unchanged).
     void InstallBuffer(TPixelBlock& Block);
     void BindBitmap();
+    // Fn(bytes, count) rewrites runs of channel bytes in place.
     template <class F>
     void MapChannels(F Fn);
 

@@ -99,6 +99,269 @@ void Correlate(const uint8_t* In, uint8_t* Out, const BITMAPINFO& Info, const TK
     }
 }
 
+// --- fast path ------------------------------------------------------------------
+//
+// For kernels with Multiplier 1 and a positive Divisor whose sums fit 32 bits
+// (16 bits where they can), the sums are formed in narrow integer lanes and
+// scaled without a division, in loops the compiler vectorises. The result of
+// a sum S is clamp(ScaleSum(S) + Bias); it only changes for S between Lo and
+// Hi, so sums are first clamped into that range. There the quotient
+// (|S| + Divisor / 2) / Divisor, truncated, is taken from a float product
+// with the reciprocal, nudged by half a step so that exact multiples cannot
+// fall short. Before use the scaling is checked against ScaleSum for every
+// sum from Lo to Hi; if any differs, the general path runs instead.
+
+struct TFastScale {
+    int32_t Lo, Hi;
+    int32_t Half;
+    float Reciprocal, Nudge;
+    int32_t Bias;
+    // For 16-bit sums: the quotient is ((|S| + Half) * Magic) >> 16, when
+    // Magic is not 0.
+    uint16_t Magic;
+};
+
+uint8_t ExactScale(int64_t S, const TKernelRun& K) {
+    return Limit(int64_t{ScaleSum(S, K.Multiplier, K.Divisor)} + K.Bias);
+}
+
+template <bool Divide>
+inline uint8_t FastScale(int32_t S, const TFastScale& F) {
+    int32_t s = S < F.Lo ? F.Lo : S;
+    s = s > F.Hi ? F.Hi : s;
+    const int32_t u = s < 0 ? -s : s;
+    int32_t q = u;
+    if (Divide) q = static_cast<int32_t>(static_cast<float>(u + F.Half) * F.Reciprocal + F.Nudge);
+    const int32_t v = (s < 0 ? -q : q) + F.Bias;
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+template <class Acc, bool Divide>
+GLARION_VECTOR_CLONES void ScaleRow(const Acc* __restrict Sums, uint8_t* __restrict Dst, size_t N, TFastScale F) {
+    for (size_t i = 0; i < N; ++i) Dst[i] = FastScale<Divide>(Sums[i], F);
+}
+
+// Sums[i] (+)= W0 * Src[i] + W1 * Src[i + 3] + W2 * Src[i + 6]: three
+// neighbouring weights of one kernel row at once.
+template <class Acc, bool First>
+GLARION_VECTOR_CLONES void AddTaps3(Acc* __restrict Sums, const uint8_t* __restrict Src, size_t N, Acc W0, Acc W1,
+                                    Acc W2) {
+    for (size_t i = 0; i < N; ++i) {
+        const Acc t = static_cast<Acc>(W0 * Acc{Src[i]} + W1 * Acc{Src[i + 3]} + W2 * Acc{Src[i + 6]});
+        Sums[i] = First ? t : static_cast<Acc>(Sums[i] + t);
+    }
+}
+
+template <class Acc, bool First>
+GLARION_VECTOR_CLONES void AddTap(Acc* __restrict Sums, const uint8_t* __restrict Src, size_t N, Acc W) {
+    for (size_t i = 0; i < N; ++i) {
+        const Acc t = static_cast<Acc>(W * Acc{Src[i]});
+        Sums[i] = First ? t : static_cast<Acc>(Sums[i] + t);
+    }
+}
+
+// Without a division the 16-bit sums need no wider lanes: clamped to Lo..Hi
+// and biased, the result lies within -2 .. 257, so the 16-bit sum with the
+// bias (wrapping if Bias itself does not fit) is exact.
+inline uint8_t FastScale16(int16_t S, int16_t Lo, int16_t Hi, int16_t Bias) {
+    int16_t s = S < Lo ? Lo : S;
+    s = s > Hi ? Hi : s;
+    const auto v = static_cast<int16_t>(static_cast<uint16_t>(s) + static_cast<uint16_t>(Bias));
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+inline uint8_t FastScale16Divide(int16_t S, int16_t Lo, int16_t Hi, uint16_t Half, uint16_t Magic, int16_t Bias) {
+    int16_t s = S < Lo ? Lo : S;
+    s = s > Hi ? Hi : s;
+    const auto u = static_cast<uint16_t>(s < 0 ? -s : s);
+    const auto n = static_cast<uint16_t>(u + Half);
+    const auto q = static_cast<uint16_t>((uint32_t{n} * Magic) >> 16);
+    const auto v = static_cast<int16_t>(static_cast<uint16_t>(s < 0 ? -q : q) + static_cast<uint16_t>(Bias));
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// One output row of a 3 x 3 kernel in a single pass over three input rows.
+// A middle kernel row or column of zeros (as in the edge filters) is left
+// out of the sum altogether.
+template <class Acc, bool Divide, bool NoMiddleRow, bool NoMiddleCol>
+GLARION_VECTOR_CLONES void Correlate3Row(const uint8_t* __restrict R0, const uint8_t* __restrict R1,
+                                         const uint8_t* __restrict R2, uint8_t* __restrict Dst, size_t N,
+                                         const int32_t* Weights, TFastScale F) {
+    const auto w00 = static_cast<Acc>(Weights[0]), w01 = static_cast<Acc>(Weights[1]),
+               w02 = static_cast<Acc>(Weights[2]), w10 = static_cast<Acc>(Weights[3]),
+               w11 = static_cast<Acc>(Weights[4]), w12 = static_cast<Acc>(Weights[5]),
+               w20 = static_cast<Acc>(Weights[6]), w21 = static_cast<Acc>(Weights[7]),
+               w22 = static_cast<Acc>(Weights[8]);
+    const auto lo = static_cast<int16_t>(F.Lo), hi = static_cast<int16_t>(F.Hi);
+    const auto bias = static_cast<int16_t>(static_cast<uint16_t>(F.Bias));
+    const auto half = static_cast<uint16_t>(F.Half);
+    for (size_t i = 0; i < N; ++i) {
+        Acc sum = static_cast<Acc>(w00 * Acc{R0[i]} + w02 * Acc{R0[i + 6]} + w20 * Acc{R2[i]} + w22 * Acc{R2[i + 6]});
+        if constexpr (!NoMiddleCol) sum = static_cast<Acc>(sum + w01 * Acc{R0[i + 3]} + w21 * Acc{R2[i + 3]});
+        if constexpr (!NoMiddleRow) sum = static_cast<Acc>(sum + w10 * Acc{R1[i]} + w12 * Acc{R1[i + 6]});
+        if constexpr (!NoMiddleRow && !NoMiddleCol) sum = static_cast<Acc>(sum + w11 * Acc{R1[i + 3]});
+        if constexpr (sizeof(Acc) == 2 && !Divide) Dst[i] = FastScale16(sum, lo, hi, bias);
+        else if constexpr (sizeof(Acc) == 2) Dst[i] = FastScale16Divide(sum, lo, hi, half, F.Magic, bias);
+        else Dst[i] = FastScale<Divide>(sum, F);
+    }
+}
+
+// Picks the instance of Correlate3Row for the kernel's zeros.
+template <class Acc, bool Divide>
+void Correlate3RowFor(const uint8_t* R0, const uint8_t* R1, const uint8_t* R2, uint8_t* Dst, size_t N,
+                      const int32_t* W, const TFastScale& F) {
+    const bool noRow = W[3] == 0 && W[4] == 0 && W[5] == 0;
+    const bool noCol = W[1] == 0 && W[4] == 0 && W[7] == 0;
+    if (noRow && noCol) Correlate3Row<Acc, Divide, true, true>(R0, R1, R2, Dst, N, W, F);
+    else if (noRow) Correlate3Row<Acc, Divide, true, false>(R0, R1, R2, Dst, N, W, F);
+    else if (noCol) Correlate3Row<Acc, Divide, false, true>(R0, R1, R2, Dst, N, W, F);
+    else Correlate3Row<Acc, Divide, false, false>(R0, R1, R2, Dst, N, W, F);
+}
+
+// True when two non-decreasing functions of the sum agree on Lo .. Hi: the
+// same value at Lo and at Hi, and for every value between, the same first
+// sum that reaches it (found by halving the interval). Both the exact
+// scaling and each fast form are non-decreasing: every step of them is.
+template <class FExact, class FFast>
+bool SameSteps(int32_t Lo, int32_t Hi, FExact Exact, FFast Fast) {
+    const int eLo = Exact(Lo), eHi = Exact(Hi);
+    if (Fast(Lo) != eLo || Fast(Hi) != eHi) return false;
+    const auto first = [&](auto Fn, int level) {  // smallest sum whose result reaches level
+        int32_t lo = Lo, hi = Hi;
+        while (lo < hi) {
+            const auto mid = static_cast<int32_t>(lo + (int64_t{hi} - lo) / 2);
+            if (Fn(mid) >= level) hi = mid;
+            else lo = mid + 1;
+        }
+        return lo;
+    };
+    for (int level = eLo + 1; level <= eHi; ++level)
+        if (first(Exact, level) != first(Fast, level)) return false;
+    return true;
+}
+
+// Finds the scaling for sums in SMin .. SMax; false when the fast form is
+// not exact there. Constant is set when every sum gives the same result.
+bool PrepareFastScale(const TKernelRun& K, int32_t SMin, int32_t SMax, TFastScale& F, bool& Constant) {
+    if (K.Multiplier != 1 || K.Divisor < 1) return false;
+    // The result is a non-decreasing function of the sum: find where it
+    // leaves its lowest value and where it reaches its highest.
+    const uint8_t gMin = ExactScale(SMin, K), gMax = ExactScale(SMax, K);
+    Constant = gMin == gMax;
+    if (Constant) {
+        F = {SMin, SMin, 0, 0, 0, gMin, 0};
+        return true;
+    }
+    int32_t lo = SMin, hi = SMax;  // largest sum giving gMin
+    while (lo < hi) {
+        const int32_t mid = static_cast<int32_t>(lo + (int64_t{hi} - lo + 1) / 2);
+        if (ExactScale(mid, K) == gMin) lo = mid;
+        else hi = mid - 1;
+    }
+    F.Lo = lo;
+    lo = SMin;
+    hi = SMax;  // smallest sum giving gMax
+    while (lo < hi) {
+        const int32_t mid = static_cast<int32_t>(lo + (int64_t{hi} - lo) / 2);
+        if (ExactScale(mid, K) == gMax) hi = mid;
+        else lo = mid + 1;
+    }
+    F.Hi = hi;
+    F.Half = K.Divisor / 2;
+    F.Reciprocal = static_cast<float>(1.0 / K.Divisor);
+    F.Nudge = static_cast<float>(0.5 / K.Divisor);
+    // The quotient for Lo (or Hi) and Bias cannot both be large: a result
+    // between 0 and 255 needs Bias near minus the quotient.
+    const int64_t qLo = ScaleSum(int64_t{F.Lo}, 1, K.Divisor);
+    if (qLo + int64_t{K.Bias} < -1024 || qLo + int64_t{K.Bias} > 1024) return false;
+    F.Bias = K.Bias;
+    const bool divide = K.Divisor > 1;
+    const auto exact = [&](int32_t v) { return ExactScale(v, K); };
+    if (!SameSteps(F.Lo, F.Hi, exact, [&](int32_t v) { return divide ? FastScale<true>(v, F) : FastScale<false>(v, F); }))
+        return false;
+    // 16-bit sums (and a small divisor) can also divide by a 16-bit multiply.
+    F.Magic = 0;
+    if (divide && SMin >= -INT16_MAX && SMax <= INT16_MAX && K.Divisor <= INT16_MAX) {
+        const auto magic = static_cast<uint16_t>(std::min<uint32_t>((65536u + K.Divisor - 1) / K.Divisor, 65535u));
+        const auto lo = static_cast<int16_t>(F.Lo), hi = static_cast<int16_t>(F.Hi);
+        const auto bias = static_cast<int16_t>(static_cast<uint16_t>(F.Bias));
+        const auto half = static_cast<uint16_t>(F.Half);
+        if (SameSteps(F.Lo, F.Hi, exact, [&](int32_t v) {
+                return FastScale16Divide(static_cast<int16_t>(v), lo, hi, half, magic, bias);
+            }))
+            F.Magic = magic;
+    }
+    return true;
+}
+
+template <class Acc>
+void CorrelateFast(const uint8_t* In, uint8_t* Out, const BITMAPINFO& Info, const TKernelRun& K, const TFastScale& F,
+                   bool Constant) {
+    const int32_t W = Info.bmiHeader.biWidth;
+    const int32_t H = Info.bmiHeader.biHeight;
+    const ptrdiff_t stride = StrideOf(Info);
+    const int32_t nx = W - K.KW + 1;
+    const int32_t ny = H - K.KH + 1;
+    const size_t bytes = 3 * static_cast<size_t>(nx);
+    const bool divide = K.Divisor > 1;
+    ForEachRowBand(ny, int64_t{nx} * K.KW * K.KH / 4, [&](int32_t First, int32_t Last) {
+        std::vector<Acc> sums(Constant || (K.KW == 3 && K.KH == 3) ? 0 : bytes);
+        for (int32_t y = First; y < Last; ++y) {
+            uint8_t* dst = Out + (y + K.CY) * stride + 3 * static_cast<ptrdiff_t>(K.CX);
+            if (Constant) {
+                std::fill(dst, dst + bytes, static_cast<uint8_t>(F.Bias));
+                continue;
+            }
+            if (K.KW == 3 && K.KH == 3) {
+                const uint8_t* r0 = In + y * stride;
+                if (divide) Correlate3RowFor<Acc, true>(r0, r0 + stride, r0 + 2 * stride, dst, bytes, K.Weights, F);
+                else Correlate3RowFor<Acc, false>(r0, r0 + stride, r0 + 2 * stride, dst, bytes, K.Weights, F);
+                continue;
+            }
+            bool first = true;
+            for (int32_t row = 0; row < K.KH; ++row) {
+                const uint8_t* src = In + (y + row) * stride;
+                const int32_t* w = K.Weights + static_cast<size_t>(row) * static_cast<size_t>(K.KW);
+                int32_t col = 0;
+                for (; col + 3 <= K.KW; col += 3) {
+                    const uint8_t* s = src + 3 * static_cast<ptrdiff_t>(col);
+                    const auto w0 = static_cast<Acc>(w[col]), w1 = static_cast<Acc>(w[col + 1]),
+                               w2 = static_cast<Acc>(w[col + 2]);
+                    if (first) AddTaps3<Acc, true>(sums.data(), s, bytes, w0, w1, w2);
+                    else AddTaps3<Acc, false>(sums.data(), s, bytes, w0, w1, w2);
+                    first = false;
+                }
+                for (; col < K.KW; ++col) {
+                    const uint8_t* s = src + 3 * static_cast<ptrdiff_t>(col);
+                    if (first) AddTap<Acc, true>(sums.data(), s, bytes, static_cast<Acc>(w[col]));
+                    else AddTap<Acc, false>(sums.data(), s, bytes, static_cast<Acc>(w[col]));
+                    first = false;
+                }
+            }
+            if (divide) ScaleRow<Acc, true>(sums.data(), dst, bytes, F);
+            else ScaleRow<Acc, false>(sums.data(), dst, bytes, F);
+        }
+    });
+}
+
+// Runs the fast path when it applies; false leaves the work to Correlate.
+bool TryCorrelateFast(const uint8_t* In, uint8_t* Out, const BITMAPINFO& Info, const TKernelRun& K) {
+    if (Info.bmiHeader.biWidth < K.KW || Info.bmiHeader.biHeight < K.KH) return true;  // all black
+    int64_t pos = 0, neg = 0;
+    const size_t n = static_cast<size_t>(K.KW) * static_cast<size_t>(K.KH);
+    for (size_t i = 0; i < n; ++i) (K.Weights[i] > 0 ? pos : neg) += K.Weights[i];
+    pos *= 255;
+    neg *= 255;
+    if (pos > INT32_MAX / 2 || neg < -(INT32_MAX / 2)) return false;
+    TFastScale f{};
+    bool constant = false;
+    if (!PrepareFastScale(K, static_cast<int32_t>(neg), static_cast<int32_t>(pos), f, constant)) return false;
+    const bool narrow = pos <= INT16_MAX && neg >= -INT16_MAX && (K.Divisor == 1 || f.Magic != 0);
+    if (narrow) CorrelateFast<int16_t>(In, Out, Info, K, f, constant);
+    else CorrelateFast<int32_t>(In, Out, Info, K, f, constant);
+    return true;
+}
+
 }  // namespace
 
 void TGlarion::ApplyKernel(const TGlarionKernel* Kernel) {
@@ -118,7 +381,9 @@ void TGlarion::ApplyKernel(const TGlarionKernel* Kernel) {
     const size_t n = static_cast<size_t>(k.KW) * static_cast<size_t>(k.KH);
     for (size_t i = 0; i < n; ++i) bound += k.Weights[i] < 0 ? -int128{k.Weights[i]} : int128{k.Weights[i]};
     bound *= 255;
-    if (bound <= std::numeric_limits<int64_t>::max())
+    if (TryCorrelateFast(FBuffer.Data(), scratch.Data(), FBitmapInfo, k)) {
+        // done in narrow lanes
+    } else if (bound <= std::numeric_limits<int64_t>::max())
         Correlate<int64_t>(FBuffer.Data(), scratch.Data(), FBitmapInfo, k);
     else
         Correlate<int128>(FBuffer.Data(), scratch.Data(), FBitmapInfo, k);

@@ -1,6 +1,5 @@
 // Median and mosaic filters.
 #include <algorithm>
-#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -11,29 +10,47 @@ namespace glarion {
 
 namespace {
 
-// Windows are sorted a block of columns at a time: A[p][k] is window
-// position p of the k-th pixel of the block, so every step of the sort is
-// one loop over the block with no branches, which the compiler vectorises.
-constexpr int kBlock = 64;
-
-// The median of each window by the majority comparison. Position p holds
-// the window from the lowest buffer row up, each row left to right. Five
-// rounds of a selection sort put the fifth pixel in place: a pixel is
-// exchanged unless it is majority-greater than the one in place, equal
-// pixels included. For grey pixels this is the exact median; for colour
-// pixels it is whichever window pixel the procedure leaves at position 4.
-GLARION_VECTOR_CLONES void SortBlock(uint32_t (&A)[9][kBlock], int N) {
-    for (int i = 0; i < 5; ++i)
-        for (int j = i + 1; j < 9; ++j) {
-            uint32_t* __restrict x = A[i];
-            uint32_t* __restrict y = A[j];
-            for (int k = 0; k < N; ++k) {
-                const uint32_t a = x[k], b = y[k];
-                const uint32_t swap = (a ^ b) & ~MajorityGreaterMask(b, a);
-                x[k] = a ^ swap;
-                y[k] = b ^ swap;
+// The median of one 3 x 3 window by the majority comparison. The window is
+// taken from the lowest buffer row up, each row left to right. Five rounds
+// of a selection sort put the fifth pixel in place; a pixel is exchanged
+// unless it is majority-greater than the one in place, equal pixels
+// included. For grey pixels this is the exact median; for colour pixels it
+// is whichever window pixel the procedure leaves at position 4.
+//
+// It runs on channel planes, for the columns 1 .. N of one row:
+// every lane runs the window of one pixel through the same exchanges.
+// Planes are indexed by column: below (B0, G0, R0), own (B1 ...), above
+// (B2 ...); results go to OB, OG, OR from column 1 on.
+GLARION_VECTOR_CLONES void MedianPlanes(const uint8_t* __restrict B0, const uint8_t* __restrict G0,
+                                        const uint8_t* __restrict R0, const uint8_t* __restrict B1,
+                                        const uint8_t* __restrict G1, const uint8_t* __restrict R1,
+                                        const uint8_t* __restrict B2, const uint8_t* __restrict G2,
+                                        const uint8_t* __restrict R2, uint8_t* __restrict OB, uint8_t* __restrict OG,
+                                        uint8_t* __restrict OR, int32_t N) {
+    for (int32_t c = 1; c <= N; ++c) {
+        uint8_t b[9] = {B0[c - 1], B0[c], B0[c + 1], B1[c - 1], B1[c], B1[c + 1], B2[c - 1], B2[c], B2[c + 1]};
+        uint8_t g[9] = {G0[c - 1], G0[c], G0[c + 1], G1[c - 1], G1[c], G1[c + 1], G2[c - 1], G2[c], G2[c + 1]};
+        uint8_t r[9] = {R0[c - 1], R0[c], R0[c + 1], R1[c - 1], R1[c], R1[c + 1], R2[c - 1], R2[c], R2[c + 1]};
+#pragma GCC unroll 5
+        for (int i = 0; i < 5; ++i) {
+#pragma GCC unroll 8
+            for (int j = i + 1; j < 9; ++j) {
+                // Exchange unless j is majority-greater than i.
+                const auto count = static_cast<uint8_t>((b[j] > b[i]) + (g[j] > g[i]) + (r[j] > r[i]));
+                const bool swap = count < 2;
+                const uint8_t bi = b[i], gi = g[i], ri = r[i];
+                b[i] = swap ? b[j] : bi;
+                g[i] = swap ? g[j] : gi;
+                r[i] = swap ? r[j] : ri;
+                b[j] = swap ? bi : b[j];
+                g[j] = swap ? gi : g[j];
+                r[j] = swap ? ri : r[j];
             }
         }
+        OB[c] = b[4];
+        OG[c] = g[4];
+        OR[c] = r[4];
+    }
 }
 
 }  // namespace
@@ -44,31 +61,25 @@ void TGlarion::Median() {
     const ptrdiff_t stride = StrideOf(FBitmapInfo);
     // Cleared once: the frame and the row padding stay black.
     TPixelBlock block = TPixelBlock::Allocate(static_cast<size_t>(FBufferSize), true);
-    if (w >= 3 && h >= 3) {
-        const uint8_t* src = FBuffer.Data();
-        uint8_t* dst = block.Data();
-        // Three packed rows, reused as the window moves up.
-        std::vector<uint32_t> packed = WorkingRows<uint32_t>(3 * static_cast<size_t>(w));
-        uint32_t* rows[3] = {packed.data(), packed.data() + w, packed.data() + 2 * static_cast<ptrdiff_t>(w)};
-        PackRow(src, w, rows[0]);
-        PackRow(src + stride, w, rows[1]);
-        uint32_t a[9][kBlock];
-        for (int32_t r = 1; r < h - 1; ++r) {
-            PackRow(src + (r + 1) * stride, w, rows[2]);
-            uint8_t* out = dst + r * stride;
-            for (int32_t c0 = 1; c0 < w - 1; c0 += kBlock) {
-                const int n = static_cast<int>(std::min<int32_t>(kBlock, w - 1 - c0));
-                for (int p = 0; p < 9; ++p) {
-                    const uint32_t* from = rows[p / 3] + c0 - 1 + p % 3;
-                    for (int k = 0; k < n; ++k) a[p][k] = from[k];
-                }
-                SortBlock(a, n);
-                for (int k = 0; k < n; ++k) UnpackPixel(out + 3 * static_cast<ptrdiff_t>(c0 + k), a[4][k]);
+    const uint8_t* src = FBuffer.Data();
+    uint8_t* dst = block.Data();
+    // Rows 1 .. h - 2 in bands, many pixels of a row at once on channel
+    // planes.
+    if (w > 2 && h > 2)
+        ForEachRowBand(h - 2, w, [&](int32_t First, int32_t Last) {
+            TPlanarRows planes(src, stride, w);
+            std::vector<uint8_t> result(3 * static_cast<size_t>(w));
+            uint8_t* ob = result.data();
+            uint8_t* og = ob + w;
+            uint8_t* orr = og + w;
+            for (int32_t r = First + 1; r < Last + 1; ++r) {
+                const uint8_t* const* p0 = planes.Row(r - 1);
+                const uint8_t* const* p1 = planes.Row(r);
+                const uint8_t* const* p2 = planes.Row(r + 1);
+                MedianPlanes(p0[0], p0[1], p0[2], p1[0], p1[1], p1[2], p2[0], p2[1], p2[2], ob, og, orr, w - 2);
+                JoinChannels(ob + 1, og + 1, orr + 1, w - 2, dst + r * stride + 3);
             }
-            std::swap(rows[0], rows[1]);
-            std::swap(rows[1], rows[2]);
-        }
-    }
+        });
     InstallBuffer(block);
     scope.Close();
 }

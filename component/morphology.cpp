@@ -6,7 +6,7 @@
 // its turn. At the edges the window is clipped to the picture.
 #include <algorithm>
 #include <cstring>
-#include <utility>
+#include <type_traits>
 #include <vector>
 
 #include "glarion.h"
@@ -24,12 +24,11 @@ TRGBPixel MaxPixel(TRGBPixel Current, TRGBPixel Candidate) {
 
 namespace {
 
-// The picks on packed pixels, without branches.
 struct TPickMin {
-    static uint32_t Pick(uint32_t V, uint32_t P) { return V ^ ((V ^ P) & MajorityGreaterMask(V, P)); }
+    TRGBPixel operator()(TRGBPixel V, TRGBPixel P) const { return MajorityGreater(V, P) ? P : V; }
 };
 struct TPickMax {
-    static uint32_t Pick(uint32_t V, uint32_t P) { return V ^ ((V ^ P) & MajorityGreaterMask(P, V)); }
+    TRGBPixel operator()(TRGBPixel V, TRGBPixel P) const { return MajorityGreater(P, V) ? P : V; }
 };
 
 // A scratch block for one pass: not cleared, since every pixel is written;
@@ -48,72 +47,101 @@ TPixelBlock ScratchBlock(int32_t Size, const BITMAPINFO& Info) {
     return block;
 }
 
-// One step of the visiting order for M lanes: V[k] = pick(V[k], P[k]).
-GLARION_VECTOR_CLONES void PickRow(TPickMin, uint32_t* __restrict V, const uint32_t* __restrict P, int32_t M) {
-    for (int32_t k = 0; k < M; ++k) V[k] = TPickMin::Pick(V[k], P[k]);
-}
-GLARION_VECTOR_CLONES void PickRow(TPickMax, uint32_t* __restrict V, const uint32_t* __restrict P, int32_t M) {
-    for (int32_t k = 0; k < M; ++k) V[k] = TPickMax::Pick(V[k], P[k]);
-}
-
-// Interior columns are computed a block at a time: every step of the
-// visiting order is one loop over the block, each lane carrying the running
-// value of one pixel, which the compiler vectorises.
-constexpr int32_t kBlock = 256;
-
 // The clipped step at column Col: Rows holds the N window rows in ascending
-// order (packed), Own the pixel's own row, Lo..Hi the window's columns.
+// order, Own the pixel's own row, Lo..Hi the window's columns.
 template <class Pick>
-inline uint32_t ClippedStep(const uint32_t* const* Rows, int N, const uint32_t* Own, int32_t Col, int32_t Lo,
-                            int32_t Hi) {
-    uint32_t v = Own[Col];
+inline TRGBPixel ClippedStep(const uint8_t* const* Rows, int N, const uint8_t* Own, int32_t Col, int32_t Lo,
+                             int32_t Hi, Pick P) {
+    TRGBPixel v = LoadPixel(Own + 3 * static_cast<ptrdiff_t>(Col));
     for (int i = 0; i < N; ++i)
-        for (int32_t c = Lo; c <= Hi; ++c) v = Pick::Pick(v, Rows[i][c]);
+        for (int32_t c = Lo; c <= Hi; ++c) v = P(v, LoadPixel(Rows[i] + 3 * static_cast<ptrdiff_t>(c)));
     return v;
 }
 
+// The full-window step for the columns 1 .. N of one row, on channel
+// planes of the rows below (B0, G0, R0), own (B1 ...) and above (B2 ...),
+// indexed by column; results go to the planes OB, OG, OR from column 1 on.
+// Every lane runs the same sequence of majority steps as the pixel loop.
+template <bool Max>
+GLARION_VECTOR_CLONES void MorphologyPlanes(const uint8_t* __restrict B0, const uint8_t* __restrict G0,
+                                            const uint8_t* __restrict R0, const uint8_t* __restrict B1,
+                                            const uint8_t* __restrict G1, const uint8_t* __restrict R1,
+                                            const uint8_t* __restrict B2, const uint8_t* __restrict G2,
+                                            const uint8_t* __restrict R2, uint8_t* __restrict OB,
+                                            uint8_t* __restrict OG, uint8_t* __restrict OR, int32_t N) {
+    for (int32_t c = 1; c <= N; ++c) {
+        uint8_t vb = B1[c], vg = G1[c], vr = R1[c];
+        const auto step = [&](uint8_t pb, uint8_t pg, uint8_t pr) {
+            const auto count = static_cast<uint8_t>(Max ? (pb > vb) + (pg > vg) + (pr > vr)
+                                                        : (vb > pb) + (vg > pg) + (vr > pr));
+            const bool take = count >= 2;
+            vb = take ? pb : vb;
+            vg = take ? pg : vg;
+            vr = take ? pr : vr;
+        };
+        step(B0[c - 1], G0[c - 1], R0[c - 1]);
+        step(B0[c], G0[c], R0[c]);
+        step(B0[c + 1], G0[c + 1], R0[c + 1]);
+        step(B1[c - 1], G1[c - 1], R1[c - 1]);
+        step(B1[c], G1[c], R1[c]);
+        step(B1[c + 1], G1[c + 1], R1[c + 1]);
+        step(B2[c - 1], G2[c - 1], R2[c - 1]);
+        step(B2[c], G2[c], R2[c]);
+        step(B2[c + 1], G2[c + 1], R2[c + 1]);
+        OB[c] = vb;
+        OG[c] = vg;
+        OR[c] = vr;
+    }
+}
+
+template <class Pick>
+constexpr bool kPicksMax = std::is_same_v<Pick, TPickMax>;
+
 // One pass of the 3 x 3 step from Src into Dst (both described by Info).
 template <class Pick>
-void MorphologyPass(const uint8_t* Src, uint8_t* Dst, const BITMAPINFO& Info) {
+void MorphologyPass(const uint8_t* Src, uint8_t* Dst, const BITMAPINFO& Info, Pick P) {
     const int32_t w = Info.bmiHeader.biWidth, h = Info.bmiHeader.biHeight;
     const ptrdiff_t stride = StrideOf(Info);
     const int32_t lastCol = w - 1, lastRow = h - 1;
-    // Packed rows r - 1, r and r + 1, reused as the window moves up.
-    std::vector<uint32_t> packed = WorkingRows<uint32_t>(3 * static_cast<size_t>(w));
-    uint32_t* ring[3] = {packed.data(), packed.data() + w, packed.data() + 2 * static_cast<ptrdiff_t>(w)};
-    PackRow(Src, w, ring[1]);
-    if (h > 1) PackRow(Src + stride, w, ring[2]);
-    uint32_t v[kBlock];
-    for (int32_t r = 0; r < h; ++r) {
-        // The window's rows, clipped at the bottom and the top.
-        const uint32_t* rows[3];
+    ForEachRowBand(h, w, [&](int32_t First, int32_t Last) {
+    TPlanarRows planes(Src, stride, w);
+    std::vector<uint8_t> result(3 * static_cast<size_t>(w));
+    for (int32_t r = First; r < Last; ++r) {
+        const uint8_t* rows[3];
         int n = 0;
-        if (r > 0) rows[n++] = ring[0];
-        const uint32_t* own = ring[1];
+        if (r > 0) rows[n++] = Src + (r - 1) * stride;
+        const uint8_t* own = Src + r * stride;
         rows[n++] = own;
-        if (r < lastRow) rows[n++] = ring[2];
+        if (r < lastRow) rows[n++] = Src + (r + 1) * stride;
         uint8_t* out = Dst + r * stride;
 
         // The first and last columns (one column when the picture is one
         // pixel wide), with their clipped windows.
-        UnpackPixel(out, ClippedStep<Pick>(rows, n, own, 0, 0, std::min(1, lastCol)));
+        StorePixel(out, ClippedStep(rows, n, own, 0, 0, std::min(1, lastCol), P));
         if (lastCol > 0)
-            UnpackPixel(out + 3 * static_cast<ptrdiff_t>(lastCol),
-                        ClippedStep<Pick>(rows, n, own, lastCol, lastCol - 1, lastCol));
+            StorePixel(out + 3 * static_cast<ptrdiff_t>(lastCol),
+                       ClippedStep(rows, n, own, lastCol, lastCol - 1, lastCol, P));
 
-        // Columns 1 .. lastCol - 1: three columns in every window row.
-        for (int32_t c0 = 1; c0 < lastCol; c0 += kBlock) {
-            const int32_t m = std::min(kBlock, lastCol - c0);
-            for (int32_t k = 0; k < m; ++k) v[k] = own[c0 + k];
-            for (int i = 0; i < n; ++i)
-                for (int32_t d = -1; d <= 1; ++d) PickRow(Pick{}, v, rows[i] + c0 + d, m);
-            for (int32_t k = 0; k < m; ++k) UnpackPixel(out + 3 * static_cast<ptrdiff_t>(c0 + k), v[k]);
+        if (n == 3) {
+            // Full window: three rows, three columns, many pixels at once.
+            if (lastCol > 1) {
+                const uint8_t* const* p0 = planes.Row(r - 1);
+                const uint8_t* const* p1 = planes.Row(r);
+                const uint8_t* const* p2 = planes.Row(r + 1);
+                uint8_t* ob = result.data();
+                uint8_t* og = ob + w;
+                uint8_t* orr = og + w;
+                MorphologyPlanes<kPicksMax<Pick>>(p0[0], p0[1], p0[2], p1[0], p1[1], p1[2], p2[0], p2[1], p2[2], ob,
+                                                  og, orr, lastCol - 1);
+                JoinChannels(ob + 1, og + 1, orr + 1, lastCol - 1, out + 3);
+            }
+        } else {
+            // First or last row: the window lacks one row (or two).
+            for (int32_t c = 1; c < lastCol; ++c)
+                StorePixel(out + 3 * static_cast<ptrdiff_t>(c), ClippedStep(rows, n, own, c, c - 1, c + 1, P));
         }
-
-        std::swap(ring[0], ring[1]);
-        std::swap(ring[1], ring[2]);
-        if (r + 2 < h) PackRow(Src + (r + 2) * stride, w, ring[2]);
     }
+    });
 }
 
 }  // namespace
@@ -122,7 +150,7 @@ void TGlarion::Erode(int32_t Passes) {
     TDirectAccessScope scope(*this);
     for (int32_t i = 0; i < Passes; ++i) {
         TPixelBlock block = ScratchBlock(FBufferSize, FBitmapInfo);
-        MorphologyPass<TPickMin>(FBuffer.Data(), block.Data(), FBitmapInfo);
+        MorphologyPass(FBuffer.Data(), block.Data(), FBitmapInfo, TPickMin{});
         InstallBuffer(block);
     }
     scope.Close();
@@ -132,7 +160,7 @@ void TGlarion::Dilate(int32_t Passes) {
     TDirectAccessScope scope(*this);
     for (int32_t i = 0; i < Passes; ++i) {
         TPixelBlock block = ScratchBlock(FBufferSize, FBitmapInfo);
-        MorphologyPass<TPickMax>(FBuffer.Data(), block.Data(), FBitmapInfo);
+        MorphologyPass(FBuffer.Data(), block.Data(), FBitmapInfo, TPickMax{});
         InstallBuffer(block);
     }
     scope.Close();

@@ -1,6 +1,7 @@
 // Private helpers shared by the operation files of the component.
 #pragma once
 
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -77,8 +78,9 @@ private:
 
 // Marks a loop function that gains from wider vectors: on x86-64 it gets an
 // AVX2 clone beside the baseline one, chosen at run time.
-// Define GLARION_NO_VECTOR_CLONES to build the baseline loops alone.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(GLARION_NO_VECTOR_CLONES)
+// Define GLARION_NO_VECTOR_CLONES to build the baseline loops alone. Clang
+// (14) cannot clone function templates, so it builds the baseline alone.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(GLARION_NO_VECTOR_CLONES)
 #define GLARION_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define GLARION_VECTOR_CLONES
@@ -135,14 +137,108 @@ void ForEachRow(uint8_t* Buffer, const BITMAPINFO& Info, F&& Fn) {
     for (int32_t r = 0; r < Info.bmiHeader.biHeight; ++r) Fn(Buffer + r * stride, bytes);
 }
 
-// Replaces every channel byte c of the picture by Fn(c), inside one
-// operation bracket.
+// Rows of pixels split into three planes (Blue, Green, Red), so that loops
+// over many pixels at once find each channel contiguous.
+void SplitChannels(const uint8_t* Row, int32_t N, uint8_t* B, uint8_t* G, uint8_t* R);
+void JoinChannels(const uint8_t* B, const uint8_t* G, const uint8_t* R, int32_t N, uint8_t* Row);
+
+// Planes of three consecutive buffer rows, each row split once as a walk
+// upwards first needs it: Row(r) for r, r - 1 and r + 1 of the current row.
+class TPlanarRows {
+public:
+    TPlanarRows(const uint8_t* Buffer, ptrdiff_t Stride, int32_t Width)
+        : FBuffer(Buffer), FStride(Stride), FWidth(Width), FPlanes(9 * static_cast<size_t>(Width)) {}
+    // Planes of row Row: Blue at [0], Green at [1], Red at [2].
+    const uint8_t* const* Row(int32_t Row) {
+        const int slot = Row % 3;
+        uint8_t* b = FPlanes.data() + 3 * static_cast<size_t>(slot) * static_cast<size_t>(FWidth);
+        FPointers[slot][0] = b;
+        FPointers[slot][1] = b + FWidth;
+        FPointers[slot][2] = b + 2 * static_cast<size_t>(FWidth);
+        if (FLoaded[slot] != Row) {
+            SplitChannels(FBuffer + Row * FStride, FWidth, b, b + FWidth, b + 2 * static_cast<size_t>(FWidth));
+            FLoaded[slot] = Row;
+        }
+        return FPointers[slot];
+    }
+
+private:
+    const uint8_t* FBuffer;
+    ptrdiff_t FStride;
+    int32_t FWidth;
+    std::vector<uint8_t> FPlanes;
+    int32_t FLoaded[3] = {-1, -1, -1};
+    const uint8_t* FPointers[3][3] = {};
+};
+
+// Pictures with fewer pixels than this stay on the calling thread: starting
+// threads would cost more than it saves.
+constexpr int64_t kBandThreshold = 256 * 1024;
+
+// Threads a pass over Pixels pixels uses: 1 below kBandThreshold, otherwise
+// ThreadCount().
+int32_t BandThreadsFor(int64_t Pixels);
+
+// Splits rows 0 .. Rows - 1 into consecutive bands and calls Fn(First, Last)
+// for each band [First, Last), on several threads when the picture
+// (Rows * PixelsPerRow pixels) is large. Each row belongs to exactly one
+// band; an Fn that reads the unchanged source and writes only the rows of
+// its band gives the same bytes on one thread as on many. There are several
+// bands per thread, handed out as threads become free, so that a thread
+// held up by other work on the machine delays little. An exception thrown
+// by Fn is passed on after every band has finished.
+template <class F>
+void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
+    if (Rows <= 0) return;
+    const int32_t threads = BandThreadsFor(int64_t{Rows} * PixelsPerRow);
+    if (threads <= 1 || Rows < 2) {
+        Fn(int32_t{0}, Rows);
+        return;
+    }
+    const int32_t bands = Rows < 8 * threads ? Rows : 8 * threads;
+    std::exception_ptr failure;
+#ifdef _OPENMP
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
+#endif
+    for (int32_t b = 0; b < bands; ++b) {
+        const auto first = static_cast<int32_t>(int64_t{Rows} * b / bands);
+        const auto last = static_cast<int32_t>(int64_t{Rows} * (b + 1) / bands);
+        try {
+            Fn(first, last);
+        } catch (...) {
+#ifdef _OPENMP
+#pragma omp critical(glarion_band_failure)
+#endif
+            if (!failure) failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+// Calls Fn(bytes, count) on runs of channel bytes that together cover every
+// pixel of the buffer and none of the row padding: the whole buffer as one
+// run when rows carry no padding, otherwise one run per row. Large pictures
+// are split into row bands on several threads.
+template <class F>
+void ForEachChannelRun(uint8_t* Buffer, const BITMAPINFO& Info, F&& Fn) {
+    const ptrdiff_t stride = StrideOf(Info);
+    const int32_t width = Info.bmiHeader.biWidth;
+    const size_t bytes = 3 * static_cast<size_t>(width);
+    ForEachRowBand(Info.bmiHeader.biHeight, width, [&](int32_t First, int32_t Last) {
+        if (static_cast<ptrdiff_t>(bytes) == stride) {
+            Fn(Buffer + First * stride, bytes * static_cast<size_t>(Last - First));
+        } else {
+            for (int32_t r = First; r < Last; ++r) Fn(Buffer + r * stride, bytes);
+        }
+    });
+}
+
+// Runs Fn(bytes, count) over every channel byte of the picture (see
+// ForEachChannelRun), inside one operation bracket.
 template <class F>
 void TGlarion::MapChannels(F Fn) {
     TDirectAccessScope scope(*this);
-    ForEachRow(FBuffer.Data(), FBitmapInfo, [&](uint8_t* __restrict row, int32_t bytes) {
-        for (int32_t i = 0; i < bytes; ++i) row[i] = Fn(row[i]);
-    });
+    ForEachChannelRun(FBuffer.Data(), FBitmapInfo, Fn);
     scope.Close();
 }
 

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(GLARION_NO_VECTOR_CLONES)
+#include <immintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -19,6 +23,83 @@ bool Extent(const TSurface& S, const BITMAPINFOHEADER& H, uint32_t StartScan, ui
     Cols = std::min(S.Width, H.biWidth);
     Rows = rows > 0 ? static_cast<int32_t>(rows) : 0;
     return Rows > 0;
+}
+
+// Full-colour pixels (0xAARRGGBB) to Blue, Green, Red byte triples, and
+// back to opaque pixels. The plain loops serve every processor and the ends
+// of rows; the AVX2 loops move eight pixels a step and never touch a byte
+// outside the row's pixels.
+void PackPixels(const uint32_t* __restrict in, uint8_t* __restrict out, int32_t n) {
+    for (int32_t c = 0; c < n; ++c) {
+        const uint32_t p = in[c];
+        out[3 * c] = static_cast<uint8_t>(p);
+        out[3 * c + 1] = static_cast<uint8_t>(p >> 8);
+        out[3 * c + 2] = static_cast<uint8_t>(p >> 16);
+    }
+}
+
+void UnpackPixels(const uint8_t* __restrict in, uint32_t* __restrict out, int32_t n) {
+    for (int32_t c = 0; c < n; ++c)
+        out[c] = 0xFF000000u | (uint32_t{in[3 * c + 2]} << 16) | (uint32_t{in[3 * c + 1]} << 8) | in[3 * c];
+}
+
+// GLARION_NO_VECTOR_CLONES leaves the plain loops alone, to test them.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(GLARION_NO_VECTOR_CLONES)
+#define DIB_HAVE_AVX2 1
+
+// Eight pixels are 32 bytes in and 24 out; a step stores a whole 32-byte
+// vector, so it runs only while 8 more bytes of the row follow.
+__attribute__((target("avx2"))) int32_t PackPixelsAvx2(const uint32_t* __restrict in, uint8_t* __restrict out,
+                                                         int32_t n) {
+    const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                             0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    int32_t c = 0;
+    for (; c + 11 <= n; c += 8) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + c));
+        v = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, squeeze), join);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * c), v);
+    }
+    return c;
+}
+
+// A step loads 32 bytes for 24, so it too runs only while 8 more follow.
+__attribute__((target("avx2"))) int32_t UnpackPixelsAvx2(const uint8_t* __restrict in, uint32_t* __restrict out,
+                                                           int32_t n) {
+    // Bytes 0..11 to the low lane, 12..23 to the high one.
+    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
+    const __m256i widen = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                           0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    int32_t c = 0;
+    for (; c + 11 <= n; c += 8) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 3 * c));
+        v = _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, spread), widen);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), _mm256_or_si256(v, opaque));
+    }
+    return c;
+}
+
+bool HaveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
+
+void PackRow(const uint32_t* in, uint8_t* out, int32_t n) {
+    int32_t c = 0;
+#ifdef DIB_HAVE_AVX2
+    if (HaveAvx2()) c = PackPixelsAvx2(in, out, n);
+#endif
+    PackPixels(in + c, out + 3 * c, n - c);
+}
+
+void UnpackRow(const uint8_t* in, uint32_t* out, int32_t n) {
+    int32_t c = 0;
+#ifdef DIB_HAVE_AVX2
+    if (HaveAvx2()) c = UnpackPixelsAvx2(in, out, n);
+#endif
+    UnpackPixels(in + 3 * c, out + c, n - c);
 }
 
 }  // namespace
@@ -39,13 +120,7 @@ int32_t GetDIBits(const TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines,
     for (int32_t i = 0; i < rows; ++i) {
         const int32_t r = static_cast<int32_t>(StartScan) + i;
         const uint32_t* in = &s.Pixels[static_cast<size_t>(s.Height - 1 - r) * static_cast<size_t>(s.Width)];
-        uint8_t* row = out + r * stride;
-        for (int32_t c = 0; c < cols; ++c) {
-            const uint32_t p = in[c];
-            row[3 * c] = static_cast<uint8_t>(p);
-            row[3 * c + 1] = static_cast<uint8_t>(p >> 8);
-            row[3 * c + 2] = static_cast<uint8_t>(p >> 16);
-        }
+        PackRow(in, out + r * stride, cols);
     }
     return rows;
 }
@@ -62,9 +137,7 @@ int32_t SetDIBits(TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines, const
     for (int32_t i = 0; i < rows; ++i) {
         const int32_t r = static_cast<int32_t>(StartScan) + i;
         uint32_t* out = &s.Pixels[static_cast<size_t>(s.Height - 1 - r) * static_cast<size_t>(s.Width)];
-        const uint8_t* row = in + r * stride;
-        for (int32_t c = 0; c < cols; ++c)
-            out[c] = 0xFF000000u | (uint32_t{row[3 * c + 2]} << 16) | (uint32_t{row[3 * c + 1]} << 8) | row[3 * c];
+        UnpackRow(in + r * stride, out, cols);
     }
     return rows;
 }

@@ -1,0 +1,426 @@
+// Side-by-side measurement of every operation against two peers on the same
+// picture in the same run: memcpy of the work buffer (the memory-bandwidth
+// limit) and the nearest OpenCV function, where one exists. Prints CSV:
+//   operation,size,threads,glarion_mpix_s,peer,peer_mpix_s,ratio
+// Megapixels are source pixels per second: the median of several batches,
+// each at least 0.2 s of timed calls. Before every timed call the picture is
+// restored (outside the timing), so each call sees the same content.
+// Pictures below 256 K pixels stay on one thread in the component, and so
+// does their memcpy; "threads" is the setting of the line.
+//
+// Options: --filter TEXT (operations whose name contains TEXT),
+//          --sizes WxH[,WxH...], --threads N|all[,N|all...] (default 1,all),
+//          --batches N (default 5).
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "glarion.h"
+
+using glarion::TGlarion;
+using glarion::TGlarionKernel;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+struct TSize {
+    int32_t W, H;
+};
+
+enum class TContent { Random, Smooth };
+
+// --- pictures ------------------------------------------------------------------
+
+std::unique_ptr<platform::TBitmap> MakePicture(TSize S, TContent Content, uint32_t Seed) {
+    platform::TSurface s;
+    s.Width = S.W;
+    s.Height = S.H;
+    s.Pixels.resize(size_t(S.W) * size_t(S.H));
+    std::mt19937 rng(Seed);
+    for (int32_t y = 0; y < S.H; ++y)
+        for (int32_t x = 0; x < S.W; ++x) {
+            uint32_t p;
+            if (Content == TContent::Random) {
+                p = rng();
+            } else {
+                // Slow waves with a little noise: neighbours are close.
+                auto ch = [&](double phase) {
+                    const double v = 128 + 90 * std::sin(x / 41.0 + phase) * std::cos(y / 29.0 - phase);
+                    return uint32_t(std::clamp(int(v) + int(rng() % 7) - 3, 0, 255));
+                };
+                p = ch(0) | ch(1) << 8 | ch(2) << 16;
+            }
+            s.Pixels[size_t(y) * size_t(S.W) + size_t(x)] = p | 0xFF000000u;
+        }
+    auto b = std::make_unique<platform::TBitmap>();
+    b->SetImage(std::move(s), platform::pf24bit);
+    return b;
+}
+
+// --- timing --------------------------------------------------------------------
+
+int gBatches = 5;
+constexpr double kBatchSeconds = 0.2;
+
+// Mpix/s of Run, Prepare called untimed before each call.
+double Measure(double Pixels, const std::function<void()>& Prepare, const std::function<void()>& Run) {
+    Prepare();
+    Run();  // warm-up: first touch of memory, thread start
+    std::vector<double> rates;
+    for (int b = 0; b < gBatches; ++b) {
+        double seconds = 0;
+        long calls = 0;
+        while (seconds < kBatchSeconds) {
+            Prepare();
+            const auto t0 = TClock::now();
+            Run();
+            seconds += std::chrono::duration<double>(TClock::now() - t0).count();
+            ++calls;
+        }
+        rates.push_back(Pixels * double(calls) / seconds / 1e6);
+    }
+    std::sort(rates.begin(), rates.end());
+    return rates[rates.size() / 2];
+}
+
+// memcpy of Bytes, split over Threads threads for pictures that the
+// component itself splits (256 K pixels and more).
+void ParallelCopy(uint8_t* Dst, const uint8_t* Src, size_t Bytes, int Threads, double Pixels) {
+    if (Threads <= 1 || Pixels < 256 * 1024) {
+        std::memcpy(Dst, Src, Bytes);
+        return;
+    }
+#pragma omp parallel for num_threads(Threads) schedule(static)
+    for (int t = 0; t < Threads; ++t) {
+        const size_t a = Bytes * size_t(t) / size_t(Threads), b = Bytes * size_t(t + 1) / size_t(Threads);
+        std::memcpy(Dst + a, Src + a, b - a);
+    }
+}
+
+// --- operations ------------------------------------------------------------------
+
+struct TPeer {
+    std::string Name;
+    std::function<void(const cv::Mat& Src, const cv::Mat& Other, cv::Mat& Dst)> Run;
+};
+
+struct TCase {
+    std::string Name;
+    std::function<void(TGlarion&, const platform::TBitmap& Other)> Run;
+    std::vector<TPeer> Peers;
+    TContent Content = TContent::Random;
+    bool Resizing = false;  // replaces the picture: reloaded before each call
+};
+
+cv::Mat Kernel3(std::initializer_list<float> Screen, float Scale) {
+    cv::Mat k(3, 3, CV_32F);
+    auto it = Screen.begin();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) k.at<float>(r, c) = *it++ * Scale;
+    return k;
+}
+
+cv::Mat ByteTable(const std::function<uint8_t(int)>& F) {
+    cv::Mat t(1, 256, CV_8U);
+    for (int i = 0; i < 256; ++i) t.at<uint8_t>(i) = F(i);
+    return t;
+}
+
+// An n x n kernel of distinct small weights anchored in the middle.
+std::unique_ptr<TGlarionKernel> SquareKernel(int32_t N) {
+    auto k = std::make_unique<TGlarionKernel>(nullptr);
+    k->SetWidth(N);
+    k->SetHeight(N);
+    for (int32_t r = 0; r < N; ++r)
+        for (int32_t c = 0; c < N; ++c) k->SetValues(c, r, 1 + (r * N + c) % 5 - 2);
+    k->SetCenterX(N / 2);
+    k->SetCenterY(N / 2);
+    k->SetDivisor(N);
+    k->SetBias(64);
+    return k;
+}
+
+// The same weights for OpenCV: its rows run top-down.
+cv::Mat PeerKernel(const TGlarionKernel& K) {
+    cv::Mat k(K.Height(), K.Width(), CV_32F);
+    for (int32_t r = 0; r < K.Height(); ++r)
+        for (int32_t c = 0; c < K.Width(); ++c)
+            k.at<float>(K.Height() - 1 - r, c) = float(K.Values(c, r)) / float(K.Divisor());
+    return k;
+}
+
+template <class F>
+void ConvertAll(TGlarion& G, F Fn) {
+    const auto& h = G.BitmapInfo().bmiHeader;
+    static std::vector<decltype(Fn(glarion::TRGBPixel{}))> out;
+    out.resize(size_t(h.biWidth));
+    for (int32_t r = 0; r < h.biHeight; ++r) {
+        const glarion::TScanline row = G.ScanLine(r);
+        for (int32_t c = 0; c < h.biWidth; ++c) out[size_t(c)] = Fn(row.Pixels(c));
+        asm volatile("" : : "r"(out.data()) : "memory");
+    }
+}
+
+TPeer Filter2D(const cv::Mat& K) {
+    return {"cv::filter2D", [K](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::filter2D(s, d, -1, K); }};
+}
+
+std::vector<TCase> Cases() {
+    std::vector<TCase> v;
+    const auto lut = [](const std::string& n, std::function<uint8_t(int)> f) {
+        const cv::Mat t = ByteTable(f);
+        return TPeer{"cv::LUT", [t](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::LUT(s, t, d); }};
+        (void)n;
+    };
+    // Point operations.
+    v.push_back({"Add(5)", [](TGlarion& g, auto&) { g.Add(5); },
+                 {{"cv::add", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::add(s, cv::Scalar::all(5), d); }}}});
+    v.push_back({"Subtract(5,false)", [](TGlarion& g, auto&) { g.Subtract(5, false); },
+                 {{"cv::subtract",
+                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::subtract(s, cv::Scalar::all(5), d); }}}});
+    v.push_back({"Subtract(255,true)", [](TGlarion& g, auto&) { g.Subtract(255, true); },
+                 {{"cv::subtract",
+                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::subtract(cv::Scalar::all(255), s, d); }}}});
+    v.push_back({"Multiply(0.9)", [](TGlarion& g, auto&) { g.Multiply(0.9f); },
+                 {{"convertTo", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { s.convertTo(d, -1, 0.9); }}}});
+    v.push_back({"Multiply(0.5)", [](TGlarion& g, auto&) { g.Multiply(0.5f); },
+                 {{"convertTo", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { s.convertTo(d, -1, 0.5); }}}});
+    v.push_back({"Square", [](TGlarion& g, auto&) { g.Square(); }, {lut("", [](int c) { return c < 16 ? c * c : 255; })}});
+    v.push_back({"Invert", [](TGlarion& g, auto&) { g.Invert(); },
+                 {{"cv::bitwise_not", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::bitwise_not(s, d); }}}});
+    v.push_back({"LogicalAnd(15)", [](TGlarion& g, auto&) { g.LogicalAnd(15); },
+                 {{"cv::bitwise_and",
+                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::bitwise_and(s, cv::Scalar::all(15), d); }}}});
+    v.push_back({"LogicalOr(15)", [](TGlarion& g, auto&) { g.LogicalOr(15); },
+                 {{"cv::bitwise_or",
+                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::bitwise_or(s, cv::Scalar::all(15), d); }}}});
+    v.push_back({"LogicalXor(15)", [](TGlarion& g, auto&) { g.LogicalXor(15); },
+                 {{"cv::bitwise_xor",
+                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::bitwise_xor(s, cv::Scalar::all(15), d); }}}});
+    v.push_back({"ShiftLeft(1)", [](TGlarion& g, auto&) { g.ShiftLeft(1); }, {lut("", [](int c) { return (c << 1) & 255; })}});
+    v.push_back({"ShiftRight(1)", [](TGlarion& g, auto&) { g.ShiftRight(1); }, {lut("", [](int c) { return c >> 1; })}});
+
+    // Flips.
+    for (const auto& [mode, name, code] : {std::tuple{glarion::fmVertical, "Flip(fmVertical)", 0},
+                                           std::tuple{glarion::fmHorizontal, "Flip(fmHorizontal)", 1},
+                                           std::tuple{glarion::fmBoth, "Flip(fmBoth)", -1}}) {
+        const auto m = mode;
+        const int k = code;
+        v.push_back({name, [m](TGlarion& g, auto&) { g.Flip(m); },
+                     {{"cv::flip", [k](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::flip(s, d, k); }}}});
+    }
+
+    // Kernels. The peers' kernels are the same weights in screen order
+    // (OpenCV's rows run top-down, with the same correlation).
+    const auto k3 = std::shared_ptr<TGlarionKernel>(SquareKernel(3));
+    const auto k5 = std::shared_ptr<TGlarionKernel>(SquareKernel(5));
+    v.push_back({"ApplyKernel(3x3)", [k3](TGlarion& g, auto&) { g.ApplyKernel(k3.get()); },
+                 {Filter2D(PeerKernel(*k3))}});
+    v.push_back({"ApplyKernel(5x5)", [k5](TGlarion& g, auto&) { g.ApplyKernel(k5.get()); },
+                 {Filter2D(PeerKernel(*k5))}});
+    v.push_back({"Blur", [](TGlarion& g, auto&) { g.Blur(); },
+                 {Filter2D(Kernel3({1, 1, 1, 1, 1, 1, 1, 1, 1}, 1.0f / 9)),
+                  {"cv::blur", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::blur(s, d, {3, 3}); }}}});
+    const cv::Mat ones = (cv::Mat_<float>(3, 1) << 1, 1, 1), diff = (cv::Mat_<float>(3, 1) << -1, 0, 1);
+    v.push_back({"Smooth(false)", [](TGlarion& g, auto&) { g.Smooth(false); },
+                 {Filter2D(Kernel3({-1, 0, 1, -1, 0, 1, -1, 0, 1}, 1)),
+                  {"cv::sepFilter2D", [ones, diff](const cv::Mat& s, const cv::Mat&, cv::Mat& d) {
+                       cv::sepFilter2D(s, d, -1, diff, ones);
+                   }}}});
+    v.push_back({"Sobel(true)", [](TGlarion& g, auto&) { g.Sobel(true); },
+                 {Filter2D(Kernel3({1, 2, 1, 0, 0, 0, -1, -2, -1}, 1)),
+                  {"cv::Sobel", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::Sobel(s, d, -1, 0, 1, 3); }}}});
+    v.push_back({"Isotropic(true)", [](TGlarion& g, auto&) { g.Isotropic(true); },
+                 {Filter2D(Kernel3({1, 1.414f, 1, 0, 0, 0, -1, -1.414f, -1}, 1))}});
+    v.push_back({"Compass(dirTop)", [](TGlarion& g, auto&) { g.Compass(glarion::dirTop); },
+                 {Filter2D(Kernel3({1, 0, -1, 1, 0, -1, 1, 0, -1}, 1))}});
+    v.push_back({"Emboss(dirTop)", [](TGlarion& g, auto&) { g.Emboss(glarion::dirTop); },
+                 {Filter2D(Kernel3({0, -1, 0, 0, 1, 0, 0, 0, 0}, 1))}});
+    v.push_back({"MotionBlur(dirTopRight,1)", [](TGlarion& g, auto&) { g.MotionBlur(glarion::dirTopRight, 1); },
+                 {Filter2D(Kernel3({0, 0, 1, 0, 1, 0, 1, 0, 0}, 1.0f / 3))}});
+
+    // Morphology and median, on random and on smooth pictures.
+    const cv::Mat box = cv::getStructuringElement(cv::MORPH_RECT, {3, 3});
+    for (const TContent content : {TContent::Random, TContent::Smooth}) {
+        const std::string tag = content == TContent::Smooth ? " [smooth]" : "";
+        const auto morph = [box](int Op) {
+            return [box, Op](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::morphologyEx(s, d, Op, box); };
+        };
+        v.push_back({"Erode(1)" + tag, [](TGlarion& g, auto&) { g.Erode(1); }, {{"cv::erode", morph(cv::MORPH_ERODE)}}, content});
+        v.push_back({"Dilate(1)" + tag, [](TGlarion& g, auto&) { g.Dilate(1); }, {{"cv::dilate", morph(cv::MORPH_DILATE)}}, content});
+        v.push_back({"Opening(1)" + tag, [](TGlarion& g, auto&) { g.Opening(1); },
+                     {{"cv::morphologyEx(open)", morph(cv::MORPH_OPEN)}}, content});
+        v.push_back({"Closing(1)" + tag, [](TGlarion& g, auto&) { g.Closing(1); },
+                     {{"cv::morphologyEx(close)", morph(cv::MORPH_CLOSE)}}, content});
+        v.push_back({"Median" + tag, [](TGlarion& g, auto&) { g.Median(); },
+                     {{"cv::medianBlur", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::medianBlur(s, d, 3); }}},
+                     content});
+    }
+    v.push_back({"Mosaic(2)", [](TGlarion& g, auto&) { g.Mosaic(2); }, {}, TContent::Random, true});
+
+    // Magnification and reduction (source pixels per second).
+    v.push_back({"ZoomIn(2)", [](TGlarion& g, auto&) { g.ZoomIn(2); },
+                 {{"cv::resize(x2,linear)",
+                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) {
+                       cv::resize(s, d, {2 * s.cols, 2 * s.rows}, 0, 0, cv::INTER_LINEAR);
+                   }}},
+                 TContent::Random, true});
+    v.push_back({"ZoomOut(2)", [](TGlarion& g, auto&) { g.ZoomOut(2); },
+                 {{"cv::resize(/2,area)",
+                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) {
+                       cv::resize(s, d, {s.cols / 2, s.rows / 2}, 0, 0, cv::INTER_AREA);
+                   }}},
+                 TContent::Random, true});
+
+    // Compositing with a second picture of the same size.
+    v.push_back({"AlphaBlend(aoOver)",
+                 [](TGlarion& g, const platform::TBitmap& other) { g.AlphaBlend(&other, glarion::aoOver, 0.5f, 1, false); },
+                 {{"cv::addWeighted", [](const cv::Mat& s, const cv::Mat& o, cv::Mat& d) {
+                       cv::addWeighted(s, 0.5, o, 0.5, 0, d);
+                   }}}});
+
+    // Colour spaces: every pixel converted, a row of results at a time.
+    v.push_back({"RGBToHSV", [](TGlarion& g, auto&) { ConvertAll(g, glarion::RGBToHSV); },
+                 {{"cv::cvtColor(HSV)",
+                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_BGR2HSV_FULL); }}}});
+    v.push_back({"RGBToHSL", [](TGlarion& g, auto&) { ConvertAll(g, glarion::RGBToHSL); },
+                 {{"cv::cvtColor(HLS)",
+                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_BGR2HLS_FULL); }}}});
+    return v;
+}
+
+// --- running ---------------------------------------------------------------------
+
+struct TOptions {
+    std::string Filter;
+    std::vector<TSize> Sizes = {{240, 180}, {1920, 1080}, {4096, 4096}};
+    std::vector<int> Threads;
+};
+
+void RunCase(const TCase& C, TSize S, int Threads) {
+    const double pixels = double(S.W) * S.H;
+    const auto picturePtr = MakePicture(S, C.Content, 1);
+    const auto otherPtr = MakePicture(S, TContent::Random, 2);
+    const platform::TBitmap& picture = *picturePtr;
+    const platform::TBitmap& other = *otherPtr;
+
+    glarion::SetThreadCount(Threads);
+    cv::setNumThreads(Threads);
+
+    // Glarion, in direct access so that only the operation is timed.
+    double mine;
+    {
+        TGlarion g(nullptr);
+        g.SetBitmap(&picture);
+        g.SetDirectAccess(true);
+        const size_t bytes = size_t(g.BufferSize());
+        std::vector<uint8_t> original(g.Buffer(), g.Buffer() + bytes);
+        const auto restore = [&] {
+            if (C.Resizing) {
+                g.SetDirectAccess(false);
+                g.SetBitmap(&picture);
+                g.SetDirectAccess(true);
+            } else {
+                std::memcpy(g.ScanLine(0).Row(), original.data(), bytes);
+            }
+        };
+        mine = Measure(pixels, restore, [&] { C.Run(g, other); });
+    }
+
+    // The same buffer copied once.
+    const size_t bytes = size_t((S.W * 3 + 3) & ~3) * size_t(S.H);
+    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
+    const double copy = Measure(pixels, [] {}, [&] { ParallelCopy(b.data(), a.data(), bytes, Threads, pixels); });
+
+    std::printf("%s,%dx%d,%d,%.0f,memcpy,%.0f,%.2f\n", C.Name.c_str(), S.W, S.H, Threads, mine, copy, mine / copy);
+    std::fflush(stdout);
+
+    if (C.Peers.empty()) return;
+    // OpenCV on the same pixels (row order does not matter to any peer).
+    cv::Mat src(S.H, S.W, CV_8UC3), oth(S.H, S.W, CV_8UC3), dst;
+    for (int32_t y = 0; y < S.H; ++y)
+        for (int32_t x = 0; x < S.W; ++x) {
+            const uint32_t p = picture.Surface().At(x, y), q = other.Surface().At(x, y);
+            src.at<cv::Vec3b>(y, x) = {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16)};
+            oth.at<cv::Vec3b>(y, x) = {uint8_t(q), uint8_t(q >> 8), uint8_t(q >> 16)};
+        }
+    for (const auto& peer : C.Peers) {
+        const double theirs = Measure(pixels, [] {}, [&] { peer.Run(src, oth, dst); });
+        std::printf("%s,%dx%d,%d,%.0f,%s,%.0f,%.2f\n", C.Name.c_str(), S.W, S.H, Threads, mine, peer.Name.c_str(),
+                    theirs, mine / theirs);
+        std::fflush(stdout);
+    }
+}
+
+bool ParseArgs(int argc, char** argv, TOptions& O) {
+    std::string threads = "both";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        if (a == "--filter" && more) {
+            O.Filter = argv[++i];
+        } else if (a == "--threads" && more) {
+            threads = argv[++i];
+        } else if (a == "--batches" && more) {
+            gBatches = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--sizes" && more) {
+            O.Sizes.clear();
+            std::string list = argv[++i];
+            size_t pos = 0;
+            while (pos <= list.size()) {
+                const size_t end = std::min(list.find(',', pos), list.size());
+                int w = 0, h = 0;
+                if (std::sscanf(list.substr(pos, end - pos).c_str(), "%dx%d", &w, &h) != 2 || w < 1 || h < 1) return false;
+                O.Sizes.push_back({w, h});
+                pos = end + 1;
+            }
+        } else {
+            return false;
+        }
+    }
+    const int all = omp_get_num_procs();
+    if (threads == "both") threads = "1,all";
+    size_t pos = 0;
+    while (pos <= threads.size()) {
+        const size_t end = std::min(threads.find(',', pos), threads.size());
+        const std::string t = threads.substr(pos, end - pos);
+        const int n = t == "all" ? all : std::atoi(t.c_str());
+        if (n < 1) return false;
+        O.Threads.push_back(n);
+        pos = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TOptions options;
+    if (!ParseArgs(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: glarion_compare [--filter TEXT] [--sizes WxH[,WxH...]] [--threads N|all[,...]] "
+                     "[--batches N]\n");
+        return 2;
+    }
+    std::printf("operation,size,threads,glarion_mpix_s,peer,peer_mpix_s,ratio\n");
+    for (const auto& c : Cases()) {
+        if (!options.Filter.empty() && c.Name.find(options.Filter) == std::string::npos) continue;
+        for (const TSize s : options.Sizes)
+            for (const int t : options.Threads) RunCase(c, s, t);
+    }
+    return 0;
+}

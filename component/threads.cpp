@@ -1,0 +1,69 @@
+// The thread count that row bands use, and the channel planes of rows.
+#include <atomic>
+#include <cstdlib>
+
+#include "glarion.h"
+#include "operation.h"
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+namespace glarion {
+
+namespace {
+
+// 0 until fixed by SetThreadCount or first read.
+std::atomic<int32_t> gThreadCount{0};
+
+int32_t DefaultThreadCount() {
+    if (const char* env = std::getenv("GLARION_THREADS")) {
+        char* end = nullptr;
+        const long n = std::strtol(env, &end, 10);
+        if (end != env && *end == '\0' && n >= 1) return n > 1024 ? 1024 : static_cast<int32_t>(n);
+    }
+#ifdef _OPENMP
+    return omp_get_num_procs();
+#else
+    return 1;
+#endif
+}
+
+}  // namespace
+
+void SetThreadCount(int32_t Count) { gThreadCount = Count >= 1 ? Count : DefaultThreadCount(); }
+
+int32_t ThreadCount() {
+    int32_t n = gThreadCount;
+    if (n == 0) {
+        n = DefaultThreadCount();
+        gThreadCount = n;
+    }
+    return n;
+}
+
+int32_t BandThreadsFor(int64_t Pixels) { return Pixels < kBandThreshold ? 1 : ThreadCount(); }
+
+}  // namespace glarion
+
+namespace glarion {
+
+GLARION_VECTOR_CLONES void SplitChannels(const uint8_t* __restrict Row, int32_t N, uint8_t* __restrict B,
+                                         uint8_t* __restrict G, uint8_t* __restrict R) {
+    for (int32_t i = 0; i < N; ++i) {
+        B[i] = Row[3 * i];
+        G[i] = Row[3 * i + 1];
+        R[i] = Row[3 * i + 2];
+    }
+}
+
+GLARION_VECTOR_CLONES void JoinChannels(const uint8_t* __restrict B, const uint8_t* __restrict G,
+                                        const uint8_t* __restrict R, int32_t N, uint8_t* __restrict Row) {
+    for (int32_t i = 0; i < N; ++i) {
+        Row[3 * i] = B[i];
+        Row[3 * i + 1] = G[i];
+        Row[3 * i + 2] = R[i];
+    }
+}
+
+}  // namespace glarion

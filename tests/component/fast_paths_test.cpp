@@ -1,0 +1,452 @@
+// The vectorised and banded loops against plain per-pixel reference loops,
+// byte for byte, on random pictures of many sizes (odd widths leave padding
+// at row ends, which must stay as it was), on one thread and on several.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include "fixtures.h"
+#include "operation.h"
+#include "geometry_reference.h"
+#include "reference.h"
+
+using namespace glarion;
+using namespace glarion::test;
+
+namespace {
+
+struct TSize {
+    int32_t W, H;
+};
+// The last two are above the band threshold, so they split into bands.
+const TSize kSizes[] = {{1, 1}, {2, 3}, {3, 1}, {5, 7}, {13, 4}, {32, 3}, {67, 9}, {241, 11}, {613, 431}, {640, 420}};
+
+// Fills the work buffer's padding with a pattern, so that a loop writing
+// into it shows.
+void MarkPadding(TGlarion& G) {
+    const auto& h = G.BitmapInfo().bmiHeader;
+    const ptrdiff_t stride = StrideOf(G.BitmapInfo());
+    for (int32_t r = 0; r < h.biHeight; ++r) {
+        uint8_t* row = G.ScanLine(r).Row();
+        for (ptrdiff_t i = 3 * ptrdiff_t{h.biWidth}; i < stride; ++i) row[i] = static_cast<uint8_t>(0xA5 ^ i);
+    }
+}
+
+// The whole work buffer, padding included.
+std::vector<uint8_t> BufferOf(const TGlarion& G) {
+    return std::vector<uint8_t>(G.Buffer(), G.Buffer() + G.BufferSize());
+}
+
+// The reference: Rule applied to each channel of each pixel, padding kept
+// (Rule is tabulated first; a channel has 256 values).
+std::vector<uint8_t> MapReference(const TGlarion& G, const std::function<uint8_t(uint8_t)>& Rule) {
+    uint8_t table[256];
+    for (int c = 0; c < 256; ++c) table[c] = Rule(static_cast<uint8_t>(c));
+    std::vector<uint8_t> out = BufferOf(G);
+    const auto& h = G.BitmapInfo().bmiHeader;
+    const ptrdiff_t stride = StrideOf(G.BitmapInfo());
+    for (int32_t r = 0; r < h.biHeight; ++r)
+        for (int32_t i = 0; i < 3 * h.biWidth; ++i) {
+            uint8_t& c = out[static_cast<size_t>(r * stride + i)];
+            c = table[c];
+        }
+    return out;
+}
+
+uint8_t Limit(int32_t V) { return static_cast<uint8_t>(V < 0 ? 0 : (V > 255 ? 255 : V)); }
+
+// c * Factor exactly (in long double), limited, rounded halves to even.
+uint8_t MultiplyReference(uint8_t c, float Factor) {
+    const long double p = static_cast<long double>(c) * static_cast<long double>(Factor);
+    if (std::isnan(p) || p < 0) return 0;
+    if (p > 255) return 255;
+    const long double fl = std::floor(p);
+    const long double frac = p - fl;
+    long double r = fl;
+    if (frac > 0.5L || (frac == 0.5L && std::fmod(fl, 2.0L) != 0)) r = fl + 1;
+    return static_cast<uint8_t>(r);
+}
+
+struct TPointCase {
+    const char* Name;
+    std::function<void(TGlarion&)> Op;
+    std::function<uint8_t(uint8_t)> Rule;
+};
+
+std::vector<TPointCase> PointCases() {
+    std::vector<TPointCase> cases;
+    for (int v : {0, 1, 5, 100, 254, 255, 256, 1000, 32767, -1, -5, -254, -255, -256, -32768}) {
+        const auto s = static_cast<int16_t>(v);
+        cases.push_back({"Add", [s](TGlarion& g) { g.Add(s); }, [v](uint8_t c) { return Limit(c + v); }});
+        cases.push_back({"Subtract", [s](TGlarion& g) { g.Subtract(s, false); },
+                         [v](uint8_t c) { return Limit(c - v); }});
+        cases.push_back({"Subtract reverse", [s](TGlarion& g) { g.Subtract(s, true); },
+                         [v](uint8_t c) { return Limit(v - c); }});
+    }
+    for (int m : {0, 1, 0x0F, 0x5A, 0x80, 0xFF}) {
+        const auto b = static_cast<uint8_t>(m);
+        cases.push_back({"And", [b](TGlarion& g) { g.LogicalAnd(b); }, [b](uint8_t c) { return uint8_t(c & b); }});
+        cases.push_back({"Or", [b](TGlarion& g) { g.LogicalOr(b); }, [b](uint8_t c) { return uint8_t(c | b); }});
+        cases.push_back({"Xor", [b](TGlarion& g) { g.LogicalXor(b); }, [b](uint8_t c) { return uint8_t(c ^ b); }});
+    }
+    for (int n : {0, 1, 3, 7, 8, 9, 31, 32, 33, 39, 255}) {
+        const auto b = static_cast<uint8_t>(n);
+        cases.push_back({"ShiftLeft", [b](TGlarion& g) { g.ShiftLeft(b); },
+                         [n](uint8_t c) { return uint8_t((uint32_t{c} << (n % 32)) & 0xFF); }});
+        cases.push_back({"ShiftRight", [b](TGlarion& g) { g.ShiftRight(b); },
+                         [n](uint8_t c) { return uint8_t((uint32_t{c} >> (n % 32)) & 0xFF); }});
+    }
+    cases.push_back({"Square", [](TGlarion& g) { g.Square(); },
+                     [](uint8_t c) { return Limit(int32_t{c} * int32_t{c}); }});
+    cases.push_back({"Invert", [](TGlarion& g) { g.Invert(); }, [](uint8_t c) { return uint8_t(255 - c); }});
+    for (float f : {0.5f, 0.9f, 1.1f, 10.0f / 9.0f, 2.5f, 0.1f, 1.0f / 3.0f, 0.75f, 1.5f, 255.5f, 3.0f}) {
+        cases.push_back({"Multiply", [f](TGlarion& g) { g.Multiply(f); },
+                         [f](uint8_t c) { return MultiplyReference(c, f); }});
+    }
+    return cases;
+}
+
+class FastPaths : public ::testing::Test {
+protected:
+    void TearDown() override { SetThreadCount(0); }
+};
+
+}  // namespace
+
+TEST_F(FastPaths, PointOperationsMatchTheReferenceLoop) {
+    const auto cases = PointCases();
+    uint32_t seed = 1;
+    for (const TSize size : kSizes) {
+        auto b = RandomBitmap(size.W, size.H, seed++);
+        for (const int threads : {1, 4}) {
+            SetThreadCount(threads);
+            for (const auto& pc : cases) {
+                TGlarion g(nullptr);
+                g.SetBitmap(b.get());
+                g.SetDirectAccess(true);
+                MarkPadding(g);
+                const auto expected = MapReference(g, pc.Rule);
+                pc.Op(g);
+                ASSERT_EQ(BufferOf(g), expected) << pc.Name << " on " << size.W << "x" << size.H << ", " << threads
+                                                 << " threads";
+            }
+        }
+    }
+}
+
+// Every input byte with many factors, the awkward ones included: near
+// halves, tiny, huge, negative, infinite, not a number, subnormal.
+TEST_F(FastPaths, MultiplyMatchesTheExactProductForEveryByte) {
+    std::vector<float> factors = {0.0f,    -0.0f,   -1.0f,   1.0f,     0.999999f, 1.000001f, 0.001f,
+                                  1e-3f,   0.01f,   0.0039f, 0.00196f, 1e-10f,    1e-40f,    127.5f,
+                                  128.0f,  255.0f,  256.0f,  257.0f,   1e30f,     INFINITY,  -INFINITY,
+                                  std::numeric_limits<float>::quiet_NaN()};
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> wide(0.0f, 3.0f);
+    for (int i = 0; i < 200; ++i) factors.push_back(wide(rng));
+    for (int i = 0; i < 64; ++i) factors.push_back(static_cast<float>(i) / 64.0f + 0.5f / 256.0f);
+    for (int k = 1; k <= 255; k += 2) factors.push_back((static_cast<float>(k) + 0.5f) / 255.0f);
+
+    TGlarion g(nullptr);
+    auto b = MakeBitmap(256, 1, [](int32_t, int32_t c) { return Grey(static_cast<uint8_t>(c)); });
+    for (const float f : factors) {
+        g.SetBitmap(b.get());
+        g.Multiply(f);
+        for (int c = 0; c < 256; ++c)
+            ASSERT_EQ(g.Pixels(0, c).Red, MultiplyReference(static_cast<uint8_t>(c), f)) << "c=" << c << " f=" << f;
+    }
+}
+
+TEST_F(FastPaths, RowBandsCoverEveryRowOnceAndPassOnFailures) {
+    for (const int threads : {1, 2, 3, 8, 15}) {
+        SetThreadCount(threads);
+        for (const int32_t rows : {1, 2, 7, 64, 1000}) {
+            // Wide enough rows that the bands really run on several threads.
+            std::vector<std::atomic<int>> seen(static_cast<size_t>(rows));
+            ForEachRowBand(rows, kBandThreshold, [&](int32_t first, int32_t last) {
+                EXPECT_LT(first, last);
+                for (int32_t r = first; r < last; ++r) ++seen[static_cast<size_t>(r)];
+            });
+            for (int32_t r = 0; r < rows; ++r) ASSERT_EQ(seen[static_cast<size_t>(r)], 1) << rows << " rows";
+        }
+        EXPECT_THROW(ForEachRowBand(100, kBandThreshold,
+                                    [](int32_t, int32_t last) {
+                                        if (last == 100) throw std::runtime_error("band failed");
+                                    }),
+                     std::runtime_error);
+    }
+}
+
+TEST_F(FastPaths, ThreadCountSetting) {
+    SetThreadCount(3);
+    EXPECT_EQ(ThreadCount(), 3);
+    EXPECT_EQ(BandThreadsFor(kBandThreshold), 3);
+    EXPECT_EQ(BandThreadsFor(kBandThreshold - 1), 1);  // small pictures stay on the caller's thread
+    SetThreadCount(1);
+    EXPECT_EQ(BandThreadsFor(int64_t{1} << 30), 1);
+    SetThreadCount(0);
+    EXPECT_GE(ThreadCount(), 1);
+}
+
+// The conversions between the bitmap (full-colour pixels, top row first) and
+// the bottom-up 24-bit buffer, against the pixel-by-pixel definition.
+TEST_F(FastPaths, DibConversionsMatchThePixelDefinition) {
+    uint32_t seed = 100;
+    for (const int32_t w : {1, 2, 3, 4, 7, 8, 10, 11, 12, 13, 16, 19, 24, 31, 33, 64, 101}) {
+        const int32_t h = 3;
+        auto b = RandomBitmap(w, h, seed++);
+        BITMAPINFO info{};
+        auto& hd = info.bmiHeader;
+        hd.biSize = 40;
+        hd.biWidth = w;
+        hd.biHeight = h;
+        hd.biPlanes = 1;
+        hd.biBitCount = 24;
+        const auto stride = static_cast<size_t>(platform::DibStride(hd));
+        std::vector<uint8_t> buf(stride * h + 16, 0x5C);  // guard bytes after the image
+        ASSERT_EQ(platform::GetDIBits(b.get(), 0, h, buf.data(), &info, platform::DIB_RGB_COLORS), h);
+        const auto& s = b->Surface();
+        for (int32_t r = 0; r < h; ++r) {
+            for (int32_t c = 0; c < w; ++c) {
+                const uint32_t p = s.At(c, h - 1 - r);
+                const uint8_t* q = &buf[r * stride + 3 * static_cast<size_t>(c)];
+                ASSERT_EQ(q[0], uint8_t(p)) << w;
+                ASSERT_EQ(q[1], uint8_t(p >> 8)) << w;
+                ASSERT_EQ(q[2], uint8_t(p >> 16)) << w;
+            }
+            for (size_t i = 3 * static_cast<size_t>(w); i < stride; ++i) ASSERT_EQ(buf[r * stride + i], 0x5C) << w;
+        }
+        for (size_t i = stride * h; i < buf.size(); ++i) ASSERT_EQ(buf[i], 0x5C) << w;
+
+        // Back into a bitmap: every pixel opaque with the buffer's colours.
+        std::mt19937 rng(seed);
+        for (size_t i = 0; i < stride * h; ++i) buf[i] = static_cast<uint8_t>(rng());
+        ASSERT_EQ(platform::SetDIBits(b.get(), 0, h, buf.data(), &info, platform::DIB_RGB_COLORS), h);
+        for (int32_t r = 0; r < h; ++r)
+            for (int32_t c = 0; c < w; ++c) {
+                const uint8_t* q = &buf[r * stride + 3 * static_cast<size_t>(c)];
+                ASSERT_EQ(s.At(c, h - 1 - r), 0xFF000000u | uint32_t{q[2]} << 16 | uint32_t{q[1]} << 8 | q[0]) << w;
+            }
+    }
+}
+
+// Kernels the narrow-lane path takes (Multiplier 1, a positive Divisor, sums
+// within 16 or 32 bits) and some it refuses, against the reference
+// correlation, including the component's own filters' kernels.
+TEST_F(FastPaths, KernelsMatchTheReferenceCorrelation) {
+    std::mt19937 rng(11);
+    std::vector<TRefKernel> kernels = {
+        {3, 3, 1, 1, 1, 9, 0, std::vector<int32_t>(9, 1)},                       // Blur
+        {3, 3, 1, 1, 1, 1, 0, {-1, 0, 1, -2, 0, 2, -1, 0, 1}},                   // Sobel
+        {3, 3, 1, 1, 1, 1000, 0, {-1000, 0, 1000, -1414, 0, 1414, -1000, 0, 1000}},  // Isotropic
+        {3, 3, 1, 1, 1, 1, 0, {-1, -2, -1, 0, 0, 0, 1, 2, 1}},                   // middle row of zeros
+        {3, 3, 1, 1, 1, 3, 7, {2, 0, 3, 0, 0, 0, -1, 0, 5}},                     // middle row and column
+        {3, 3, 1, 1, 1, 1000, 0, {1000, 1414, 1000, 0, 0, 0, -1000, -1414, -1000}},
+        {3, 3, 1, 1, 1, 4, 0, {1, 2, 1, 2, 4, 2, 1, 2, 1}},                      // ZoomIn's
+        {3, 3, 1, 1, 1, 3, 64, {-1, 0, 1, 2, 3, -1, 0, 1, 2}},
+        {3, 3, 0, 2, 1, 2, -300, {5, 5, 5, 5, 5, 5, 5, 5, 5}},                   // halves, large bias
+        {3, 3, 1, 1, 1, 1, 100000, std::vector<int32_t>(9, 1)},                  // every result 255
+        {1, 1, 0, 0, 1, 1, 0, {1}},
+        {2, 3, 1, 0, 1, 7, 5, {3, -4, 5, 6, -2, 1}},
+        {5, 5, 2, 2, 1, 25, 0, std::vector<int32_t>(25, 1)},
+        {4, 2, 3, 1, 2, 3, 0, {1, 2, 3, 4, 5, 6, 7, 8}},                         // Multiplier 2: general path
+    };
+    for (int i = 0; i < 12; ++i) {
+        TRefKernel k;
+        k.KW = 1 + int32_t(rng() % 5);
+        k.KH = 1 + int32_t(rng() % 5);
+        k.CX = int32_t(rng() % uint32_t(k.KW));
+        k.CY = int32_t(rng() % uint32_t(k.KH));
+        k.Divisor = 1 + int32_t(rng() % (i < 6 ? 12 : 3000));
+        k.Bias = int32_t(rng() % 301) - 150;
+        const int32_t range = i % 3 == 0 ? 3000 : 9;
+        for (int32_t j = 0; j < k.KW * k.KH; ++j) k.Weights.push_back(int32_t(rng() % uint32_t(2 * range + 1)) - range);
+        kernels.push_back(k);
+    }
+    const TSize sizes[] = {{1, 1}, {3, 3}, {5, 4}, {17, 9}, {64, 3}, {613, 431}};
+    uint32_t seed = 200;
+    for (const TSize size : sizes) {
+        auto b = RandomBitmap(size.W, size.H, seed++);
+        for (const int threads : {1, 4}) {
+            SetThreadCount(threads);
+            for (const auto& k : kernels) {
+                TGlarion g(nullptr);
+                g.SetBitmap(b.get());
+                const TPicture in = PictureOf(g);
+                auto kernel = std::make_unique<TGlarionKernel>(&g);
+                kernel->SetWidth(k.KW);
+                kernel->SetHeight(k.KH);
+                for (int32_t row = 0; row < k.KH; ++row)
+                    for (int32_t col = 0; col < k.KW; ++col)
+                        kernel->SetValues(col, row, k.Weights[static_cast<size_t>(col + row * k.KW)]);
+                kernel->SetCenterX(k.CX);
+                kernel->SetCenterY(k.CY);
+                kernel->SetMultiplier(k.Multiplier);
+                kernel->SetDivisor(k.Divisor);
+                kernel->SetBias(k.Bias);
+                g.ApplyKernel(kernel.get());
+                ASSERT_EQ(PixelsOf(g), RefCorrelate(in, k).Px)
+                    << size.W << "x" << size.H << " kernel " << k.KW << "x" << k.KH << " divisor " << k.Divisor
+                    << " bias " << k.Bias << ", " << threads << " threads";
+                ASSERT_TRUE(PaddingIsZero(g));
+            }
+        }
+    }
+}
+
+// Large blocks come from the system's mappings: zeroed when asked, and as
+// usable as small ones.
+TEST_F(FastPaths, LargeBlocksAreZeroedAndWritable) {
+    for (const size_t size : {size_t{1} << 20, (size_t{3} << 20) + 5}) {
+        TPixelBlock b = TPixelBlock::Allocate(size, true);
+        ASSERT_EQ(b.Size(), size);
+        for (size_t i = 0; i < size; i += 4093) ASSERT_EQ(b.Data()[i], 0);
+        ASSERT_EQ(b.Data()[size - 1], 0);
+        b.Data()[size - 1] = 7;
+        TPixelBlock c = TPixelBlock::Allocate(16, false);
+        c.Swap(b);
+        EXPECT_EQ(c.Data()[size - 1], 7);
+        b.Reset();
+        EXPECT_FALSE(b);
+    }
+}
+
+// Flips against the pixel-by-pixel definition, on widths around the five-
+// pixel steps of the row reversal, odd and even heights, padding kept.
+TEST_F(FastPaths, FlipsMatchThePixelDefinition) {
+    const TSize sizes[] = {{1, 1}, {2, 1}, {5, 2}, {6, 3}, {7, 4}, {10, 5}, {11, 1}, {16, 7}, {31, 2}, {613, 431}, {640, 421}};
+    uint32_t seed = 300;
+    for (const TSize size : sizes) {
+        auto b = RandomBitmap(size.W, size.H, seed++);
+        for (const int threads : {1, 4})
+            for (const int mode : {0, 1, 2, 9}) {
+                SetThreadCount(threads);
+                TGlarion g(nullptr);
+                g.SetBitmap(b.get());
+                g.SetDirectAccess(true);
+                MarkPadding(g);
+                std::vector<uint8_t> expected = BufferOf(g);
+                const ptrdiff_t stride = StrideOf(g.BitmapInfo());
+                for (int32_t r = 0; r < size.H; ++r)
+                    for (int32_t c = 0; c < size.W; ++c) {
+                        const int32_t rr = mode == fmHorizontal ? r : size.H - 1 - r;
+                        const int32_t cc = mode == fmVertical ? c : size.W - 1 - c;
+                        const TRGBPixel p = g.Pixels(r, c);
+                        uint8_t* q = &expected[static_cast<size_t>(rr * stride + 3 * cc)];
+                        q[0] = p.Blue;
+                        q[1] = p.Green;
+                        q[2] = p.Red;
+                    }
+                g.Flip(static_cast<TFlipMode>(mode));
+                ASSERT_EQ(BufferOf(g), expected) << size.W << "x" << size.H << " mode " << mode << ", " << threads
+                                                 << " threads";
+            }
+    }
+}
+
+// Morphology and median run many pixels of a row at once on channel planes;
+// against the pixel-by-pixel reference on pictures with few channel levels
+// (many equal channels, where the majority rule's ties matter) and on
+// random ones, for widths around the vector lengths and on several threads.
+TEST_F(FastPaths, MorphologyAndMedianMatchTheReference) {
+    namespace sh = glarion::test::shapes;
+    const TSize sizes[] = {{3, 3}, {4, 5}, {17, 4}, {33, 3}, {34, 6}, {65, 5}, {97, 4}, {613, 431}};
+    const struct {
+        const char* Name;
+        std::function<void(TGlarion&)> Op;
+        std::function<sh::TPicture(const sh::TPicture&)> Ref;
+    } ops[] = {
+        {"Erode", [](TGlarion& g) { g.Erode(1); }, [](const sh::TPicture& p) { return sh::RefMorphology(p, false); }},
+        {"Dilate", [](TGlarion& g) { g.Dilate(2); }, [](const sh::TPicture& p) { return sh::RefMorphology(p, true, 2); }},
+        {"Opening", [](TGlarion& g) { g.Opening(1); },
+         [](const sh::TPicture& p) { return sh::RefMorphology(sh::RefMorphology(p, false), true); }},
+        {"Median", [](TGlarion& g) { g.Median(); }, [](const sh::TPicture& p) { return sh::RefMedian(p); }},
+    };
+    uint32_t seed = 400;
+    for (const TSize size : sizes)
+        for (const int levels : {0, 3}) {
+            const sh::TPicture in = sh::RandomPicture(size.W, size.H, seed++, levels);
+            auto b = sh::BitmapOf(in);
+            for (const auto& op : ops) {
+                const sh::TPicture expected = op.Ref(in);
+                for (const int threads : {1, 4}) {
+                    SetThreadCount(threads);
+                    TGlarion g(nullptr);
+                    g.SetBitmap(b.get());
+                    op.Op(g);
+                    ASSERT_TRUE(sh::PictureOf(g) == expected)
+                        << op.Name << " on " << size.W << "x" << size.H << " levels " << levels << ", " << threads
+                        << " threads";
+                }
+            }
+        }
+}
+
+// The two-picture operators with factors that the integer loop takes
+// (single-precision alphas with B opaque, halves included) and ones that
+// go through the table, against the channel formula.
+TEST_F(FastPaths, AlphaBlendMatchesTheChannelFormula) {
+    const float alphas[][2] = {{0.5f, 1}, {0.3f, 1}, {1, 1}, {0, 1}, {0.75f, 0.5f}, {0.7f, 0.3f}, {0.25f, 0.25f}, {1.0f / 3, 1}};
+    const TAlphaBlendOp ops[] = {aoOver, aoAtop, aoXor, aoPlus};
+    const TSize sizes[] = {{1, 1}, {7, 3}, {33, 5}, {613, 431}};
+    uint32_t seed = 500;
+    for (const TSize size : sizes) {
+        auto a = RandomBitmap(size.W, size.H, seed++);
+        auto b = RandomBitmap(size.W, size.H, seed++);
+        TGlarion other(nullptr);
+        other.SetBitmap(b.get());
+        const auto bPixels = PixelsOf(other);
+        for (const int threads : {1, 4})
+            for (const TAlphaBlendOp op : ops)
+                for (const bool pre : {false, true})
+                    for (const auto& al : alphas) {
+                        // The large picture checks the bands with a few cases.
+                        if (size.W > 100 && (pre || op == aoXor || op == aoPlus || &al - alphas > 2)) continue;
+                        SetThreadCount(threads);
+                        TGlarion g(nullptr);
+                        g.SetBitmap(a.get());
+                        const auto aPixels = PixelsOf(g);
+                        g.AlphaBlend(b.get(), op, al[0], al[1], pre);
+                        const auto got = PixelsOf(g);
+                        for (size_t i = 0; i < got.size(); ++i)
+                            for (int ch = 0; ch < 3; ++ch)
+                                ASSERT_EQ(Channel(got[i], ch), RefBlendChannel(op, pre, al[0], al[1], Channel(aPixels[i], ch),
+                                                                               Channel(bPixels[i], ch)))
+                                    << "op " << int(op) << " pre " << pre << " alphas " << al[0] << "," << al[1] << " on "
+                                    << size.W << "x" << size.H;
+                    }
+    }
+}
+
+// Emboss on channel planes and MotionBlur in bands, every direction, against
+// the reference, on widths around the vector lengths and on several threads.
+TEST_F(FastPaths, EmbossAndMotionBlurMatchTheReference) {
+    const TSize sizes[] = {{3, 3}, {5, 4}, {34, 5}, {67, 6}, {613, 431}};
+    uint32_t seed = 600;
+    for (const TSize size : sizes) {
+        auto b = RandomBitmap(size.W, size.H, seed++);
+        for (int d = 0; d < 8; ++d) {
+            const auto dir = static_cast<TDirection>(d);
+            for (const int threads : {1, 4}) {
+                SetThreadCount(threads);
+                TGlarion g(nullptr);
+                g.SetBitmap(b.get());
+                const TPicture in = PictureOf(g);
+                g.Emboss(dir);
+                ASSERT_EQ(PixelsOf(g), RefEmboss(in, dir).Px) << "emboss " << d << " on " << size.W << "x" << size.H;
+                ASSERT_TRUE(PaddingIsZero(g));
+                g.SetBitmap(b.get());
+                g.MotionBlur(dir, 2);
+                ASSERT_EQ(PixelsOf(g), RefMotionBlur(in, dir, 2).Px) << "motion blur " << d << " on " << size.W << "x"
+                                                                     << size.H;
+            }
+        }
+    }
+}
