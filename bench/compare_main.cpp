@@ -29,6 +29,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "glarion.h"
+#include "kernels.h"
 
 using glarion::TGlarion;
 using glarion::TGlarionKernel;
@@ -140,19 +141,6 @@ cv::Mat ByteTable(const std::function<uint8_t(int)>& F) {
     return t;
 }
 
-// An n x n kernel of distinct small weights anchored in the middle.
-std::unique_ptr<TGlarionKernel> SquareKernel(int32_t N) {
-    auto k = std::make_unique<TGlarionKernel>(nullptr);
-    k->SetWidth(N);
-    k->SetHeight(N);
-    for (int32_t r = 0; r < N; ++r)
-        for (int32_t c = 0; c < N; ++c) k->SetValues(c, r, 1 + (r * N + c) % 5 - 2);
-    k->SetCenterX(N / 2);
-    k->SetCenterY(N / 2);
-    k->SetDivisor(N);
-    k->SetBias(64);
-    return k;
-}
 
 // The same weights for OpenCV: its rows run top-down.
 cv::Mat PeerKernel(const TGlarionKernel& K) {
@@ -226,8 +214,8 @@ std::vector<TCase> Cases() {
 
     // Kernels. The peers' kernels are the same weights in screen order
     // (OpenCV's rows run top-down, with the same correlation).
-    const auto k3 = std::shared_ptr<TGlarionKernel>(SquareKernel(3));
-    const auto k5 = std::shared_ptr<TGlarionKernel>(SquareKernel(5));
+    const auto k3 = std::shared_ptr<TGlarionKernel>(bench::SquareKernel(3));
+    const auto k5 = std::shared_ptr<TGlarionKernel>(bench::SquareKernel(5));
     v.push_back({"ApplyKernel(3x3)", [k3](TGlarion& g, auto&) { g.ApplyKernel(k3.get()); },
                  {Filter2D(PeerKernel(*k3))}});
     v.push_back({"ApplyKernel(5x5)", [k5](TGlarion& g, auto&) { g.ApplyKernel(k5.get()); },
