@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "fixtures.h"
@@ -46,6 +47,17 @@ inline TPicture BitmapPicture(const TBitmap& B) {
 inline std::unique_ptr<TBitmap> BitmapOf(const TPicture& P) {
     return MakeBitmap(P.W, P.H, [&](int32_t r, int32_t c) { return P.At(r, c); });
 }
+
+// Assigns the picture to the control (through a bitmap, as a caller would).
+inline void Load(TGlarion& G, const TPicture& P) {
+    auto b = BitmapOf(P);
+    G.SetBitmap(b.get());
+}
+
+inline std::string SizeName(int32_t W, int32_t H) { return std::to_string(W) + "x" + std::to_string(H); }
+
+constexpr TRGBPixel kBlack{0, 0, 0};
+constexpr TRGBPixel kWhite{255, 255, 255};
 
 // Random pixels; with Levels > 0 every channel is one of Levels values
 // spread over 0..255, which gives many equal channels and equal pixels.

@@ -12,15 +12,6 @@ using namespace glarion::test::shapes;
 
 namespace {
 
-constexpr TRGBPixel kWhite{255, 255, 255};
-
-void Load(TGlarion& G, const TPicture& P) {
-    auto b = BitmapOf(P);
-    G.SetBitmap(b.get());
-}
-
-std::string SizeName(int32_t W, int32_t H) { return std::to_string(W) + "x" + std::to_string(H); }
-
 // Pixel i of the picture gets grey level i + 1, so every pixel is distinct.
 TPicture Numbered(int32_t W, int32_t H) {
     TPicture p(W, H);

@@ -11,20 +11,6 @@ using namespace glarion;
 using namespace glarion::test;
 using namespace glarion::test::shapes;
 
-namespace {
-
-constexpr TRGBPixel kBlack{0, 0, 0};
-constexpr TRGBPixel kWhite{255, 255, 255};
-
-void Load(TGlarion& G, const TPicture& P) {
-    auto b = BitmapOf(P);
-    G.SetBitmap(b.get());
-}
-
-std::string SizeName(int32_t W, int32_t H) { return std::to_string(W) + "x" + std::to_string(H); }
-
-}  // namespace
-
 TEST(Median, MatchesReferenceAndPicksAWindowPixel) {
     for (const auto& s : TestSizes())
         for (int levels : {0, 2, 3}) {

@@ -12,20 +12,12 @@ using namespace glarion::test::shapes;
 
 namespace {
 
-constexpr TRGBPixel kBlack{0, 0, 0};
-constexpr TRGBPixel kWhite{255, 255, 255};
-
 struct TNamedOp {
     const char* Name;
     std::function<void(TGlarion&)> Op;
 };
 
 // Loads P into G.
-void Load(TGlarion& G, const TPicture& P) {
-    auto b = BitmapOf(P);
-    G.SetBitmap(b.get());
-}
-
 // The row padding of the work buffer is all zero.
 void ExpectZeroPadding(const TGlarion& G) {
     const auto& h = G.BitmapInfo().bmiHeader;
