@@ -41,11 +41,11 @@ const TTokenTable& Tokens() {
 TAction ParseToken(const std::string& Token) {
     const size_t eq = Token.find('=');
     const std::string name = Token.substr(0, eq);
-    for (const auto& spec : Tokens()) {
-        if (spec.Name != name) continue;
+    for (const auto& entry : Tokens()) {
+        if (entry.Name != name) continue;
         const std::vector<std::string> args =
             eq == std::string::npos ? std::vector<std::string>{} : SplitArgs(Token.substr(eq + 1));
-        return spec.Parse(args, Token);
+        return entry.Parse(args, Token);
     }
     Bad(Token, "unknown operation '" + name + "'");
 }

@@ -59,10 +59,10 @@ constexpr const char* kSameFile = "same.bmp";
 // The words of a token's usage text after its '=' and of its help text
 // (choice names and placeholders) and the picture files, so that the
 // fuzzer reaches the valid choices quickly.
-std::vector<std::string> Words(const cli::TTokenSpec& Spec) {
+std::vector<std::string> Words(const cli::TTokenSpec& Entry) {
     std::vector<std::string> words{kTinyFile, kSameFile};
-    const size_t eq = Spec.Usage.find('=');
-    const std::string text = (eq == std::string::npos ? "" : Spec.Usage.substr(eq + 1)) + " " + Spec.Help;
+    const size_t eq = Entry.Usage.find('=');
+    const std::string text = (eq == std::string::npos ? "" : Entry.Usage.substr(eq + 1)) + " " + Entry.Help;
     std::string w;
     for (size_t i = 0; i <= text.size(); ++i) {
         const char c = i < text.size() ? text[i] : ' ';
@@ -76,13 +76,13 @@ std::vector<std::string> Words(const cli::TTokenSpec& Spec) {
     return words;
 }
 
-std::string Argument(TReader& R, const cli::TTokenSpec& Spec) {
+std::string Argument(TReader& R, const cli::TTokenSpec& Entry) {
     switch (R.Byte() % 7) {
         case 0: return std::to_string(R.Value<int32_t>());
         case 1: return Shortest(R.Value<float>());
         case 2: return Shortest(R.Value<double>());
         case 3: {
-            const std::vector<std::string> words = Words(Spec);
+            const std::vector<std::string> words = Words(Entry);
             return words[R.Byte() % words.size()];
         }
         case 4: return std::to_string(static_cast<int8_t>(R.Byte()));
@@ -159,11 +159,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const cli::TTokenTable& table = cli::Tokens();
     std::vector<std::string> tokens;
     for (int i = 0; i < count; ++i) {
-        const cli::TTokenSpec& spec = table[in.Byte() % table.size()];
+        const cli::TTokenSpec& entry = table[in.Byte() % table.size()];
         std::vector<std::string> args(in.Byte() % 5);
-        for (std::string& a : args) a = Argument(in, spec);
-        BoundCosts(spec.Name, args);
-        std::string token = spec.Name;
+        for (std::string& a : args) a = Argument(in, entry);
+        BoundCosts(entry.Name, args);
+        std::string token = entry.Name;
         for (size_t a = 0; a < args.size(); ++a) {
             token += a == 0 ? '=' : ',';
             token += args[a];
