@@ -2,7 +2,6 @@
 #pragma once
 
 #include <exception>
-#include <new>
 #include <vector>
 
 #include "glarion.h"
@@ -85,36 +84,6 @@ private:
 #else
 #define GLARION_VECTOR_CLONES
 #endif
-
-// Working rows of an operation (packed pixels, accumulators): a failed
-// allocation raises platform::EOutOfMemory like a failed pixel block.
-template <class T>
-std::vector<T> WorkingRows(size_t Count) {
-    try {
-        return std::vector<T>(Count);
-    } catch (const std::bad_alloc&) {
-        throw platform::EOutOfMemory();
-    }
-}
-
-// Pixels packed as Blue | Green << 8 | Red << 16 in one 32-bit word, for
-// loops that compare whole pixels across a row.
-inline uint32_t PackPixel(const uint8_t* P) { return uint32_t{P[0]} | uint32_t{P[1]} << 8 | uint32_t{P[2]} << 16; }
-inline void UnpackPixel(uint8_t* P, uint32_t V) {
-    P[0] = static_cast<uint8_t>(V);
-    P[1] = static_cast<uint8_t>(V >> 8);
-    P[2] = static_cast<uint8_t>(V >> 16);
-}
-inline void PackRow(const uint8_t* Row, int32_t W, uint32_t* Out) {
-    for (int32_t c = 0; c < W; ++c) Out[c] = PackPixel(Row + 3 * static_cast<ptrdiff_t>(c));
-}
-// All ones when packed P is majority-greater than packed Q, else 0; written
-// without branches so that loops over a row vectorise.
-inline uint32_t MajorityGreaterMask(uint32_t P, uint32_t Q) {
-    const uint32_t n = uint32_t((P & 0xFF) > (Q & 0xFF)) + uint32_t((P & 0xFF00) > (Q & 0xFF00)) +
-                       uint32_t((P & 0xFF0000) > (Q & 0xFF0000));
-    return n >= 2 ? ~0u : 0u;
-}
 
 // P is strictly greater than Q in at least two of the three channels.
 inline bool MajorityGreater(TRGBPixel P, TRGBPixel Q) {
