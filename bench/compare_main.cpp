@@ -28,7 +28,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "glarion.h"
+#include <glarion/glarion.h>
 #include "kernels.h"
 
 using glarion::TGlarion;

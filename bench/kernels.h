@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "glarion.h"
+#include <glarion/glarion.h>
 
 namespace bench {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "glarion.h"
+#include <glarion/glarion.h>
 
 namespace bench {
 

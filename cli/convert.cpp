@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ostream>
 
-#include "glarion.h"
+#include <glarion/glarion.h>
 #include "tokens.h"
 
 namespace cli {

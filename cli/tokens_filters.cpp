@@ -1,7 +1,7 @@
 // Tokens of compositing, the kernel engine and the kernel filters.
 #include <memory>
 
-#include "imagefile.h"
+#include <glarion/qt/imagefile.h>
 #include "tokens.h"
 
 namespace cli {

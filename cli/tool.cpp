@@ -3,15 +3,17 @@
 #include <new>
 #include <ostream>
 
+#include <glarion/version.h>
+
 #include "convert.h"
-#include "imagefile.h"
+#include <glarion/qt/imagefile.h>
 #include "tokens.h"
 
 namespace cli {
 
 namespace {
 
-constexpr const char* kVersion = "glarion 2.0";
+constexpr const char* kVersion = "glarion " GLARION_VERSION_STRING;
 
 struct TCommandLine {
     int64_t MaxPixels = qtbridge::kDefaultMaxPixels;

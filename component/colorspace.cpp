@@ -9,7 +9,7 @@
 // (max + min) / 512, so white has lightness 0.99609375 and comes back as 254.
 #include <algorithm>
 
-#include "glarion.h"
+#include <glarion/glarion.h>
 
 namespace glarion {
 

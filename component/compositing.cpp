@@ -9,7 +9,7 @@
 // all 65536 pairs once per call, so the pixel loop is one lookup.
 #include <cmath>
 
-#include "glarion.h"
+#include <glarion/glarion.h>
 #include "operation.h"
 
 namespace glarion {

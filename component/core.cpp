@@ -21,8 +21,9 @@
 #include <mutex>
 #endif
 
-#include "glarion.h"
+#include <glarion/glarion.h>
 #include "operation.h"
+#include "testing.h"
 
 namespace glarion {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "glarion.h"
+#include <glarion/glarion.h>
 #include "operation.h"
 
 namespace glarion {

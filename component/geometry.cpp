@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "glarion.h"
+#include <glarion/glarion.h>
 #include "operation.h"
 
 namespace glarion {

@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-#include "glarion.h"
+#include <glarion/glarion.h>
 #include "kernel_scale.h"
 #include "operation.h"
 

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "glarion.h"
+#include <glarion/glarion.h>
 #include "operation.h"
 
 namespace glarion {

@@ -4,7 +4,7 @@
 #include <exception>
 #include <vector>
 
-#include "glarion.h"
+#include <glarion/glarion.h>
 
 namespace glarion {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "glarion.h"
+#include <glarion/glarion.h>
 #include "operation.h"
 
 namespace glarion {

@@ -2,7 +2,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "glarion.h"
+#include <glarion/glarion.h>
 #include "operation.h"
 
 #ifdef _OPENMP

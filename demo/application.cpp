@@ -6,7 +6,7 @@
 #include <QStyleFactory>
 #include <QWidget>
 
-#include "qtbridge/guard.h"
+#include <glarion/qt/guard.h>
 
 namespace demo {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "qtbridge/imagefile.h"
+#include <glarion/qt/imagefile.h>
 
 namespace demo {
 

@@ -6,8 +6,8 @@
 
 #include <QString>
 
-#include "glarion.h"
-#include "qtbridge/controlhost.h"
+#include <glarion/glarion.h>
+#include <glarion/qt/controlhost.h>
 
 namespace demo {
 

@@ -10,7 +10,7 @@
 
 #include "abtunit.h"
 #include "application.h"
-#include "platform/sysutils.h"
+#include <glarion/platform/sysutils.h>
 #include "showbmp.h"
 #include "waitunit.h"
 

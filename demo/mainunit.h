@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "glarion.h"
-#include "platform/graphics.h"
+#include <glarion/glarion.h>
+#include <glarion/platform/graphics.h>
 #include "ui_mainunit.h"
 #include "updown.h"
 

@@ -5,7 +5,7 @@
 #include <QWindow>
 
 #include "application.h"
-#include "qtbridge/imagefile.h"
+#include <glarion/qt/imagefile.h>
 
 namespace demo {
 

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QRect>
 
-#include "platform/graphics.h"
+#include <glarion/platform/graphics.h>
 #include "ui_showbmp.h"
 
 namespace demo {

@@ -5,8 +5,8 @@
 #include <QColor>
 #include <QString>
 
-#include "qtbridge/controlhost.h"
-#include "skarvo.h"
+#include <glarion/qt/controlhost.h>
+#include <glarion/skarvo.h>
 
 namespace demo {
 

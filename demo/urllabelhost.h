@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "urllabel.h"
+#include <glarion/urllabel.h>
 
 namespace demo {
 

@@ -7,8 +7,8 @@
 #include <exception>
 #include <string>
 
-#include "glarion.h"
-#include "imagefile.h"
+#include <glarion/glarion.h>
+#include <glarion/qt/imagefile.h>
 #include "tokens.h"
 
 namespace fuzz {

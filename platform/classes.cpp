@@ -1,4 +1,4 @@
-#include "classes.h"
+#include <glarion/platform/classes.h>
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "controls.h"
+#include <glarion/platform/controls.h>
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "dib.h"
+#include <glarion/platform/dib.h>
 
 #include <algorithm>
 #include <cstring>

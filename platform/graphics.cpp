@@ -1,11 +1,11 @@
-#include "graphics.h"
+#include <glarion/platform/graphics.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 
-#include "sysutils.h"
+#include <glarion/platform/sysutils.h>
 
 namespace platform {
 

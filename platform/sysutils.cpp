@@ -1,4 +1,4 @@
-#include "sysutils.h"
+#include <glarion/platform/sysutils.h>
 
 #include <cctype>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "controlhost.h"
+#include <glarion/qt/controlhost.h>
 
 #include <QCursor>
 #include <QImage>
@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QtGlobal>
 
-#include "qtbridge/cursors.h"
+#include <glarion/qt/cursors.h>
 
 namespace qtbridge {
 

@@ -1,4 +1,4 @@
-#include "cursors.h"
+#include <glarion/qt/cursors.h>
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "desktop.h"
+#include <glarion/qt/desktop.h>
 
 #include <QClipboard>
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "guard.h"
+#include <glarion/qt/guard.h>
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "imagefile.h"
+#include <glarion/qt/imagefile.h>
 
 #include <QBuffer>
 #include <QFile>
@@ -13,7 +13,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/dib.h"
+#include <glarion/platform/dib.h>
 
 namespace qtbridge {
 

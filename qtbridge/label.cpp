@@ -1,13 +1,13 @@
-#include "label.h"
+#include <glarion/qt/label.h>
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPalette>
 
-#include "qtbridge/controlhost.h"
-#include "qtbridge/cursors.h"
-#include "qtbridge/guard.h"
-#include "qtbridge/menus.h"
+#include <glarion/qt/controlhost.h>
+#include <glarion/qt/cursors.h>
+#include <glarion/qt/guard.h>
+#include <glarion/qt/menus.h>
 
 namespace qtbridge {
 

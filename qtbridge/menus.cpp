@@ -1,10 +1,10 @@
-#include "menus.h"
+#include <glarion/qt/menus.h>
 
 #include <QAction>
 #include <QMenu>
 #include <algorithm>
 
-#include "qtbridge/guard.h"
+#include <glarion/qt/guard.h>
 
 namespace qtbridge {
 

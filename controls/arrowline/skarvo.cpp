@@ -1,9 +1,9 @@
-#include "skarvo.h"
+#include <glarion/skarvo.h>
 
 #include <cmath>
 #include <limits>
 
-#include "platform/dib.h"
+#include <glarion/platform/dib.h>
 
 namespace arrowline {
 

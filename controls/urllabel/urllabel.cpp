@@ -1,11 +1,11 @@
-#include "urllabel.h"
+#include <glarion/urllabel.h>
 
 #include <QBitmap>
 #include <QImage>
 
-#include "platform/sysutils.h"
-#include "qtbridge/cursors.h"
-#include "qtbridge/desktop.h"
+#include <glarion/platform/sysutils.h>
+#include <glarion/qt/cursors.h>
+#include <glarion/qt/desktop.h>
 
 namespace urllabel {
 

@@ -1,4 +1,4 @@
-#include "skarvo.h"
+#include <glarion/skarvo.h>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dib.h"
+#include <glarion/platform/dib.h>
 
 using namespace arrowline;
 using platform::clBlack;

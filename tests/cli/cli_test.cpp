@@ -5,9 +5,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "glarion.h"
-#include "imagefile.h"
+#include <glarion/glarion.h>
+#include <glarion/qt/imagefile.h>
 #include "tool.h"
+#include <glarion/version.h>
+
 #include "tool_fixture.h"
 
 namespace fs = std::filesystem;
@@ -54,7 +56,7 @@ TEST_F(Cli, HelpListsEveryTokenAndVersionPrints) {
     for (const char* usage : {"invert", "square", "add=V", "subtract=V[,reverse]", "multiply=F", "logicaland=M",
                               "logicalor=M", "logicalxor=M", "shiftleft=N", "shiftright=N", "--max-pixels N"})
         EXPECT_NE(help.out.find(usage), std::string::npos) << usage;
-    EXPECT_EQ(Tool({"--version"}).out, "glarion 2.0\n");
+    EXPECT_EQ(Tool({"--version"}).out, "glarion " GLARION_VERSION_STRING "\n");
 }
 
 TEST_F(Cli, AppliesTokensInOrderAndWritesTheWorkBufferBytes) {

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "glarion.h"
-#include "imagefile.h"
+#include <glarion/glarion.h>
+#include <glarion/qt/imagefile.h>
 #include "tool.h"
 #include "tool_fixture.h"
 

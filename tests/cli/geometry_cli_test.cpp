@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "geometry_reference.h"
-#include "imagefile.h"
+#include <glarion/qt/imagefile.h>
 #include "tool.h"
 #include "tool_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "imagefile.h"
+#include <glarion/qt/imagefile.h>
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "glarion.h"
+#include <glarion/glarion.h>
 
 using namespace glarion;
 

@@ -6,6 +6,7 @@
 
 #include "fixtures.h"
 #include "reference.h"
+#include "testing.h"
 
 using namespace glarion;
 using namespace glarion::test;

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "glarion.h"
+#include <glarion/glarion.h>
 
 namespace glarion::test {
 

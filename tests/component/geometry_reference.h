@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "glarion.h"
+#include <glarion/glarion.h>
 
 namespace glarion::test::shapes {
 

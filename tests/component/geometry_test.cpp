@@ -5,6 +5,7 @@
 
 #include "fixtures.h"
 #include "geometry_reference.h"
+#include "testing.h"
 
 using namespace glarion;
 using namespace glarion::test;

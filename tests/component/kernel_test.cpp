@@ -7,6 +7,7 @@
 #include "fixtures.h"
 #include "kernel_scale.h"
 #include "reference.h"
+#include "testing.h"
 
 using namespace glarion;
 using namespace glarion::test;

@@ -14,11 +14,11 @@
 
 #include "abtunit.h"
 #include "application.h"
-#include "glarion.h"
+#include <glarion/glarion.h>
 #include "glarionhost.h"
 #include "mainunit.h"
 #include "program.h"
-#include "qtbridge/imagefile.h"
+#include <glarion/qt/imagefile.h>
 #include "showbmp.h"
 #include "waitunit.h"
 

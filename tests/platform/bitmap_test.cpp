@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/graphics.h"
-#include "platform/sysutils.h"
+#include <glarion/platform/graphics.h>
+#include <glarion/platform/sysutils.h>
 
 using namespace platform;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/dib.h"
-#include "platform/graphics.h"
+#include <glarion/platform/dib.h>
+#include <glarion/platform/graphics.h>
 
 using namespace platform;
 

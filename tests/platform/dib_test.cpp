@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/dib.h"
+#include <glarion/platform/dib.h>
 
 using namespace platform;
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/graphics.h"
+#include <glarion/platform/graphics.h>
 
 using namespace platform;
 

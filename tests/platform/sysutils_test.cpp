@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/sysutils.h"
+#include <glarion/platform/sysutils.h>
 
 using namespace platform;
 

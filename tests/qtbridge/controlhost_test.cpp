@@ -1,4 +1,4 @@
-#include "qtbridge/controlhost.h"
+#include <glarion/qt/controlhost.h>
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "glarion.h"
-#include "platform/controls.h"
-#include "platform/sysutils.h"
-#include "qtbridge/cursors.h"
+#include <glarion/glarion.h>
+#include <glarion/platform/controls.h>
+#include <glarion/platform/sysutils.h>
+#include <glarion/qt/cursors.h>
 
 using namespace platform;
 using qtbridge::TControlHost;

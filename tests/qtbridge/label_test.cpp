@@ -1,4 +1,4 @@
-#include "qtbridge/label.h"
+#include <glarion/qt/label.h>
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "qtbridge/cursors.h"
-#include "qtbridge/desktop.h"
-#include "qtbridge/menus.h"
+#include <glarion/qt/cursors.h>
+#include <glarion/qt/desktop.h>
+#include <glarion/qt/menus.h>
 #include "urlcatcher.h"
 
 using namespace qtbridge;

@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "qtbridge/controlhost.h"
-#include "skarvo.h"
-#include "urllabel.h"
+#include <glarion/qt/controlhost.h>
+#include <glarion/skarvo.h>
+#include <glarion/urllabel.h>
 
 using namespace arrowline;
 

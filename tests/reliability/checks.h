@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "glarion.h"
+#include <glarion/glarion.h>
 
 namespace glarion::test {
 

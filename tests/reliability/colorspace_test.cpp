@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "glarion.h"
+#include <glarion/glarion.h>
 
 namespace glarion::test {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "checks.h"
 #include "operations.h"
+#include "testing.h"
 
 namespace glarion::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "imagefile.h"
+#include <glarion/qt/imagefile.h>
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "glarion.h"
+#include <glarion/glarion.h>
 
 namespace glarion::test {
 

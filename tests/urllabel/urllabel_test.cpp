@@ -1,4 +1,4 @@
-#include "urllabel.h"
+#include <glarion/urllabel.h>
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <QTest>
 #include <string>
 
-#include "qtbridge/cursors.h"
-#include "qtbridge/desktop.h"
+#include <glarion/qt/cursors.h>
+#include <glarion/qt/desktop.h>
 #include "urlcatcher.h"
 
 using urllabel::TUrlLabel;

@@ -12,10 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/classes.h"
-#include "platform/controls.h"
-#include "platform/graphics.h"
-#include "platform/types.h"
+#include <glarion/platform/classes.h>
+#include <glarion/platform/controls.h>
+#include <glarion/platform/graphics.h>
+#include <glarion/platform/types.h>
 
 namespace arrowline {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "classes.h"
-#include "types.h"
+#include <glarion/platform/classes.h>
+#include <glarion/platform/types.h>
 
 namespace platform {
 

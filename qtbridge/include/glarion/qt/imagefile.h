@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/sysutils.h"
+#include <glarion/platform/graphics.h>
+#include <glarion/platform/sysutils.h>
 
 class QImage;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/classes.h"
+#include <glarion/platform/classes.h>
 
 class QMenu;
 

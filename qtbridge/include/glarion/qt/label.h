@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/classes.h"
-#include "platform/controls.h"
-#include "platform/types.h"
+#include <glarion/platform/classes.h>
+#include <glarion/platform/controls.h>
+#include <glarion/platform/types.h>
 
 namespace qtbridge {
 

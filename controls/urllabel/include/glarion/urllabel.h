@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/types.h"
-#include "qtbridge/label.h"
-#include "qtbridge/menus.h"
+#include <glarion/platform/types.h>
+#include <glarion/qt/label.h>
+#include <glarion/qt/menus.h>
 
 namespace urllabel {
 

@@ -6,9 +6,9 @@
 
 #include <functional>
 
-#include "classes.h"
-#include "graphics.h"
-#include "types.h"
+#include <glarion/platform/classes.h>
+#include <glarion/platform/graphics.h>
+#include <glarion/platform/types.h>
 
 namespace platform {
 

@@ -26,11 +26,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/classes.h"
-#include "platform/controls.h"
-#include "platform/dib.h"
-#include "platform/graphics.h"
-#include "platform/sysutils.h"
+#include <glarion/platform/classes.h>
+#include <glarion/platform/controls.h>
+#include <glarion/platform/dib.h>
+#include <glarion/platform/graphics.h>
+#include <glarion/platform/sysutils.h>
 
 namespace glarion {
 
@@ -81,11 +81,6 @@ private:
     std::unique_ptr<uint8_t[], TRelease> FData;
     size_t FSize = 0;
 };
-
-// Tests only: when set, called before every block allocation; returning true
-// makes that allocation fail with platform::EOutOfMemory.
-using TAllocationFailureHook = bool (*)(size_t Size);
-void SetAllocationFailureHook(TAllocationFailureHook Hook);
 
 // Row accessor over one row of a 24-bit buffer; it never owns the buffer.
 class TScanline {

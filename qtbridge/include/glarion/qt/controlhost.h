@@ -14,9 +14,9 @@
 #include <functional>
 #include <memory>
 
-#include "platform/controls.h"
-#include "platform/graphics.h"
-#include "qtbridge/guard.h"
+#include <glarion/platform/controls.h>
+#include <glarion/platform/graphics.h>
+#include <glarion/qt/guard.h>
 
 namespace qtbridge {
 

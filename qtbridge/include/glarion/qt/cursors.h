@@ -5,7 +5,7 @@
 
 #include <QCursor>
 
-#include "platform/controls.h"
+#include <glarion/platform/controls.h>
 
 namespace qtbridge {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics.h"
-#include "types.h"
+#include <glarion/platform/graphics.h>
+#include <glarion/platform/types.h>
 
 namespace platform {
 
