@@ -32,6 +32,8 @@
 #include <glarion/platform/graphics.h>
 #include <glarion/platform/sysutils.h>
 
+#pragma GCC visibility push(default)
+
 namespace glarion {
 
 using platform::BITMAPINFO;
@@ -399,3 +401,5 @@ TCMYK RGBToCMYK(TRGBPixel RGB);
 TRGBPixel CMYKToRGB(TCMYK CMYK);
 
 }  // namespace glarion
+
+#pragma GCC visibility pop

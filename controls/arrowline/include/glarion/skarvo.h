@@ -17,6 +17,8 @@
 #include <glarion/platform/graphics.h>
 #include <glarion/platform/types.h>
 
+#pragma GCC visibility push(default)
+
 namespace arrowline {
 
 using platform::TNotifyEvent;
@@ -111,3 +113,5 @@ private:
 };
 
 }  // namespace arrowline
+
+#pragma GCC visibility pop

@@ -13,6 +13,8 @@
 #include <glarion/qt/label.h>
 #include <glarion/qt/menus.h>
 
+#pragma GCC visibility push(default)
+
 namespace urllabel {
 
 // Number of the hand cursor in the screen's cursor list.
@@ -54,3 +56,5 @@ private:
 };
 
 }  // namespace urllabel
+
+#pragma GCC visibility pop

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace platform {
 
 class TObject {
@@ -82,3 +84,5 @@ private:
 };
 
 }  // namespace platform
+
+#pragma GCC visibility pop

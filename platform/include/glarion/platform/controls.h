@@ -10,6 +10,8 @@
 #include <glarion/platform/graphics.h>
 #include <glarion/platform/types.h>
 
+#pragma GCC visibility push(default)
+
 namespace platform {
 
 class TControl;
@@ -119,3 +121,5 @@ private:
 };
 
 }  // namespace platform
+
+#pragma GCC visibility pop

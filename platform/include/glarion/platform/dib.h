@@ -8,6 +8,8 @@
 #include <glarion/platform/graphics.h>
 #include <glarion/platform/types.h>
 
+#pragma GCC visibility push(default)
+
 namespace platform {
 
 struct BITMAPINFOHEADER {
@@ -76,3 +78,5 @@ bool DeleteObject(HRGN Region);
 int LiveRegionCount();
 
 }  // namespace platform
+
+#pragma GCC visibility pop

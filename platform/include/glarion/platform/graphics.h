@@ -8,6 +8,8 @@
 #include <glarion/platform/classes.h>
 #include <glarion/platform/types.h>
 
+#pragma GCC visibility push(default)
+
 namespace platform {
 
 // Pixels of a picture, top row first, one 0xAARRGGBB word per pixel. Alpha is
@@ -178,3 +180,5 @@ private:
 bool Dib24Size(int64_t Width, int64_t Height, int64_t& Bytes);
 
 }  // namespace platform
+
+#pragma GCC visibility pop

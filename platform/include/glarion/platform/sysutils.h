@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+#pragma GCC visibility push(default)
+
 namespace platform {
 
 // Base of every exception the system raises; carries one message.
@@ -53,3 +55,5 @@ std::string FloatToStr(double Value);
 std::string Trim(const std::string& S);
 
 }  // namespace platform
+
+#pragma GCC visibility pop

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#pragma GCC visibility push(default)
+
 namespace platform {
 
 struct TPoint {
@@ -48,3 +50,5 @@ constexpr TColor RGB(uint8_t R, uint8_t G, uint8_t B) {
 }
 
 }  // namespace platform
+
+#pragma GCC visibility pop

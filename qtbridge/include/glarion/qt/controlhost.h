@@ -18,6 +18,8 @@
 #include <glarion/platform/graphics.h>
 #include <glarion/qt/guard.h>
 
+#pragma GCC visibility push(default)
+
 namespace qtbridge {
 
 class TControlHost : public QWidget, public platform::IControlHost {
@@ -82,3 +84,5 @@ platform::TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseBut
 bool MouseButtonOf(Qt::MouseButton Button, platform::TMouseButton& Result);
 
 }  // namespace qtbridge
+
+#pragma GCC visibility pop

@@ -7,6 +7,8 @@
 
 #include <glarion/platform/controls.h>
 
+#pragma GCC visibility push(default)
+
 namespace qtbridge {
 
 // Registers Cursor under Index, replacing what the number held.
@@ -37,3 +39,5 @@ constexpr platform::TCursor crHandPoint = -21;
 constexpr platform::TCursor crSizeAll = -22;
 
 }  // namespace qtbridge
+
+#pragma GCC visibility pop

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#pragma GCC visibility push(default)
+
 namespace qtbridge {
 
 // Replaces the clipboard's contents with Text (UTF-8) as plain text.
@@ -18,3 +20,5 @@ std::string ClipboardText();
 bool ShellOpen(const std::string& Target);
 
 }  // namespace qtbridge
+
+#pragma GCC visibility pop

@@ -6,6 +6,8 @@
 #include <exception>
 #include <functional>
 
+#pragma GCC visibility push(default)
+
 namespace qtbridge {
 
 using TExceptionHandler = std::function<void(std::exception_ptr)>;
@@ -16,3 +18,5 @@ TExceptionHandler SetControlExceptionHandler(TExceptionHandler Handler);
 void RunGuarded(const std::function<void()>& Fn);
 
 }  // namespace qtbridge
+
+#pragma GCC visibility pop

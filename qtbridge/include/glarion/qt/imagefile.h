@@ -9,6 +9,8 @@
 #include <glarion/platform/graphics.h>
 #include <glarion/platform/sysutils.h>
 
+#pragma GCC visibility push(default)
+
 class QImage;
 
 namespace qtbridge {
@@ -50,3 +52,5 @@ QImage ToQImage(const platform::TBitmap& Bitmap);
 void FromQImage(const QImage& Image, platform::TBitmap& Bitmap);
 
 }  // namespace qtbridge
+
+#pragma GCC visibility pop

@@ -12,6 +12,8 @@
 #include <glarion/platform/controls.h>
 #include <glarion/platform/types.h>
 
+#pragma GCC visibility push(default)
+
 namespace qtbridge {
 
 class TPopupMenu;
@@ -91,3 +93,5 @@ private:
 };
 
 }  // namespace qtbridge
+
+#pragma GCC visibility pop

@@ -9,6 +9,8 @@
 
 #include <glarion/platform/classes.h>
 
+#pragma GCC visibility push(default)
+
 class QMenu;
 
 namespace qtbridge {
@@ -56,3 +58,5 @@ private:
 };
 
 }  // namespace qtbridge
+
+#pragma GCC visibility pop
