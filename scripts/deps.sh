@@ -1,10 +1,14 @@
 # Debian packages the project builds on, in one place. Sourced by the scripts.
+# help2man writes the manual page from the tool's --help; pkg-config builds
+# the consumer check against glarion.pc; dpkg-dev (dpkg-shlibdeps) and file
+# let CPack compute the Debian package's Depends.
 GLARION_PACKAGES=(
   build-essential cmake
   qt6-base-dev qt6-base-dev-tools libqt6test6
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick xdg-utils
   clang-14 libclang-rt-14-dev
+  help2man pkg-config dpkg-dev file
 )
 # Only the benchmark comparison needs OpenCV.
 GLARION_BENCH_PACKAGES=(libopencv-dev)
