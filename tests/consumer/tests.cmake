@@ -15,3 +15,5 @@ foreach(case package package-core pkgconfig pkgconfig-core subdirectory)
     set_tests_properties(consumer_${case} PROPERTIES FIXTURES_REQUIRED glarion_installed)
   endif()
 endforeach()
+
+add_test(NAME readme_program COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/readme.sh)
