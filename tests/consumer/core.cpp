@@ -17,10 +17,9 @@ int main() {
     g.Invert();
     g.SetDirectAccess(false);
     const glarion::TRGBPixel set = g.Pixels(1, 2), white = g.Pixels(3, 4);
-    if (set.Red != 55 || set.Green != 155 || set.Blue != 248 || white.Red != 0 || white.Green != 0 ||
-        white.Blue != 0) {
-        std::fprintf(stderr, "inverted pixels are %d,%d,%d and %d,%d,%d\n", set.Red, set.Green, set.Blue,
-                     white.Red, white.Green, white.Blue);
+    if (set.Red != 55 || set.Green != 155 || set.Blue != 248 || white.Red != 0 || white.Green != 0 || white.Blue != 0) {
+        std::fprintf(stderr, "inverted pixels are %d,%d,%d and %d,%d,%d\n", set.Red, set.Green, set.Blue, white.Red,
+                     white.Green, white.Blue);
         return 1;
     }
     arrowline::TSkarvo line(nullptr);

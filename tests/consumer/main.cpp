@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         qtbridge::SaveBitmapToFile(argv[2], *g.Bitmap());
-        std::printf("glarion %s: %dx%d, pixel (%d, %d) as expected\n", GLARION_VERSION_STRING,
-                    original.width(), original.height(), x, y);
+        std::printf("glarion %s: %dx%d, pixel (%d, %d) as expected\n", GLARION_VERSION_STRING, original.width(),
+                    original.height(), x, y);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
