@@ -1,5 +1,6 @@
 # One Debian package, glarion_<version>_amd64.deb, with everything installed:
-# the libraries, the headers and development files, the tool and its manual.
+# the libraries, the headers and development files, the tool and its manual,
+# the Python module.
 # scripts/package builds it from the package preset (shared libraries,
 # prefix /usr).
 set(CPACK_GENERATOR DEB)
@@ -22,6 +23,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-# Building against the Qt parts needs Qt's development files.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-base-dev, pkg-config")
+# Building against the Qt parts needs Qt's development files; the Python
+# module works on numpy arrays.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-base-dev, pkg-config, python3-numpy")
 include(CPack)
