@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QSet>
 #include <QtGlobal>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -126,6 +127,11 @@ void TControlHost::Detach() {
 
 void TControlHost::ApplyControlState() {
     if (!FControl) return;
+    FApplying = true;
+    struct Done {
+        bool& F;
+        ~Done() { F = false; }
+    } done{FApplying};
     setCursor(ScreenCursor(FControl->Cursor()));
     setToolTip(EffectiveShowHint() ? QString::fromStdString(FControl->Hint()) : QString());
     setEnabled(FControl->Enabled());
@@ -161,6 +167,10 @@ void TControlHost::AlignChildren(QWidget* Parent) {
     if (!aligned) return;
     TAligner::Ensure(Parent);
     AligningParents().insert(Parent);
+    // Qt defers the resize events of hidden widgets: take every size as the
+    // widget has it now.
+    for (TControlHost* host : Parent->findChildren<TControlHost*>(Qt::FindDirectChildrenOnly))
+        if (std::find(controls.begin(), controls.end(), host->FControl) != controls.end()) host->PushGeometryToControl();
     const QRect r = Parent->contentsRect();
     RunGuarded([&] { platform::AlignControls(controls, platform::Rect(r.left(), r.top(), r.right() + 1, r.bottom() + 1)); });
     AligningParents().remove(Parent);
@@ -296,6 +306,18 @@ void TControlHost::contextMenuEvent(QContextMenuEvent* Event) {
 
 bool TControlHost::event(QEvent* Event) {
     const bool result = QWidget::event(Event);
+    // What is set on the widget itself reaches the control.
+    if (FControl && !FApplying) {
+        switch (Event->type()) {
+            case QEvent::EnabledChange: FControl->SetEnabled(!testAttribute(Qt::WA_ForceDisabled)); break;
+            case QEvent::ShowToParent:
+            case QEvent::HideToParent: FControl->SetVisible(!isHidden()); break;
+            case QEvent::CursorChange:
+                if (cursor().shape() != Qt::BitmapCursor) FControl->SetCursor(CursorOf(cursor().shape()));
+                break;
+            default: break;
+        }
+    }
     // A host that moves to another parent takes its alignment along.
     if (Event->type() == QEvent::ParentChange && FControl) {
         ApplyControlState();

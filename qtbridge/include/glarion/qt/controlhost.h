@@ -50,7 +50,9 @@ public:
     void SetCursorPosSource(std::function<QPoint()> Source) { FCursorPosSource = std::move(Source); }
 
     // IControlHost. The control's cursor, hint, enabled state and visibility
-    // are taken over on attach and on every Invalidate.
+    // are taken over on attach and on every Invalidate; setting the widget's
+    // cursor (a standard shape), enabling or disabling it, showing or hiding
+    // it sets the control's.
     void ControlInvalidated(platform::TControl* Control) override;
     void ControlBoundsChanged(platform::TControl* Control) override;
     void ControlAlignChanged(platform::TControl* Control) override;
@@ -111,6 +113,7 @@ private:
     platform::TSurface FSurface;
     bool FLeftDown = false;
     bool FSyncing = false;
+    bool FApplying = false;
 };
 
 // Mouse buttons and modifiers of a Qt event in the platform's terms.
