@@ -58,6 +58,14 @@ QIcon UrlLabelIcon() {
     });
 }
 
+// A graphic control as Designer puts it on a form: in designing mode.
+template <class W>
+QWidget* CreateDesigning(QWidget* parent) {
+    auto* widget = new W(parent);
+    widget->setDesigning(true);
+    return widget;
+}
+
 }  // namespace
 
 GlarionWidgetInterface::GlarionWidgetInterface(Description D, QObject* parent) : QObject(parent), FD(std::move(D)) {}
@@ -87,11 +95,7 @@ GlarionDesignerPlugin::GlarionDesignerPlugin(QObject* parent) : QObject(parent) 
          QStringLiteral("Shows its bitmap 1:1 and runs the image operations of TGlarion on it; "
                         "component() gives the control."),
          ViewIcon(), QSize(65, 65), QString(),
-         [](QWidget* parent) {
-             auto* view = new GlarionView(parent);
-             view->setDesigning(true);
-             return view;
-         }},
+         &CreateDesigning<GlarionView>},
         this);
     FWidgets << new GlarionWidgetInterface(
         {QStringLiteral("GlarionArrowLine"), QStringLiteral("<glarion/qt/glarionarrowline.h>"),
@@ -99,11 +103,7 @@ GlarionDesignerPlugin::GlarionDesignerPlugin(QObject* parent) : QObject(parent) 
          QStringLiteral("Draws one line across its rectangle, with a head at either end or both, and reports "
                         "clicks on the line."),
          ArrowLineIcon(), QSize(65, 65), QString(),
-         [](QWidget* parent) {
-             auto* line = new GlarionArrowLine(parent);
-             line->setDesigning(true);
-             return line;
-         }},
+         &CreateDesigning<GlarionArrowLine>},
         this);
     FWidgets << new GlarionWidgetInterface(
         {QStringLiteral("GlarionUrlLabel"), QStringLiteral("<glarion/qt/glarionurllabel.h>"),
