@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMetaEnum>
 #include <QMetaProperty>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -92,6 +93,26 @@ TEST(Widgets, EveryPublishedPropertyWithItsDefault) {
                          });
     EXPECT_TRUE(link.font().underline());
     EXPECT_EQ(link.cursor().shape(), Qt::BitmapCursor);  // the hand, screen cursor 5
+}
+
+TEST(Widgets, TheComponentsEnumerationsByName) {
+    struct Case {
+        QMetaEnum Enum;
+        const char* Key;
+        int Value;
+    };
+    const Case cases[] = {
+        {QMetaEnum::fromType<GlarionView::FlipMode>(), "fmHorizontal", glarion::fmHorizontal},
+        {QMetaEnum::fromType<GlarionView::FlipMode>(), "fmBoth", glarion::fmBoth},
+        {QMetaEnum::fromType<GlarionView::Direction>(), "dirTopLeft", glarion::dirTopLeft},
+        {QMetaEnum::fromType<GlarionView::Direction>(), "dirBottomRight", glarion::dirBottomRight},
+        {QMetaEnum::fromType<GlarionView::AlphaBlendOp>(), "aoPlus", glarion::aoPlus},
+        {QMetaEnum::fromType<GlarionArrowLine::ArrowHeadStyle>(), "ahsBottomRight", arrowline::ahsBottomRight},
+        {QMetaEnum::fromType<GlarionArrowLine::LineSlant>(), "lsBottomLeftToTopRight", arrowline::lsBottomLeftToTopRight},
+        {QMetaEnum::fromType<GlarionGraphicControl::Align>(), "alClient", platform::alClient},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.Enum.keyToValue(c.Key), c.Value) << c.Key;
+    EXPECT_EQ(QMetaEnum::fromType<GlarionView::Direction>().keyCount(), 8);
 }
 
 TEST(Widgets, PropertiesWrittenByNameReachTheControls) {

@@ -26,6 +26,31 @@ class GlarionView : public GlarionGraphicControl {
     Q_PROPERTY(QString picture READ picture WRITE setPicture)
 
 public:
+    // The component's enumerations, under the same names and values, for
+    // code that takes them by name (QMetaEnum, settings, scripts).
+    enum FlipMode { fmVertical = glarion::fmVertical, fmHorizontal = glarion::fmHorizontal, fmBoth = glarion::fmBoth };
+    Q_ENUM(FlipMode)
+    enum Direction {
+        dirTop = glarion::dirTop,
+        dirBottom = glarion::dirBottom,
+        dirRight = glarion::dirRight,
+        dirLeft = glarion::dirLeft,
+        dirTopRight = glarion::dirTopRight,
+        dirBottomRight = glarion::dirBottomRight,
+        dirBottomLeft = glarion::dirBottomLeft,
+        dirTopLeft = glarion::dirTopLeft
+    };
+    Q_ENUM(Direction)
+    enum AlphaBlendOp {
+        aoOver = glarion::aoOver,
+        aoIn = glarion::aoIn,
+        aoOut = glarion::aoOut,
+        aoAtop = glarion::aoAtop,
+        aoXor = glarion::aoXor,
+        aoPlus = glarion::aoPlus
+    };
+    Q_ENUM(AlphaBlendOp)
+
     // A 65 x 65 component without a picture.
     explicit GlarionView(QWidget* parent = nullptr);
 
