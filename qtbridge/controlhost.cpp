@@ -233,6 +233,7 @@ void TControlHost::paintEvent(QPaintEvent*) {
 void TControlHost::mousePressEvent(QMouseEvent* Event) {
     platform::TMouseButton button;
     if (!FControl || !MouseButtonOf(Event->button(), button)) return QWidget::mousePressEvent(Event);
+    if (FDrag.Active) return;  // other buttons during a drag do nothing
     if (button == platform::mbLeft && FControl->DragMode() == platform::dmAutomatic) {
         // The press starts the drag and is not reported as a press.
         BeginDrag(Event->globalPosition().toPoint());
