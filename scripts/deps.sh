@@ -2,9 +2,12 @@
 # help2man writes the manual page from the tool's --help; pkg-config builds
 # the consumer check against glarion.pc; dpkg-dev (dpkg-shlibdeps) and file
 # let CPack compute the Debian package's Depends.
+# qt6-tools-dev brings the Designer plugin interface and QUiLoader; their CMake
+# files need Qt's OpenGL ones, which only libqt6opengl6-dev installs.
 GLARION_PACKAGES=(
   build-essential cmake
   qt6-base-dev qt6-base-dev-tools libqt6test6
+  qt6-tools-dev libqt6opengl6-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick xdg-utils
   clang-14 libclang-rt-14-dev
