@@ -26,4 +26,10 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # Building against the Qt parts needs Qt's development files; the Python
 # module works on numpy arrays.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-base-dev, pkg-config, python3-numpy")
+if(TARGET glarion_python)
+  set(GLARION_PYTHON_PACKAGE_DIR ${CMAKE_INSTALL_PREFIX}/${GLARION_PYTHON_INSTALL_DIR}/glarion)
+  configure_file(prerm.in ${CMAKE_CURRENT_BINARY_DIR}/deb/prerm @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/deb/prerm)
+endif()
 include(CPack)
