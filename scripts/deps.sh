@@ -3,7 +3,8 @@ GLARION_PACKAGES=(
   build-essential cmake
   qt6-base-dev qt6-base-dev-tools libqt6test6
   libgtest-dev libbenchmark-dev
-  xvfb xauth x11-apps imagemagick xdg-utils
+  xvfb xauth x11-apps x11-utils imagemagick xdg-utils openbox xdotool
+  fonts-dejavu-core fonts-dejavu-extra
   clang-14 libclang-rt-14-dev
 )
 # Only the benchmark comparison needs OpenCV.
