@@ -5,9 +5,12 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QSpacerItem>
 #include <QStyleFactory>
+#include <QStyleOptionGroupBox>
+#include <qdrawutil.h>
 #include <QWidget>
 
 #include <glarion/qt/guard.h>
@@ -17,16 +20,55 @@ namespace demo {
 namespace {
 TApplication* GApplication = nullptr;
 
-// Fusion with group-box titles drawn on the frame line, as the layouts
-// expect: the frame starts half a title below the box's top edge, so a
-// control placed 16 pixels down sits inside it.
+// Fusion with group boxes drawn as the layouts expect them: an etched frame
+// whose top line runs through the middle of the title (Fusion would put the
+// title above a frame that starts a full title lower), so a control placed
+// 16 pixels down sits well inside the frame.
 class TDemoStyle : public QProxyStyle {
+    static constexpr int kTitleIndent = 6;
+
 public:
     TDemoStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
     int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
                   QStyleHintReturn* Return) const override {
         if (Hint == SH_GroupBox_TextLabelVerticalAlignment) return Qt::AlignVCenter;
         return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+    }
+
+    // The title starts a little way in from the frame's left line.
+    QRect subControlRect(ComplexControl Control, const QStyleOptionComplex* Option, SubControl Part,
+                         const QWidget* Widget) const override {
+        QRect r = QProxyStyle::subControlRect(Control, Option, Part, Widget);
+        const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(Option);
+        if (Control == CC_GroupBox && box && (Part == SC_GroupBoxLabel || Part == SC_GroupBoxCheckBox) &&
+            !(box->textAlignment & (Qt::AlignRight | Qt::AlignHCenter)))
+            r.translate(kTitleIndent, 0);
+        return r;
+    }
+
+    void drawComplexControl(ComplexControl Control, const QStyleOptionComplex* Option, QPainter* Painter,
+                            const QWidget* Widget) const override {
+        const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(Option);
+        if (Control != CC_GroupBox || !box || !(box->subControls & SC_GroupBoxFrame) ||
+            (box->features & QStyleOptionFrame::Flat)) {
+            QProxyStyle::drawComplexControl(Control, Option, Painter, Widget);
+            return;
+        }
+        QRect title = subControlRect(CC_GroupBox, box, SC_GroupBoxLabel, Widget);
+        if (box->subControls & SC_GroupBoxCheckBox)
+            title = title.united(subControlRect(CC_GroupBox, box, SC_GroupBoxCheckBox, Widget));
+        QRect frame = box->rect;
+        if (!title.isEmpty()) frame.setTop(title.center().y());
+        Painter->save();
+        // The line stops short of the title on both sides.
+        if (!box->text.isEmpty() || (box->subControls & SC_GroupBoxCheckBox))
+            Painter->setClipRegion(QRegion(box->rect).subtracted(title.adjusted(-2, 0, 2, 0)));
+        qDrawShadeRect(Painter, frame, box->palette, true, 1, 0);
+        Painter->restore();
+        QStyleOptionGroupBox rest(*box);
+        rest.subControls &= ~SC_GroupBoxFrame;
+        QProxyStyle::drawComplexControl(Control, &rest, Painter, Widget);
     }
 };
 

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionGroupBox>
+#include <QStyleOptionButton>
 #include <cmath>
 
 #include "fixture.h"
@@ -26,23 +27,42 @@ double Contrast(QColor A, QColor B) {
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+// The frame's top line, found in the drawn pixels, runs above the pad's top
+// button, and the title's text keeps clear of it.
 TEST_F(Layout, DirectionPadTopButtonsSitInsideTheFrameBelowTheTitle) {
+    Main->PageControl1->SetActivePage(Main->Filters);
     for (const char* name : {"GroupBox2", "GroupBox3"}) {
         auto* box = Find<QGroupBox>(name);
-        QStyleOptionGroupBox option;
-        option.initFrom(box);
-        option.text = box->title();
-        option.lineWidth = 1;
-        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-        const QRect frame = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, box);
-        const QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+        const QImage image = box->grab().toImage();
+        // Down a column right of the title, the first row that differs from
+        // the background is the frame's top line.
+        const int column = box->width() - 8;
+        const QColor background = image.pixelColor(column, 0);
+        int line = -1;
+        for (int y = 1; y < image.height() && line < 0; ++y) {
+            const QColor c = image.pixelColor(column, y);
+            if (std::abs(c.lightness() - background.lightness()) > 24) line = y;
+        }
         // The top button of the pad is the one placed highest.
         QRadioButton* top = nullptr;
         for (QRadioButton* b : box->findChildren<QRadioButton*>())
             if (!top || b->y() < top->y()) top = b;
         ASSERT_NE(top, nullptr);
-        EXPECT_GE(top->geometry().top(), frame.top() + 2) << name;
-        EXPECT_FALSE(top->geometry().intersects(title)) << name;
+        QStyleOptionButton option;
+        option.initFrom(top);
+        const QRect indicator =
+            top->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, top).translated(top->pos());
+        QStyleOptionGroupBox boxOption;
+        boxOption.initFrom(box);
+        boxOption.text = box->title();
+        boxOption.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect title =
+            box->style()->subControlRect(QStyle::CC_GroupBox, &boxOption, QStyle::SC_GroupBoxLabel, box);
+        const QRect text = box->fontMetrics().tightBoundingRect(box->title()).translated(
+            title.left(), title.top() + (title.height() + box->fontMetrics().ascent() - box->fontMetrics().descent()) / 2);
+        ASSERT_GE(line, 0) << name;
+        EXPECT_GE(indicator.top(), line + 3) << name;
+        EXPECT_GE(indicator.top(), text.bottom() + 2) << name;
     }
 }
 
