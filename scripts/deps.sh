@@ -6,6 +6,7 @@ GLARION_PACKAGES=(
   xvfb xauth x11-apps x11-utils imagemagick xdg-utils openbox xdotool
   fonts-dejavu-core fonts-dejavu-extra
   clang-14 libclang-rt-14-dev
+  pybind11-dev python3-dev python3-numpy python3-pytest
 )
 # Only the benchmark comparison needs OpenCV.
 GLARION_BENCH_PACKAGES=(libopencv-dev)
