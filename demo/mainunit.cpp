@@ -1,11 +1,11 @@
 #include "mainunit.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QFontMetrics>
 #include <algorithm>
 #include <array>
 #include <cmath>

@@ -83,8 +83,8 @@ protected:
         });
         poll.start();
         Start();
-        QTest::qWaitFor([&] { return done; }, 2 * kTimeout);
-        return satisfied;
+        const bool closed = QTest::qWaitFor([&] { return done; }, 2 * kTimeout);
+        return satisfied && closed;
     }
 };
 
