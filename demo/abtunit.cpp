@@ -33,7 +33,11 @@ void TAboutForm::showEvent(QShowEvent* Event) {
         const QRect area = s->geometry();
         const QMargins frame = FrameMargins(this);
         const QSize outer = size().grownBy(frame);
-        move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+        const QPoint corner(area.x() + (area.width() - outer.width()) / 2,
+                            area.y() + (area.height() - outer.height()) / 2);
+        // The client area is placed directly: QWidget::move would take the
+        // frame from its own copy, which can lag behind the window system's.
+        setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), size()));
     });
     OKButton->setFocus(Qt::OtherFocusReason);
 }

@@ -23,9 +23,9 @@ void TShowBitmapForm::SetOuterBounds(const QRect& Bounds) {
 }
 
 void TShowBitmapForm::ApplyOuterBounds() {
-    const QMargins frame = FrameMargins(this);
-    move(FOuterBounds.topLeft());
-    resize(FOuterBounds.width() - frame.left() - frame.right(), FOuterBounds.height() - frame.top() - frame.bottom());
+    // The client area is placed directly: QWidget::move would take the frame
+    // from its own copy, which can lag behind the window system's.
+    setGeometry(FOuterBounds - FrameMargins(this));
 }
 
 void TShowBitmapForm::SetPicture(const platform::TBitmap& Picture) {

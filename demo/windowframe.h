@@ -14,9 +14,9 @@ namespace demo {
 // it (no margins before the window is framed, or without a window manager).
 QMargins FrameMargins(const QWidget* Window);
 
-// Runs Place now and, if Window has no frame yet, once more as soon as its
-// frame is known. Without a window manager no frame comes: after a fraction
-// of a second the wait ends and the first placement stands.
+// Runs Place now and again each time Window's frame changes, until the frame
+// has stayed the same for a moment. Without a window manager no frame comes:
+// after a second the watch ends and the first placement stands.
 void PlaceWhenFramed(QWidget* Window, const std::function<void()>& Place);
 
 }  // namespace demo

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,7 +13,6 @@
 #include <cstdlib>
 
 #include "fixture.h"
-#include "windowframe.h"
 
 namespace demotest {
 namespace {
@@ -26,10 +26,40 @@ bool XDoTool(const QStringList& Args) {
     return p.waitForFinished(kTimeout) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// True when Shot shows Expected: nearly every pixel within a small distance
-// per channel (antialiasing and the server's depth may differ slightly).
-bool Shows(const QImage& Shot, const QImage& Expected) {
-    if (Shot.size() != Expected.size()) return false;
+// The output of a tool run to its end; empty when it failed.
+QString Output(const QString& Program, const QStringList& Args) {
+    QProcess p;
+    p.start(Program, Args);
+    if (!p.waitForFinished(kTimeout) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return {};
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// A window's outer edges as the X server and the window manager have them:
+// the client's place on the root window grown by the frame extents the
+// window manager announces. Null while the window is not framed.
+QRect OuterRectFromServer(const QWidget* Window) {
+    const QString id = QString::number(Window->winId());
+    const QString info = Output(QStringLiteral("xwininfo"), {"-id", id});
+    const QString extents = Output(QStringLiteral("xprop"), {"-id", id, "_NET_FRAME_EXTENTS"});
+    const auto field = [&](const char* Name) {
+        const QRegularExpression re(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(Name)));
+        const QRegularExpressionMatch m = re.match(info);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("= (\\d+), (\\d+), (\\d+), (\\d+)")).match(extents);
+    if (!m.hasMatch() || field("Width") < 0) return {};
+    // _NET_FRAME_EXTENTS: left, right, top, bottom.
+    const QMargins frame(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(2).toInt(), m.captured(4).toInt());
+    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")) +
+           frame;
+}
+
+// The share of Shot's pixels (in percent) that match Expected within a
+// small distance per channel (antialiasing and the server's depth may differ
+// slightly).
+int Matching(const QImage& Shot, const QImage& Expected) {
+    if (Shot.size() != Expected.size()) return 0;
     int same = 0;
     for (int y = 0; y < Shot.height(); ++y)
         for (int x = 0; x < Shot.width(); ++x) {
@@ -38,7 +68,7 @@ bool Shows(const QImage& Shot, const QImage& Expected) {
                 std::abs(a.blue() - b.blue()) < 48)
                 ++same;
         }
-    return same >= Shot.width() * Shot.height() * 95 / 100;
+    return same * 100 / (Shot.width() * Shot.height());
 }
 
 class Display : public DemoTest {
@@ -150,13 +180,15 @@ TEST_F(Display, WaitWindowShowsItsCaptionWhileALongCommandRuns) {
     // The wait window's client area as it paints itself.
     const QImage expected = demo::WaitForm->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QRect client(demo::WaitForm->mapToGlobal(QPoint(0, 0)), demo::WaitForm->size());
-    int shown = 0;
-    const QStringList files = captures();
-    for (const QString& f : files) {
+    int best = 0;
+    QString matches;
+    for (const QString& f : captures()) {
         const QImage shot(dir.filePath(f));
-        if (!shot.isNull() && Shows(shot.copy(client).convertToFormat(QImage::Format_RGB32), expected)) ++shown;
+        const int m = shot.isNull() ? 0 : Matching(shot.copy(client).convertToFormat(QImage::Format_RGB32), expected);
+        best = std::max(best, m);
+        matches += QStringLiteral(" %1%").arg(m);
     }
-    EXPECT_GE(shown, 1) << "the wait window's caption was on none of " << files.size() << " captures";
+    EXPECT_GE(best, 95) << "captures matching the painted wait window:" << matches.toStdString();
 }
 
 // Sizes and places that count the window manager's frame: the show-bitmap
@@ -169,23 +201,21 @@ TEST_F(Display, WindowsCountTheirFrames) {
     const QRect expectedOuter(0, 0, 490, 430);
     EXPECT_TRUE(InModal([&] { ClickOn(Main->Glarion1); },
                         [&](QWidget* Modal) {
-                            outer = Modal->frameGeometry();
-                            return Modal == demo::ShowBitmapForm && !demo::FrameMargins(Modal).isNull() &&
-                                   outer == expectedOuter;
+                            outer = OuterRectFromServer(Modal);
+                            return Modal == demo::ShowBitmapForm && outer == expectedOuter;
                         }))
         << "outer " << outer.x() << "," << outer.y() << " " << outer.width() << " x " << outer.height();
 
-    QPoint centre, offset;
-    QRect frame;
+    QPoint offset;
     EXPECT_TRUE(InModal([&] { ClickOn(Main->Button19); },
                         [&](QWidget* Modal) {
-                            frame = Modal->frameGeometry();
-                            centre = Modal->screen()->geometry().center();
-                            offset = frame.center() - centre;
-                            return Modal == demo::AboutForm && !demo::FrameMargins(Modal).isNull() &&
-                                   std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1;
+                            outer = OuterRectFromServer(Modal);
+                            offset = outer.center() - Modal->screen()->geometry().center();
+                            return Modal == demo::AboutForm && !outer.isNull() && std::abs(offset.x()) <= 1 &&
+                                   std::abs(offset.y()) <= 1;
                         }))
-        << "About frame centre off by " << offset.x() << ", " << offset.y();
+        << "About frame " << outer.width() << " x " << outer.height() << ", centre off by " << offset.x() << ", "
+        << offset.y();
     EXPECT_EQ(demo::AboutForm->size(), QSize(616, 344));
 }
 
