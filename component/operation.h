@@ -2,7 +2,6 @@
 #pragma once
 
 #include <exception>
-#include <vector>
 
 #include <glarion/glarion.h>
 
@@ -105,40 +104,6 @@ void ForEachRow(uint8_t* Buffer, const BITMAPINFO& Info, F&& Fn) {
     const int32_t bytes = 3 * Info.bmiHeader.biWidth;
     for (int32_t r = 0; r < Info.bmiHeader.biHeight; ++r) Fn(Buffer + r * stride, bytes);
 }
-
-// Rows of pixels split into three planes (Blue, Green, Red), so that loops
-// over many pixels at once find each channel contiguous.
-void SplitChannels(const uint8_t* Row, int32_t N, uint8_t* B, uint8_t* G, uint8_t* R);
-void JoinChannels(const uint8_t* B, const uint8_t* G, const uint8_t* R, int32_t N, uint8_t* Row);
-
-// Planes of three consecutive buffer rows, each row split once as a walk
-// upwards first needs it: Row(r) for r, r - 1 and r + 1 of the current row.
-class TPlanarRows {
-public:
-    TPlanarRows(const uint8_t* Buffer, ptrdiff_t Stride, int32_t Width)
-        : FBuffer(Buffer), FStride(Stride), FWidth(Width), FPlanes(9 * static_cast<size_t>(Width)) {}
-    // Planes of row Row: Blue at [0], Green at [1], Red at [2].
-    const uint8_t* const* Row(int32_t Row) {
-        const int slot = Row % 3;
-        uint8_t* b = FPlanes.data() + 3 * static_cast<size_t>(slot) * static_cast<size_t>(FWidth);
-        FPointers[slot][0] = b;
-        FPointers[slot][1] = b + FWidth;
-        FPointers[slot][2] = b + 2 * static_cast<size_t>(FWidth);
-        if (FLoaded[slot] != Row) {
-            SplitChannels(FBuffer + Row * FStride, FWidth, b, b + FWidth, b + 2 * static_cast<size_t>(FWidth));
-            FLoaded[slot] = Row;
-        }
-        return FPointers[slot];
-    }
-
-private:
-    const uint8_t* FBuffer;
-    ptrdiff_t FStride;
-    int32_t FWidth;
-    std::vector<uint8_t> FPlanes;
-    int32_t FLoaded[3] = {-1, -1, -1};
-    const uint8_t* FPointers[3][3] = {};
-};
 
 // Pictures with fewer pixels than this stay on the calling thread: starting
 // threads would cost more than it saves.

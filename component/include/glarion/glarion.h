@@ -350,6 +350,9 @@ private:
     // Fn(bytes, count) rewrites runs of channel bytes in place.
     template <class F>
     void MapChannels(F Fn);
+    // Passes of a 3 x 3 neighbourhood operation (see neighbourhood.h).
+    template <class FRow, class FEdge>
+    void NeighbourhoodPasses(int32_t Passes, FRow Row, FEdge Edge);
 
     std::unique_ptr<platform::TStringList> FAbout;
     TPixelBlock FBuffer;
