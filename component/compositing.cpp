@@ -88,7 +88,7 @@ void TGlarion::AlphaBlend(const TBitmap* Bitmap, TAlphaBlendOp Op, float Alpha, 
         const float f = static_cast<float>(L{aA} * aB);
         uint8_t table[256];
         for (int c = 0; c < 256; ++c) table[c] = RoundAndLimit(c * L{f});
-        ForEachRow(FBuffer.Data(), FBitmapInfo, [&](uint8_t* row, int32_t bytes) {
+        ForEachRow(FWork.Data(), FWork.Info(), [&](uint8_t* row, int32_t bytes) {
             for (int32_t i = 0; i < bytes; ++i) row[i] = table[row[i]];
         });
         scope.Close();
@@ -102,8 +102,7 @@ void TGlarion::AlphaBlend(const TBitmap* Bitmap, TAlphaBlendOp Op, float Alpha, 
     GetDIB24(Bitmap, other, otherSize, otherInfo);
 
     TDirectAccessScope scope(*this);
-    if (FBitmapInfo.bmiHeader.biHeight != otherInfo.bmiHeader.biHeight ||
-        FBitmapInfo.bmiHeader.biWidth != otherInfo.bmiHeader.biWidth)
+    if (FWork.Height() != otherInfo.bmiHeader.biHeight || FWork.Width() != otherInfo.bmiHeader.biWidth)
         throw EGlarionBitmapSize("Bitmap sizes are not the same.");
 
     const L aA = LimitAlpha(Alpha);
@@ -134,13 +133,12 @@ void TGlarion::AlphaBlend(const TBitmap* Bitmap, TAlphaBlendOp Op, float Alpha, 
     }
 
     const ptrdiff_t otherStride = StrideOf(otherInfo);
-    const ptrdiff_t stride = StrideOf(FBitmapInfo);
-    const int32_t bytes = 3 * FBitmapInfo.bmiHeader.biWidth;
+    const int32_t bytes = 3 * FWork.Width();
     TDyadicBlend dyadic;
     if (DyadicBlend(factorA, factorB, dyadic)) {
-        ForEachRowBand(FBitmapInfo.bmiHeader.biHeight, FBitmapInfo.bmiHeader.biWidth, [&](int32_t First, int32_t Last) {
+        ForEachRowBand(FWork.Height(), FWork.Width(), [&](int32_t First, int32_t Last) {
             for (int32_t r = First; r < Last; ++r) {
-                uint8_t* a = FBuffer.Data() + r * stride;
+                uint8_t* a = FWork.Row(r);
                 const uint8_t* b = other.Data() + r * otherStride;
                 if (dyadic.S > 0) BlendRun<true>(a, b, static_cast<size_t>(bytes), dyadic);
                 else BlendRun<false>(a, b, static_cast<size_t>(bytes), dyadic);
@@ -158,8 +156,8 @@ void TGlarion::AlphaBlend(const TBitmap* Bitmap, TAlphaBlendOp Op, float Alpha, 
     for (int a = 0; a < 256; ++a)
         for (int b = 0; b < 256; ++b) result[a * 256 + b] = RoundAndLimit(termA[a] + termB[b]);
 
-    for (int32_t r = 0; r < FBitmapInfo.bmiHeader.biHeight; ++r) {
-        uint8_t* a = FBuffer.Data() + r * stride;
+    for (int32_t r = 0; r < FWork.Height(); ++r) {
+        uint8_t* a = FWork.Row(r);
         const uint8_t* b = other.Data() + r * otherStride;
         for (int32_t i = 0; i < bytes; ++i) a[i] = result[size_t{a[i]} * 256 + b[i]];
     }

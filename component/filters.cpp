@@ -132,10 +132,10 @@ void TGlarion::MotionBlur(TDirection Direction, int32_t Passes) {
     const TStep step = kSteps[Direction];
     TDirectAccessScope scope(*this);
     if (Passes > 0) {
-        TPixelBlock scratch = TPixelBlock::Allocate(FBuffer.Size(), false);
-        const int32_t W = FBitmapInfo.bmiHeader.biWidth;
-        const int32_t H = FBitmapInfo.bmiHeader.biHeight;
-        const ptrdiff_t stride = StrideOf(FBitmapInfo);
+        TWorkBuffer scratch = TWorkBuffer::Allocate(FWork.Info(), FWork.Size(), false);
+        const int32_t W = FWork.Width();
+        const int32_t H = FWork.Height();
+        const ptrdiff_t stride = FWork.Stride();
         const ptrdiff_t offset = step.Dy * stride + 3 * step.Dx;  // from P0 to P2; P1 lies opposite
         const int32_t bytes = W > 2 ? 3 * (W - 2) : 0;
         for (int32_t pass = 0; pass < Passes; ++pass) {
@@ -143,13 +143,13 @@ void TGlarion::MotionBlur(TDirection Direction, int32_t Passes) {
             if (H > 2)
                 ForEachRowBand(H - 2, W, [&](int32_t First, int32_t Last) {
                     for (int32_t r = First + 1; r < Last + 1; ++r) {
-                        const uint8_t* p0 = FBuffer.Data() + r * stride + 3;
+                        const uint8_t* p0 = FWork.Data() + r * stride + 3;
                         MeanOfThree(p0 - offset, p0, p0 + offset, scratch.Data() + r * stride + 3, bytes);
                     }
                 });
             // The result becomes the work buffer; the old one is the next
             // pass's scratch buffer.
-            FBuffer.Swap(scratch);
+            InstallBuffer(scratch);
         }
     }
     scope.Close();

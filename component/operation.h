@@ -172,7 +172,7 @@ void ForEachChannelRun(uint8_t* Buffer, const BITMAPINFO& Info, F&& Fn) {
 template <class F>
 void TGlarion::MapChannels(F Fn) {
     TDirectAccessScope scope(*this);
-    ForEachChannelRun(FBuffer.Data(), FBitmapInfo, Fn);
+    ForEachChannelRun(FWork.Data(), FWork.Info(), Fn);
     scope.Close();
 }
 
