@@ -149,6 +149,19 @@ void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
     if (failure) std::rethrow_exception(failure);
 }
 
+// P[i] := Table[P[i]] for the N bytes at P.
+void TableRun(uint8_t* P, size_t N, const uint8_t* Table);
+
+// The two factors of a compositing operator, before rounding: each channel
+// becomes A * FactorA + B * FactorB (A this picture, B the other one). The
+// alphas are limited to 0..1 first (NaN counts as 0). IN and OUT have one
+// factor in single precision and FactorB 0; ATOP's are single precision
+// unless premultiplied. Op must be one of the six operators.
+struct TBlendFactors {
+    long double A, B;
+};
+TBlendFactors BlendFactors(TAlphaBlendOp Op, bool Premultiplied, float Alpha, float BitmapAlpha);
+
 // Calls Fn(bytes, count) on runs of channel bytes that together cover every
 // pixel of the buffer and none of the row padding: the whole buffer as one
 // run when rows carry no padding, otherwise one run per row. Large pictures
