@@ -202,6 +202,13 @@ void TGlarion::Paint() {
 
 void TGlarion::SetBitmap(const TBitmap* Value) {
     if (FDirectAccess) return;
+    if (Value == FBitmap.get()) {
+        // Assigning a bitmap to itself changes nothing and notifies nobody:
+        // read the buffer afresh as any assignment of the same picture does.
+        BitmapChanged(FBitmap.get());
+        Invalidate();
+        return;
+    }
     if (Value == nullptr) {
         FBitmap->OnChange = nullptr;
         FBitmap = std::make_unique<TBitmap>();
@@ -268,8 +275,14 @@ void TGlarion::BitmapChanged(platform::TObject*) {
         FWork.TakeBlock();
         return;
     }
-    // In direct access the buffer is authoritative: write it back first.
-    if (wasOpen) SetDirectAccess(false);
+    // In direct access the buffer is authoritative: write it back first. A
+    // bitmap made lower in direct access takes the rows that still fit; the
+    // others have nowhere to go, and the re-read below follows the new size
+    // instead of leaving the old header over the smaller bitmap.
+    if (wasOpen) {
+        if (FBitmap->Height() < FWork.Height()) LeaveDirectAccessQuietly();
+        else SetDirectAccess(false);
+    }
     // Build the new header aside and commit it with its buffer, so that a
     // failed allocation leaves header and buffer matching each other.
     BITMAPINFO info = FWork.Info();

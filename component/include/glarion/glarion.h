@@ -269,7 +269,7 @@ public:
     TBitmap* Bitmap() const { return FBitmap.get(); }
     // Ignored in direct access. Nil gives a new empty bitmap and leaves the
     // work buffer alone; otherwise the picture is copied (Value stays the
-    // caller's) and the work buffer re-read.
+    // caller's) and the work buffer re-read, also when Value is Bitmap().
     void SetBitmap(const TBitmap* Value);
 
     bool DirectAccess() const { return FDirectAccess; }
@@ -280,7 +280,9 @@ public:
     // EGlarionNoBitmap, or EGlarionBitmapConvert "Unable to set bitmap."
     // (out of direct access all the same, no repaint).
     void LeaveDirectAccess();
-    // The bitmap's change notification: re-reads the work buffer.
+    // The bitmap's change notification: re-reads the work buffer. In direct
+    // access the buffer is written back first (as far as it fits a bitmap
+    // made smaller) and direct access entered again.
     void BitmapChanged(platform::TObject* Sender);
 
     TRGBPixel Pixels(int32_t Row, int32_t Col) const {
