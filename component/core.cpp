@@ -155,10 +155,7 @@ TScanline MakeScanline(uint8_t* Buffer, const BITMAPINFO& Info, int32_t Row) {
 }
 
 void PutPixel24(uint8_t* Buffer, const BITMAPINFO& Info, int32_t Row, int32_t Col, TRGBPixel Pixel) {
-    uint8_t* p = Buffer + Row * StrideOf(Info) + 3 * static_cast<ptrdiff_t>(Col);
-    p[0] = Pixel.Blue;
-    p[1] = Pixel.Green;
-    p[2] = Pixel.Red;
+    MakeScanline(Buffer, Info, Row).SetPixels(Col, Pixel);
 }
 
 // --- TGlarion ----------------------------------------------------------------

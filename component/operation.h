@@ -4,6 +4,7 @@
 #include <exception>
 
 #include <glarion/glarion.h>
+#include "pixel.h"
 
 namespace glarion {
 
@@ -83,18 +84,6 @@ private:
 #else
 #define GLARION_VECTOR_CLONES
 #endif
-
-// P is strictly greater than Q in at least two of the three channels.
-inline bool MajorityGreater(TRGBPixel P, TRGBPixel Q) {
-    return int(P.Blue > Q.Blue) + int(P.Green > Q.Green) + int(P.Red > Q.Red) >= 2;
-}
-
-inline TRGBPixel LoadPixel(const uint8_t* P) { return {P[0], P[1], P[2]}; }
-inline void StorePixel(uint8_t* P, TRGBPixel V) {
-    P[0] = V.Blue;
-    P[1] = V.Green;
-    P[2] = V.Red;
-}
 
 // Calls F(row, bytes) for every row of a 24-bit buffer from row 0 up, with the
 // row's pixel bytes (3 * biWidth, the padding excluded).

@@ -125,22 +125,22 @@ private:
     TPixelBlock FBlock;
 };
 
+// The pixel whose three bytes (Blue, Green, Red) begin at P.
+inline TRGBPixel LoadPixel(const uint8_t* P) { return {P[0], P[1], P[2]}; }
+inline void StorePixel(uint8_t* P, TRGBPixel V) {
+    P[0] = V.Blue;
+    P[1] = V.Green;
+    P[2] = V.Red;
+}
+
 // Row accessor over one row of a 24-bit buffer; it never owns the buffer.
 class TScanline {
 public:
     TScanline() = default;
     explicit TScanline(uint8_t* Row) : FRow(Row) {}
 
-    TRGBPixel Pixels(int32_t Index) const {
-        const uint8_t* p = FRow + 3 * static_cast<ptrdiff_t>(Index);
-        return {p[0], p[1], p[2]};
-    }
-    void SetPixels(int32_t Index, TRGBPixel P) {
-        uint8_t* p = FRow + 3 * static_cast<ptrdiff_t>(Index);
-        p[0] = P.Blue;
-        p[1] = P.Green;
-        p[2] = P.Red;
-    }
+    TRGBPixel Pixels(int32_t Index) const { return LoadPixel(FRow + 3 * static_cast<ptrdiff_t>(Index)); }
+    void SetPixels(int32_t Index, TRGBPixel P) { StorePixel(FRow + 3 * static_cast<ptrdiff_t>(Index), P); }
     uint8_t* Row() const { return FRow; }
 
     uint8_t* FRow = nullptr;
@@ -285,16 +285,8 @@ public:
     // made smaller) and direct access entered again.
     void BitmapChanged(platform::TObject* Sender);
 
-    TRGBPixel Pixels(int32_t Row, int32_t Col) const {
-        const uint8_t* p = FWork.Row(Row) + 3 * static_cast<ptrdiff_t>(Col);
-        return {p[0], p[1], p[2]};
-    }
-    void SetPixels(int32_t Row, int32_t Col, TRGBPixel P) {
-        uint8_t* p = FWork.Row(Row) + 3 * static_cast<ptrdiff_t>(Col);
-        p[0] = P.Blue;
-        p[1] = P.Green;
-        p[2] = P.Red;
-    }
+    TRGBPixel Pixels(int32_t Row, int32_t Col) const { return ScanLine(Row).Pixels(Col); }
+    void SetPixels(int32_t Row, int32_t Col, TRGBPixel P) { ScanLine(Row).SetPixels(Col, P); }
     TScanline ScanLine(int32_t Row) const { return TScanline(FWork.Row(Row)); }
 
     // The work buffer and its description, read only.
