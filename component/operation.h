@@ -2,6 +2,7 @@
 #pragma once
 
 #include <exception>
+#include <memory>
 
 #include <glarion/glarion.h>
 #include "pixel.h"
@@ -137,6 +138,14 @@ void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
     }
     if (failure) std::rethrow_exception(failure);
 }
+
+// Weights of a 3 x 3 kernel in screen order: the top row on screen (the
+// highest buffer rows, kernel Row 2) first, each row from left to right.
+using TScreenRows = int32_t[3][3];
+
+// A 3 x 3 kernel of those weights owned by Owner, anchored in the middle,
+// with Multiplier 1, the given Divisor and Bias 0.
+std::unique_ptr<TGlarionKernel> MakeKernel3(TComponent* Owner, const TScreenRows& Rows, int32_t Divisor);
 
 // P[i] := Table[P[i]] for the N bytes at P.
 void TableRun(uint8_t* P, size_t N, const uint8_t* Table);

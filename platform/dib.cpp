@@ -142,6 +142,17 @@ int32_t SetDIBits(TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines, const
     return rows;
 }
 
+void FillDib24Header(BITMAPINFOHEADER& H, int32_t Width, int32_t Height) {
+    H.biSize = 40;
+    H.biWidth = Width;
+    H.biHeight = Height;
+    H.biPlanes = 1;
+    H.biBitCount = 24;
+    H.biCompression = BI_RGB;
+    H.biSizeImage = 0;
+    H.biClrUsed = 0;
+}
+
 int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator) {
     if (Denominator == 0) return -1;
     const int64_t p = int64_t{Number} * Numerator;

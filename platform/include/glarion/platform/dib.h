@@ -57,6 +57,11 @@ int32_t GetDIBits(const TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines,
 int32_t SetDIBits(TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines, const void* Bits, const BITMAPINFO* Info,
                   uint32_t Usage);
 
+// Fills H for a bottom-up 24-bit picture of Width x Height: biSize 40,
+// one plane, 24 bits, BI_RGB, biSizeImage and biClrUsed 0; the resolution
+// fields and biClrImportant keep what they held.
+void FillDib24Header(BITMAPINFOHEADER& H, int32_t Width, int32_t Height);
+
 // Number × Numerator / Denominator from the exact product, rounded to the
 // nearest integer with halves away from zero; -1 when Denominator is 0 or
 // the result does not fit 32 bits.
