@@ -18,10 +18,13 @@
 //   halves to even; kernel scaling rounds halves away from zero; integer
 //   averages truncate.
 // - Pixel accessors (Pixels, ScanLine, TScanline, MakeScanline, PutPixel24)
-//   check nothing: callers keep rows and columns within the picture.
+//   and the kernel's Values check nothing: callers keep rows and columns
+//   within the picture. Builds without NDEBUG assert it where the accessor
+//   knows the size (Pixels, SetPixels, ScanLine, Values).
 // - Failures are exceptions derived from EGlarion with fixed messages.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -241,6 +244,7 @@ public:
 
 private:
     size_t Index(int32_t Col, int32_t Row) const {
+        assert(Col >= 0 && Col < FWidth && Row >= 0 && Row < FHeight && "kernel weight outside the kernel");
         return static_cast<size_t>(Col) + static_cast<size_t>(Row) * static_cast<size_t>(FWidth);
     }
     void SetCenter(int Which, int32_t Value);
@@ -285,9 +289,18 @@ public:
     // made smaller) and direct access entered again.
     void BitmapChanged(platform::TObject* Sender);
 
-    TRGBPixel Pixels(int32_t Row, int32_t Col) const { return ScanLine(Row).Pixels(Col); }
-    void SetPixels(int32_t Row, int32_t Col, TRGBPixel P) { ScanLine(Row).SetPixels(Col, P); }
-    TScanline ScanLine(int32_t Row) const { return TScanline(FWork.Row(Row)); }
+    TRGBPixel Pixels(int32_t Row, int32_t Col) const {
+        assert(Col >= 0 && Col < FWork.Width() && "column outside the picture");
+        return ScanLine(Row).Pixels(Col);
+    }
+    void SetPixels(int32_t Row, int32_t Col, TRGBPixel P) {
+        assert(Col >= 0 && Col < FWork.Width() && "column outside the picture");
+        ScanLine(Row).SetPixels(Col, P);
+    }
+    TScanline ScanLine(int32_t Row) const {
+        assert(FWork && Row >= 0 && Row < FWork.Height() && "row outside the picture");
+        return TScanline(FWork.Row(Row));
+    }
 
     // The work buffer and its description, read only.
     const uint8_t* Buffer() const { return FWork.Data(); }
