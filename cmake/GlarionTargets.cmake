@@ -4,9 +4,11 @@
 include(GNUInstallDirs)
 
 # -O3 in optimised builds (GCC 12 vectorises plain byte loops at -O3, not at
-# -O2), and C++20 for the target and its users.
+# -O2), the stricter warnings (shadowed names, narrowing and sign-changing
+# conversions), and C++20 for the target and its users.
 function(glarion_compile_settings target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O3>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O3>
+    -Wshadow -Wconversion -Wsign-conversion)
   target_compile_features(${target} PUBLIC cxx_std_20)
 endfunction()
 

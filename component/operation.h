@@ -2,9 +2,10 @@
 #pragma once
 
 #include <exception>
-#include <vector>
+#include <memory>
 
 #include <glarion/glarion.h>
+#include "pixel.h"
 
 namespace glarion {
 
@@ -77,68 +78,14 @@ private:
 
 // Marks a loop function that gains from wider vectors: on x86-64 it gets an
 // AVX2 clone beside the baseline one, chosen at run time.
-// Define GLARION_NO_VECTOR_CLONES to build the baseline loops alone. Clang
-// (14) cannot clone function templates, so it builds the baseline alone.
+// GLARION_NO_VECTOR_CLONES (a CMake option) builds the baseline loops alone.
+// Clang (14) cannot clone function templates, so it builds the baseline
+// alone.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(GLARION_NO_VECTOR_CLONES)
 #define GLARION_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define GLARION_VECTOR_CLONES
 #endif
-
-// P is strictly greater than Q in at least two of the three channels.
-inline bool MajorityGreater(TRGBPixel P, TRGBPixel Q) {
-    return int(P.Blue > Q.Blue) + int(P.Green > Q.Green) + int(P.Red > Q.Red) >= 2;
-}
-
-inline TRGBPixel LoadPixel(const uint8_t* P) { return {P[0], P[1], P[2]}; }
-inline void StorePixel(uint8_t* P, TRGBPixel V) {
-    P[0] = V.Blue;
-    P[1] = V.Green;
-    P[2] = V.Red;
-}
-
-// Calls F(row, bytes) for every row of a 24-bit buffer from row 0 up, with the
-// row's pixel bytes (3 * biWidth, the padding excluded).
-template <class F>
-void ForEachRow(uint8_t* Buffer, const BITMAPINFO& Info, F&& Fn) {
-    const ptrdiff_t stride = StrideOf(Info);
-    const int32_t bytes = 3 * Info.bmiHeader.biWidth;
-    for (int32_t r = 0; r < Info.bmiHeader.biHeight; ++r) Fn(Buffer + r * stride, bytes);
-}
-
-// Rows of pixels split into three planes (Blue, Green, Red), so that loops
-// over many pixels at once find each channel contiguous.
-void SplitChannels(const uint8_t* Row, int32_t N, uint8_t* B, uint8_t* G, uint8_t* R);
-void JoinChannels(const uint8_t* B, const uint8_t* G, const uint8_t* R, int32_t N, uint8_t* Row);
-
-// Planes of three consecutive buffer rows, each row split once as a walk
-// upwards first needs it: Row(r) for r, r - 1 and r + 1 of the current row.
-class TPlanarRows {
-public:
-    TPlanarRows(const uint8_t* Buffer, ptrdiff_t Stride, int32_t Width)
-        : FBuffer(Buffer), FStride(Stride), FWidth(Width), FPlanes(9 * static_cast<size_t>(Width)) {}
-    // Planes of row Row: Blue at [0], Green at [1], Red at [2].
-    const uint8_t* const* Row(int32_t Row) {
-        const int slot = Row % 3;
-        uint8_t* b = FPlanes.data() + 3 * static_cast<size_t>(slot) * static_cast<size_t>(FWidth);
-        FPointers[slot][0] = b;
-        FPointers[slot][1] = b + FWidth;
-        FPointers[slot][2] = b + 2 * static_cast<size_t>(FWidth);
-        if (FLoaded[slot] != Row) {
-            SplitChannels(FBuffer + Row * FStride, FWidth, b, b + FWidth, b + 2 * static_cast<size_t>(FWidth));
-            FLoaded[slot] = Row;
-        }
-        return FPointers[slot];
-    }
-
-private:
-    const uint8_t* FBuffer;
-    ptrdiff_t FStride;
-    int32_t FWidth;
-    std::vector<uint8_t> FPlanes;
-    int32_t FLoaded[3] = {-1, -1, -1};
-    const uint8_t* FPointers[3][3] = {};
-};
 
 // Pictures with fewer pixels than this stay on the calling thread: starting
 // threads would cost more than it saves.
@@ -184,6 +131,27 @@ void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
     if (failure) std::rethrow_exception(failure);
 }
 
+// Weights of a 3 x 3 kernel in screen order: the top row on screen (the
+// highest buffer rows, kernel Row 2) first, each row from left to right.
+using TScreenRows = int32_t[3][3];
+
+// A 3 x 3 kernel of those weights owned by Owner, anchored in the middle,
+// with Multiplier 1, the given Divisor and Bias 0.
+std::unique_ptr<TGlarionKernel> MakeKernel3(TComponent* Owner, const TScreenRows& Rows, int32_t Divisor);
+
+// P[i] := Table[P[i]] for the N bytes at P.
+void TableRun(uint8_t* P, size_t N, const uint8_t* Table);
+
+// The two factors of a compositing operator, before rounding: each channel
+// becomes A * FactorA + B * FactorB (A this picture, B the other one). The
+// alphas are limited to 0..1 first (NaN counts as 0). IN and OUT have one
+// factor in single precision and FactorB 0; ATOP's are single precision
+// unless premultiplied. Op must be one of the six operators.
+struct TBlendFactors {
+    long double A, B;
+};
+TBlendFactors BlendFactors(TAlphaBlendOp Op, bool Premultiplied, float Alpha, float BitmapAlpha);
+
 // Calls Fn(bytes, count) on runs of channel bytes that together cover every
 // pixel of the buffer and none of the row padding: the whole buffer as one
 // run when rows carry no padding, otherwise one run per row. Large pictures
@@ -207,7 +175,7 @@ void ForEachChannelRun(uint8_t* Buffer, const BITMAPINFO& Info, F&& Fn) {
 template <class F>
 void TGlarion::MapChannels(F Fn) {
     TDirectAccessScope scope(*this);
-    ForEachChannelRun(FBuffer.Data(), FBitmapInfo, Fn);
+    ForEachChannelRun(FWork.Data(), FWork.Info(), Fn);
     scope.Close();
 }
 
