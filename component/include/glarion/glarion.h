@@ -24,7 +24,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include <glarion/platform/classes.h>
 #include <glarion/platform/controls.h>
@@ -218,6 +220,10 @@ private:
 
 // --- the control ---------------------------------------------------------------
 
+// Progress of an operation over the rows of the work buffer (see
+// TGlarion::SetOnProgress).
+using TProgressEvent = std::function<void(int32_t RowsDone, int32_t Rows)>;
+
 class TGlarion : public platform::TGraphicControl {
 public:
     explicit TGlarion(TComponent* AOwner);
@@ -255,6 +261,17 @@ public:
         p[2] = P.Red;
     }
     TScanline ScanLine(int32_t Row) const { return TScanline(FBuffer.Data() + Row * StrideOf(FBitmapInfo)); }
+
+    // Called during every operation of this control, on the thread that
+    // called it: with (0, Rows) before each pass over the rows, with the rows
+    // done as row bands finish, and with (Rows, Rows) after the pass. An
+    // operation of several passes reports each pass afresh. The event may
+    // raise to stop the operation: no further band starts, the exception is
+    // passed on once the bands already running have ended, and the picture is
+    // left part processed, as after any failure. Unset (the default), it
+    // costs nothing; set or not, it never changes a result.
+    const TProgressEvent& OnProgress() const { return FOnProgress; }
+    void SetOnProgress(TProgressEvent Value) { FOnProgress = std::move(Value); }
 
     // The work buffer and its description, read only.
     const uint8_t* Buffer() const { return FBuffer.Data(); }
@@ -363,6 +380,7 @@ private:
     BITMAPINFO FBitmapInfo{};
     std::unique_ptr<TBitmap> FBitmap;
     bool FDirectAccess = false;
+    TProgressEvent FOnProgress;
 };
 
 // Majority comparison of whole pixels: Candidate when Current is strictly
