@@ -1,0 +1,32 @@
+// Checks on a picture file's bytes that run before any decoder: what its
+// header declares, and the bounded walks that refuse hostile structures.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qtbridge::detail {
+
+// What the first bytes of a BMP or PNG file declare: the picture's size and,
+// for an uncompressed BMP, the bytes its pixel rows need.
+struct TDeclared {
+    bool Known = false;
+    int64_t Width = 0, Height = 0;
+    int64_t NeededBytes = 0;  // 0 when not known
+};
+TDeclared ReadDeclaredSize(const uint8_t* Data, size_t Size);
+
+// The reason to refuse a file's structure, or an empty string: a PNG whose
+// chunk walk finds a chunk that is not four ASCII letters, a chunk longer
+// than the rest of the file, or more compressed image data than the picture
+// can need; a JPEG with more than kMaxJpegScans scans.
+std::string CheckStructure(const uint8_t* Data, size_t Size);
+
+bool IsPng(const uint8_t* Data, size_t Size);
+bool IsJpeg(const uint8_t* Data, size_t Size);
+
+// The start-of-scan markers of a JPEG file, counting no further than Limit + 1.
+int CountJpegScans(const uint8_t* Data, size_t Size, int Limit);
+
+}  // namespace qtbridge::detail

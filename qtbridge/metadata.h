@@ -1,0 +1,29 @@
+// EXIF, XMP and IPTC carried between file formats through libexiv2.
+#pragma once
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <glarion/qt/imagefile.h>
+
+namespace qtbridge::detail {
+
+// Fills Info's Exif, Xmp, Iptc and Orientation from a whole file in memory.
+// Returns the library's reason when the blocks could not be read ("" when
+// they could, including when there are none).
+std::string ReadMetadata(const uint8_t* Data, size_t Size, TImageInfo& Info);
+
+// Which of the three blocks Write carries.
+struct TMetadataKinds {
+    bool Exif = false, Xmp = false, Iptc = false;
+    bool Any() const { return Exif || Xmp || Iptc; }
+};
+
+// Writes Info's blocks of the given kinds into the encoded file in File.
+// Returns the library's reason on failure ("" on success).
+std::string WriteMetadata(QByteArray& File, const TImageInfo& Info, TMetadataKinds Kinds);
+
+}  // namespace qtbridge::detail
