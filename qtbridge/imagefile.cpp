@@ -267,10 +267,11 @@ void Decode(QIODevice& Device, const std::string& Name, TBitmap& Bitmap, TImageI
         throw EImageFile(Name, "the picture is " + std::to_string(size.width()) + " x " +
                                    std::to_string(size.height()) + " pixels, more than the limit of " +
                                    std::to_string(MaxPixels));
-    if (!reader.canRead()) throw EImageFile(Name, "not a picture in a known format");
+    if (!reader.canRead())
+        throw EImageFile(Name, capture.Messages().empty()
+                                   ? "not a picture in a known format"
+                                   : "the picture cannot be decoded (" + capture.Messages().front() + ")");
     Info.Format = CanonicalFormat(reader.format().toStdString());
-    const std::set<std::string> multi = {"gif", "tiff", "webp", "ico", "mng"};
-    if (multi.count(Info.Format) != 0) Info.Frames = std::max(1, reader.imageCount());
     // Bound the decoder's own allocation as well, for formats that declare no
     // size up front (megabytes of 32-bit pixels).
     reader.setAllocationLimit(static_cast<int>(std::min<int64_t>(MaxPixels / (1 << 18) + 1, 1 << 30)));
@@ -306,6 +307,10 @@ void Decode(QIODevice& Device, const std::string& Name, TBitmap& Bitmap, TImageI
         throw EImageFile(Name, reason);
     }
     if (capture.SaysTruncated()) throw EImageFile(Name, "the file is truncated");
+    // Counted once the first frame is read, from the start of the file: the
+    // TIFF plugin counts pages from wherever the device stands.
+    const std::set<std::string> multi = {"gif", "tiff", "webp", "ico", "mng"};
+    if (multi.count(Info.Format) != 0 && Device.seek(0)) Info.Frames = std::max(1, reader.imageCount());
     if (tooLarge(image.width(), image.height()))
         throw EImageFile(Name, "the picture is larger than the limit of " + std::to_string(MaxPixels) + " pixels");
     for (const auto& m : capture.Messages()) Notes.push_back("the decoder reported: " + m);

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <tiffio.h>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -212,6 +215,18 @@ thread_local TCapture gCapture;
 
 QtMessageHandler gPrevious = nullptr;
 
+// libtiff, under Qt's TIFF plugin, prints its own errors and warnings on
+// standard error unless given a handler.
+void TiffHandler(const char* Module, const char* Format, va_list Args) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, Format, Args);
+    // Qt opens every TIFF under the name "foo"; the name helps nobody.
+    std::string message = text;
+    if (message.rfind("foo: ", 0) == 0) message.erase(0, 5);
+    const std::string module = Module != nullptr ? Module : "";
+    CaptureMessage(module.empty() ? message : module + ": " + message);
+}
+
 void ImageMessageHandler(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
     if (CaptureMessage(Message.toStdString())) return;
     if (gPrevious != nullptr) {
@@ -257,7 +272,11 @@ namespace qtbridge {
 
 void InstallImageMessageHandler() {
     static std::once_flag once;
-    std::call_once(once, [] { detail::gPrevious = qInstallMessageHandler(detail::ImageMessageHandler); });
+    std::call_once(once, [] {
+        detail::gPrevious = qInstallMessageHandler(detail::ImageMessageHandler);
+        TIFFSetErrorHandler(detail::TiffHandler);
+        TIFFSetWarningHandler(detail::TiffHandler);
+    });
 }
 
 }  // namespace qtbridge

@@ -5,7 +5,7 @@ GLARION_PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick xdg-utils
   clang-14 libclang-rt-14-dev
-  pkgconf libspng-dev libexiv2-dev qt6-image-formats-plugins
+  pkgconf libspng-dev libexiv2-dev libtiff-dev qt6-image-formats-plugins
 )
 # Only the benchmark comparison needs OpenCV.
 GLARION_BENCH_PACKAGES=(libopencv-dev)

@@ -69,12 +69,13 @@ struct TSaveOptions {
     // the default, kDefaultQuality.
     int Quality = -1;
     // PNG: zlib level 0..9 (default kDefaultPngCompression); TIFF: 0 none,
-    // 1 LZW (default kDefaultTiffCompression); -1 the default.
+    // 1 LZW (default kDefaultTiffCompression, none: LZW without a predictor
+    // seldom shrinks a photograph); -1 the default.
     int Compression = -1;
 };
 constexpr int kDefaultQuality = 90;
 constexpr int kDefaultPngCompression = 6;
-constexpr int kDefaultTiffCompression = 1;
+constexpr int kDefaultTiffCompression = 0;
 
 // Loads Path (a name as bytes, never decoded) into Bitmap (one change
 // notification). Palette pictures (1, 4 and 8 bits) load as pf8bit with their
