@@ -14,14 +14,31 @@
 
 namespace cli {
 
-// A command line that cannot be used: exit status 2.
+// A command line that cannot be used: exit status 2. The message is a
+// sentence that names the word at fault ("add=5x: ...").
 class EUsage : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A run that fails in the tool's own words (exit status 1); the message is a
+// sentence the file name is put before.
+class ETool : public platform::Exception {
+    using Exception::Exception;
+};
+
+// Counts of pixels past 64 bits (a side of 2^31 enlarged 2^31 times).
+__extension__ using TUint128 = unsigned __int128;
+
+// N with a comma between groups of three digits: 1,920.
+std::string Grouped(TUint128 N);
+
 struct TToolContext {
     glarion::TGlarion& Glarion;
     int64_t MaxPixels;
+    // The alpha channel carried beside the picture (one byte a pixel, the
+    // picture's size, row 0 the top row), or null. Tokens that keep every
+    // pixel in its place leave it alone; flip mirrors it.
+    std::vector<uint8_t>* Alpha = nullptr;
 };
 
 using TAction = std::function<void(TToolContext&)>;
@@ -32,6 +49,11 @@ struct TTokenSpec {
     std::string Help;   // one line
     // Parses the arguments (empty when there is no '='); throws EUsage.
     std::function<TAction(const std::vector<std::string>& Args, const std::string& Token)> Parse;
+    // The heading --help lists the token under; each Add...Tokens sets it.
+    std::string Family = {};
+    // The token resamples the picture (its pixels leave their places), so an
+    // alpha channel carried beside it cannot follow and is dropped.
+    bool Resamples = false;
 };
 
 using TTokenTable = std::vector<TTokenSpec>;
@@ -44,8 +66,23 @@ void AddPointTokens(TTokenTable& Table);
 void AddFilterTokens(TTokenTable& Table);
 void AddGeometryTokens(TTokenTable& Table);
 
-// Parses one token against the table; throws EUsage naming the token.
-TAction ParseToken(const std::string& Token);
+// A token read from the command line: its text, the table's entry and the
+// bound action.
+struct TParsedToken {
+    std::string Text;
+    const TTokenSpec* Spec;
+    TAction Action;
+};
+
+// Parses one token against the table; throws EUsage naming the token, and
+// for an unknown name the closest known one.
+TParsedToken ParseToken(const std::string& Token);
+
+// The known token name closest to Name (a few edits away at most), or "".
+std::string ClosestTokenName(const std::string& Name);
+
+// Throws EUsage "TOKEN: WHY."
+[[noreturn]] void BadToken(const std::string& Token, const std::string& Why);
 
 // Strict argument readers: the whole text must be the value, in range.
 int64_t ParseInteger(const std::string& Text, int64_t Min, int64_t Max, const std::string& Token);

@@ -28,9 +28,9 @@ TEST_F(Cli, UsageErrorsExitTwoAndNameTheToken) {
     } cases[] = {
         {{}, "expected IN OUT"},
         {{"in.bmp"}, "expected IN OUT"},
-        {{"in.bmp", "out.bmp", "add=5x"}, "bad token 'add=5x': '5x' is not an integer from -32768 to 32767"},
+        {{"in.bmp", "out.bmp", "add=5x"}, "glarion: add=5x: '5x' is not an integer from -32768 to 32767.\n"},
         {{"in.bmp", "out.bmp", "add=32768"}, "'32768' is not an integer"},
-        {{"in.bmp", "out.bmp", "add"}, "bad token 'add': expected 1 argument, got 0"},
+        {{"in.bmp", "out.bmp", "add"}, "glarion: add: expected 1 argument, got 0.\n"},
         {{"in.bmp", "out.bmp", "add=1,2"}, "expected 1 argument, got 2"},
         {{"in.bmp", "out.bmp", "logicaland=256"}, "'256' is not an integer from 0 to 255"},
         {{"in.bmp", "out.bmp", "shiftleft=-1"}, "'-1' is not an integer from 0 to 255"},
@@ -38,9 +38,28 @@ TEST_F(Cli, UsageErrorsExitTwoAndNameTheToken) {
         {{"in.bmp", "out.bmp", "multiply=1e39"}, "out of range"},
         {{"in.bmp", "out.bmp", "subtract=1,backwards"}, "'backwards' is not one of reverse"},
         {{"in.bmp", "out.bmp", "invert=1"}, "expected 0 arguments, got 1"},
-        {{"in.bmp", "out.bmp", "frobnicate"}, "unknown operation 'frobnicate'"},
+        // An unknown name points at the closest known one, when one is close.
+        {{"in.bmp", "out.bmp", "frobnicate"}, "frobnicate: no such operation; 'glarion --help' lists them."},
+        {{"in.bmp", "out.bmp", "sobell=vertical"}, "sobell=vertical: no such operation; did you mean `sobel`?\n"},
+        {{"in.bmp", "out.bmp", "Blur"}, "did you mean `blur`?"},
+        {{"in.bmp", "out.bmp", "eorde=1"}, "did you mean `erode`?"},
+        {{"in.bmp", "out.bmp", "zoom=2"}, "did you mean `zoomin`?"},
+        {{"in.bmp", "out.bmp", "--quality", "80"}, "--quality: options go before IN OUT"},
         {{"--max-pixels", "0", "in.bmp", "out.bmp"}, "'0' is not an integer"},
-        {{"--bogus", "in.bmp", "out.bmp"}, "unknown option '--bogus'"},
+        {{"--bogus", "in.bmp", "out.bmp"}, "glarion: --bogus: no such option"},
+        {{"--quality", "101", "in.bmp", "out.jpg"}, "--quality 101: '101' is not an integer from 0 to 100."},
+        {{"--compression=10", "in.bmp", "out.png"}, "'10' is not an integer from 0 to 9."},
+        {{"--threads", "0", "in.bmp", "out.png"}, "'0' is not an integer from 1 to 1024."},
+        {{"--time-limit", "0", "in.bmp", "out.png"}, "--time-limit 0: expected seconds above 0"},
+        {{"--time-limit", "-1", "in.bmp", "out.png"}, "expected seconds above 0"},
+        {{"--format", "xyz", "in.bmp", "out"}, "--format xyz: this installation cannot write 'xyz'"},
+        {{"--quiet=1", "in.bmp", "out.bmp"}, "--quiet=1: this option takes no value."},
+        {{"in.bmp", "-"}, "-: writing standard output needs --format EXT."},
+        {{"--out-dir", "d", "invert", "a.png"}, "expected TOKEN... -- IN..."},
+        {{"--out-dir", "d", "invert", "--"}, "no input files"},
+        {{"--out-dir", "d", "--", "-"}, "the batch form reads files, not standard input"},
+        {{"--out-dir", "d", "--", "a/x.png", "b/x.png"}, "a/x.png and b/x.png would both write d/x.png."},
+        {{"--out-dir", "d", "--format", "png", "--", "x.jpg", "x.bmp"}, "x.jpg and x.bmp would both write d/x.png."},
     };
     for (const auto& c : cases) {
         const Result r = Tool(c.args);
@@ -99,9 +118,10 @@ TEST_F(Cli, FailuresExitOneAndNeverTouchOut) {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {{Path("missing.bmp"), out, "invert"}, "Cannot read"},
-        {{kPicture1, Path("nodir/x.bmp"), "invert"}, "Cannot write"},
-        {{kPicture1, Path("x.unknownformat"), "invert"}, "unknown picture format"},
+        {{Path("missing.bmp"), out, "invert"}, "glarion: " + Path("missing.bmp") + ": no such file.\n"},
+        {{kPicture1, Path("nodir/x.bmp"), "invert"}, "glarion: " + Path("nodir/x.bmp") + ": No such file or directory.\n"},
+        {{kPicture1, Path("x.unknownformat"), "invert"}, "glarion: " + Path("x.unknownformat") + ": unknown picture format '.unknownformat'"},
+        {{kPicture1, Path("noextension"), "invert"}, "the name has no extension to give the format; use --format EXT."},
         {{"--max-pixels", "1000", kPicture1, out, "invert"}, "more than the limit of 1000"},
     };
     for (const auto& c : cases) {
