@@ -20,7 +20,7 @@
 #include "imagefile_checks.h"
 #include "imagefile_io.h"
 #include "metadata.h"
-#include "pngwriter.h"
+#include "png.h"
 
 namespace qtbridge {
 
@@ -245,10 +245,33 @@ void CheckBytes(const uint8_t* Data, size_t Size, const std::string& Name, TImag
     if (declared.NeededBytes > int64_t(Size)) throw EImageFile(Name, "the file is truncated");
     const std::string structure = detail::CheckStructure(Data, Size);
     if (!structure.empty()) throw EImageFile(Name, structure);
-    if (detail::IsPng(Data, Size) || detail::IsJpeg(Data, Size) || IsTiff(Data, Size) || IsWebp(Data, Size)) {
+    // A PNG's blocks come with its pixels from the PNG reader.
+    if (detail::IsJpeg(Data, Size) || IsTiff(Data, Size) || IsWebp(Data, Size)) {
         const std::string problem = detail::ReadMetadata(Data, Size, Info);
         if (!problem.empty()) Notes.push_back("its EXIF, XMP or IPTC data could not be read (" + problem + ")");
     }
+}
+
+// Puts the decoded picture into Bitmap (pf8bit with its palette, pf32bit for
+// a format with alpha, else pf24bit) with the notes of what was reduced.
+void Install(TBitmap& Bitmap, TSurface S, std::vector<platform::TColor> Palette, bool AlphaFormat,
+             const TImageInfo& Info, std::vector<std::string>& Notes) {
+    if (Info.BitsPerChannel > 8) Notes.push_back(std::to_string(Info.BitsPerChannel) + " bits a channel reduced to 8");
+    if (Info.Frames > 1)
+        Notes.push_back(std::to_string(Info.Frames) + (Info.Format == "tiff" ? " pages" : " frames") +
+                        "; only the first is processed");
+    const auto format = Info.Palette ? platform::pf8bit : (AlphaFormat ? platform::pf32bit : platform::pf24bit);
+    Bitmap.SetImage(std::move(S), format, std::move(Palette));
+}
+
+// Decodes a PNG after CheckBytes.
+void DecodePng(const detail::TPngSource& Source, const std::string& Name, TBitmap& Bitmap, TImageInfo& Info,
+               std::vector<std::string>& Notes) {
+    TSurface s;
+    std::vector<platform::TColor> palette;
+    detail::ReadPng(Source, Name, s, palette, Info);
+    const bool alphaFormat = !Info.Alpha.empty() || !Info.Palette;
+    Install(Bitmap, std::move(s), std::move(palette), alphaFormat && !Info.Alpha.empty(), Info, Notes);
 }
 
 // Decodes the picture Device holds into Bitmap, after CheckBytes.
@@ -327,8 +350,7 @@ void Decode(QIODevice& Device, const std::string& Name, TBitmap& Bitmap, TImageI
     }
     std::vector<platform::TColor> colours;
     const bool palette = IsPaletteFormat(image.format());
-    platform::TPixelFormat format = palette ? platform::pf8bit
-                                            : (image.hasAlphaChannel() ? platform::pf32bit : platform::pf24bit);
+    const bool hasAlpha = image.hasAlphaChannel();
     if (inPlace) {
         image = QImage();  // drop the view before the pixels move
         if (expected == QImage::Format_ARGB32) SplitAlpha(s, Info);
@@ -345,11 +367,7 @@ void Decode(QIODevice& Device, const std::string& Name, TBitmap& Bitmap, TImageI
         }
         image = QImage();
     }
-    if (Info.BitsPerChannel > 8) Notes.push_back(std::to_string(Info.BitsPerChannel) + " bits a channel reduced to 8");
-    if (Info.Frames > 1)
-        Notes.push_back(std::to_string(Info.Frames) + (Info.Format == "tiff" ? " pages" : " frames") +
-                        "; only the first is processed");
-    Bitmap.SetImage(std::move(s), format, std::move(colours));
+    Install(Bitmap, std::move(s), std::move(colours), hasAlpha, Info, Notes);
 }
 
 void LoadFromMemory(const uint8_t* Data, size_t Size, const std::string& Name, TBitmap& Bitmap, TImageInfo& Info,
@@ -357,6 +375,13 @@ void LoadFromMemory(const uint8_t* Data, size_t Size, const std::string& Name, T
     if (Size > static_cast<size_t>(std::numeric_limits<int>::max())) throw EImageFile(Name, "the file is too large");
     detail::TMessageCapture capture;
     CheckBytes(Data, Size, Name, Info, Notes, MaxPixels);
+    if (detail::IsPng(Data, Size)) {
+        detail::TPngSource source;
+        source.Data = Data;
+        source.Size = Size;
+        DecodePng(source, Name, Bitmap, Info, Notes);
+        return;
+    }
     QBuffer buffer;
     buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(Data), static_cast<int>(Size)));
     buffer.open(QIODevice::ReadOnly);
@@ -393,6 +418,7 @@ void LoadBitmapFromFile(const std::string& Path, TBitmap& Bitmap, TImageInfo& In
     std::vector<std::string> notes;
     int64_t size = 0;
     detail::TFd fd = detail::OpenForReading(Path, size);
+    bool png = false;
     {
         // The checks read a mapping of the file, released before decoding so
         // that its pages do not add to the picture's memory.
@@ -406,6 +432,15 @@ void LoadBitmapFromFile(const std::string& Path, TBitmap& Bitmap, TImageInfo& In
         }
         detail::TMessageCapture capture;
         CheckBytes(view.Data(), view.Size(), Path, info, notes, MaxPixels);
+        png = detail::IsPng(view.Data(), view.Size());
+    }
+    if (png) {
+        detail::TPngSource source;
+        source.Fd = fd.Get();
+        DecodePng(source, Path, Bitmap, info, notes);
+        Info = std::move(info);
+        Notes.insert(Notes.end(), notes.begin(), notes.end());
+        return;
     }
     QFile file;
     if (!file.open(fd.Get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
@@ -576,6 +611,7 @@ std::string CheckSaveArguments(const std::string& Name, const std::string& Forma
 
 void SaveBitmapToFile(const std::string& Path, const TBitmap& Bitmap, const TImageInfo& Info,
                       std::vector<std::string>& Notes, const TSaveOptions& Options) {
+    detail::RefuseNonRegular(Path);
     const std::string format =
         CheckSaveArguments(Path, Options.Format.empty() ? Extension(Path) : Options.Format, Bitmap, Options);
     detail::TMessageCapture capture;

@@ -88,21 +88,25 @@ TDeclared ReadDeclaredSize(const uint8_t* D, size_t N) {
     return d;
 }
 
-int CountJpegScans(const uint8_t* D, size_t N, int Limit) {
+int CountJpegScans(const uint8_t* D, size_t N, int Limit, bool* Ended) {
     int scans = 0;
+    if (Ended != nullptr) *Ended = true;  // unless the walk runs out of bytes
     size_t at = 2;
-    while (at + 4 <= N && scans <= Limit) {
+    for (;;) {
+        if (scans > Limit) return scans;
+        if (at + 2 > N) break;
         if (D[at] != 0xFF) return scans;  // not a marker where one must be: the decoder will say
         const uint8_t marker = D[at + 1];
         if (marker == 0xFF) {  // fill byte
             ++at;
             continue;
         }
-        if (marker == 0xD9) break;  // end of image
+        if (marker == 0xD9) return scans;  // end of image
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
             at += 2;
             continue;
         }
+        if (at + 4 > N) break;
         const size_t length = size_t(D[at + 2]) << 8 | D[at + 3];
         at += 2 + length;
         if (marker != 0xDA) continue;
@@ -111,9 +115,12 @@ int CountJpegScans(const uint8_t* D, size_t N, int Limit) {
         // zero or a restart marker.
         while (at < N) {
             const void* ff = std::memchr(D + at, 0xFF, N - at);
-            if (ff == nullptr) return scans;
+            if (ff == nullptr) {
+                at = N;
+                break;
+            }
             at = size_t(static_cast<const uint8_t*>(ff) - D);
-            if (at + 1 >= N) return scans;
+            if (at + 1 >= N) break;
             const uint8_t next = D[at + 1];
             if (next == 0x00 || (next >= 0xD0 && next <= 0xD7) || next == 0xFF) {
                 at += next == 0xFF ? 1 : 2;
@@ -121,16 +128,21 @@ int CountJpegScans(const uint8_t* D, size_t N, int Limit) {
             }
             break;
         }
+        if (at + 1 >= N) break;
     }
+    // The bytes ran out before the end-of-image marker.
+    if (Ended != nullptr) *Ended = false;
     return scans;
 }
 
 std::string CheckStructure(const uint8_t* D, size_t N) {
     if (IsPng(D, N)) return CheckPng(D, N);
     if (IsJpeg(D, N)) {
-        const int scans = CountJpegScans(D, N, kMaxJpegScans);
+        bool ended = true;
+        const int scans = CountJpegScans(D, N, kMaxJpegScans, &ended);
         if (scans > kMaxJpegScans)
             return "it holds more than " + std::to_string(kMaxJpegScans) + " scans, more than any real picture needs";
+        if (!ended) return "the file is truncated";
     }
     return {};
 }

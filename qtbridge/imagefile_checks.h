@@ -20,13 +20,15 @@ TDeclared ReadDeclaredSize(const uint8_t* Data, size_t Size);
 // The reason to refuse a file's structure, or an empty string: a PNG whose
 // chunk walk finds a chunk that is not four ASCII letters, a chunk longer
 // than the rest of the file, or more compressed image data than the picture
-// can need; a JPEG with more than kMaxJpegScans scans.
+// can need; a JPEG with more than kMaxJpegScans scans, or cut before its end.
 std::string CheckStructure(const uint8_t* Data, size_t Size);
 
 bool IsPng(const uint8_t* Data, size_t Size);
 bool IsJpeg(const uint8_t* Data, size_t Size);
 
-// The start-of-scan markers of a JPEG file, counting no further than Limit + 1.
-int CountJpegScans(const uint8_t* Data, size_t Size, int Limit);
+// The start-of-scan markers of a JPEG file, counting no further than Limit +
+// 1. Ended, when given, is false when the bytes end before the end-of-image
+// marker.
+int CountJpegScans(const uint8_t* Data, size_t Size, int Limit, bool* Ended = nullptr);
 
 }  // namespace qtbridge::detail

@@ -68,6 +68,11 @@ TFd OpenForReading(const std::string& Path, int64_t& Size) {
     return TFd(fd.Release());
 }
 
+void RefuseNonRegular(const std::string& Path) {
+    struct stat st {};
+    if (::stat(Path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw EImageFile(Path, FileTypeReason(st.st_mode));
+}
+
 std::vector<uint8_t> ReadAll(int Fd, const std::string& Name) {
     std::vector<uint8_t> bytes;
     size_t used = 0;

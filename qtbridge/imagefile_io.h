@@ -45,6 +45,9 @@ private:
 // naming Path. Size receives the file's length.
 TFd OpenForReading(const std::string& Path, int64_t& Size);
 
+// Raises EImageFile when Path exists and is not a regular file (or a link to one).
+void RefuseNonRegular(const std::string& Path);
+
 // Reads Fd to its end.
 std::vector<uint8_t> ReadAll(int Fd, const std::string& Name);
 

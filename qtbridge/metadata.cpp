@@ -70,6 +70,18 @@ std::string ReadMetadata(const uint8_t* Data, size_t Size, TImageInfo& Info) {
     return {};
 }
 
+int ExifOrientation(const std::vector<uint8_t>& Exif) {
+    Initialise();
+    try {
+        Exiv2::ExifData exif;
+        Exiv2::ExifParser::decode(exif, Exif.data(), static_cast<uint32_t>(Exif.size()));
+        const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+        if (orientation != exif.end() && orientation->count() > 0) return int(orientation->toLong());
+    } catch (const std::exception&) {
+    }
+    return 0;
+}
+
 std::string WriteMetadata(QByteArray& File, const TImageInfo& Info, TMetadataKinds Kinds) {
     Initialise();
     try {

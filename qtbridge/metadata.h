@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <glarion/qt/imagefile.h>
 
@@ -15,6 +16,9 @@ namespace qtbridge::detail {
 // Returns the library's reason when the blocks could not be read ("" when
 // they could, including when there are none).
 std::string ReadMetadata(const uint8_t* Data, size_t Size, TImageInfo& Info);
+
+// The orientation tag of an EXIF block (TIFF structure), 0 when none.
+int ExifOrientation(const std::vector<uint8_t>& Exif);
 
 // Which of the three blocks Write carries.
 struct TMetadataKinds {

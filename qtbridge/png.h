@@ -1,4 +1,5 @@
-// PNG files written through libspng, row by row from the bitmap.
+// PNG files through libspng: read straight into the bitmap's pixels with
+// bounded chunk sizes and no message of its own; written row by row.
 #pragma once
 
 #include <string>
@@ -21,5 +22,18 @@ struct TPngContent {
 // a write error.
 void WritePng(int Fd, const std::string& Name, const platform::TBitmap& Bitmap, const TImageInfo& Info,
               const TPngContent& Content);
+
+// Where a PNG is read from: a descriptor at the file's start, or bytes.
+struct TPngSource {
+    int Fd = -1;
+    const uint8_t* Data = nullptr;
+    size_t Size = 0;
+};
+
+// Decodes the PNG into Surface (pixels 0xFFRRGGBB), Palette (for a palette
+// PNG) and Info (format, alpha, depth, grey, palette, resolution, text, ICC,
+// EXIF, XMP). Raises EImageFile naming Name.
+void ReadPng(const TPngSource& Source, const std::string& Name, platform::TSurface& Surface,
+             std::vector<platform::TColor>& Palette, TImageInfo& Info);
 
 }  // namespace qtbridge::detail
