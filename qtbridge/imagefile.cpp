@@ -416,6 +416,17 @@ void LoadBitmapFromFile(const std::string& Path, TBitmap& Bitmap, TImageInfo& In
                         int64_t MaxPixels) {
     TImageInfo info;
     std::vector<std::string> notes;
+    if (Path.rfind(":/", 0) == 0) {
+        // A resource compiled into the program, which only Qt can open.
+        QFile resource(QString::fromStdString(Path));
+        if (!resource.open(QIODevice::ReadOnly)) throw EImageFile(Path, "no such file");
+        const QByteArray bytes = resource.readAll();
+        LoadFromMemory(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), Path, Bitmap, info,
+                       notes, MaxPixels);
+        Info = std::move(info);
+        Notes.insert(Notes.end(), notes.begin(), notes.end());
+        return;
+    }
     int64_t size = 0;
     detail::TFd fd = detail::OpenForReading(Path, size);
     bool png = false;

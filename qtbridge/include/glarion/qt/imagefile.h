@@ -77,7 +77,8 @@ constexpr int kDefaultQuality = 90;
 constexpr int kDefaultPngCompression = 6;
 constexpr int kDefaultTiffCompression = 0;
 
-// Loads Path (a name as bytes, never decoded) into Bitmap (one change
+// Loads Path (a name as bytes, never decoded; one beginning ":/" is one of
+// the program's Qt resources) into Bitmap (one change
 // notification). Palette pictures (1, 4 and 8 bits) load as pf8bit with their
 // palette, others as pf24bit or pf32bit (with alpha). The size the file
 // declares is checked against MaxPixels, and against the 2^31 - 1 bytes of a
