@@ -67,7 +67,8 @@ std::string ProcessPicture(const std::string& In, const std::string& Out, const 
                 }
                 Run.Deadline.Check();
             });
-        TToolContext context{control, Run.Options.MaxPixels, info.Alpha.empty() ? nullptr : &info.Alpha};
+        TToolContext context{control, Run.Options.MaxPixels, info.Alpha.empty() ? nullptr : &info.Alpha,
+                             [&Run](const std::string& File, const std::string& Note) { Run.Report.Note(File, Note); }};
         for (size_t i = 0; i < Run.Tokens.size(); ++i) {
             const TParsedToken& token = Run.Tokens[i];
             step = token.Text;

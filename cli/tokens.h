@@ -39,6 +39,9 @@ struct TToolContext {
     // picture's size, row 0 the top row), or null. Tokens that keep every
     // pixel in its place leave it alone; flip mirrors it.
     std::vector<uint8_t>* Alpha = nullptr;
+    // Hears the notes of pictures a token reads (alphablend's FILE), with
+    // the file's name; may be empty.
+    std::function<void(const std::string& File, const std::string& Note)> Note = {};
 };
 
 using TAction = std::function<void(TToolContext&)>;

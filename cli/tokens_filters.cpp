@@ -51,7 +51,11 @@ TAction ParseAlphaBlend(const std::vector<std::string>& Args, const std::string&
     const bool premultiplied = Args.size() == 5 && (ParseChoice(Args[4], {"premultiplied"}, Token), true);
     return [=](TToolContext& C) {
         platform::TBitmap other;
-        qtbridge::LoadBitmapFromFile(file, other, C.MaxPixels);
+        qtbridge::TImageInfo info;
+        std::vector<std::string> notes;
+        qtbridge::LoadBitmapFromFile(file, other, info, notes, C.MaxPixels);
+        if (C.Note)
+            for (const auto& n : notes) C.Note(file, n);
         C.Glarion.AlphaBlend(&other, op, alpha, bitmapAlpha, premultiplied);
     };
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include <glarion/glarion.h>
 #include <glarion/qt/imagefile.h>
+#include "tokens.h"
 #include "tool.h"
 #include <glarion/version.h>
 
@@ -69,13 +71,25 @@ TEST_F(Cli, UsageErrorsExitTwoAndNameTheToken) {
     }
 }
 
-TEST_F(Cli, HelpListsEveryTokenAndVersionPrints) {
+TEST_F(Cli, HelpFitsEightyColumnsAndListsEveryToken) {
     const Result help = Tool({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* usage : {"invert", "square", "add=V", "subtract=V[,reverse]", "multiply=F", "logicaland=M",
-                              "logicalor=M", "logicalxor=M", "shiftleft=N", "shiftright=N", "--max-pixels N"})
-        EXPECT_NE(help.out.find(usage), std::string::npos) << usage;
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) {
+        // Columns are characters: continuation bytes of UTF-8 take none.
+        const auto columns = std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        EXPECT_LE(columns, 80) << line;
+    }
+    for (const auto& t : cli::Tokens()) EXPECT_NE(help.out.find("  " + t.Usage), std::string::npos) << t.Usage;
+    for (const char* part : {"Usage: glarion", " Point operations:\n", " Morphology:\n", "--max-pixels N",
+                             "--time-limit S", "(default 90)", "Exit status: 0", "Examples:\n"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    // Options may come in any order before the words; -h is --help.
+    EXPECT_EQ(Tool({"--quiet", "-h"}).out, help.out);
     EXPECT_EQ(Tool({"--version"}).out, "glarion " GLARION_VERSION_STRING "\n");
+    const Result formats = Tool({"--list-formats"});
+    EXPECT_EQ(formats.status, 0);
+    EXPECT_NE(formats.out.find("\npng        yes    yes\n"), std::string::npos) << formats.out;
 }
 
 TEST_F(Cli, AppliesTokensInOrderAndWritesTheWorkBufferBytes) {
