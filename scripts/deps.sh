@@ -7,8 +7,9 @@ GLARION_PACKAGES=(
   clang-14 libclang-rt-14-dev
   pkgconf libspng-dev libexiv2-dev libtiff-dev qt6-image-formats-plugins
 )
-# Only the benchmark comparison needs OpenCV.
-GLARION_BENCH_PACKAGES=(libopencv-dev)
+# The benchmark comparison needs OpenCV; the tool's benchmark runs vips beside it
+# (ImageMagick is in the list above).
+GLARION_BENCH_PACKAGES=(libopencv-dev libvips-tools)
 
 # Installs whichever of the given packages are missing (sudo when not root).
 glarion_install() {
