@@ -42,9 +42,29 @@ void PutLE32(std::vector<uint8_t>& B, size_t At, uint32_t V) {
     for (int k = 0; k < 4; ++k) B[At + size_t(k)] = uint8_t(V >> (8 * k));
 }
 
-// The file: a 14-byte file header, a 40-byte info header, the pixel rows.
-// The resolution fields take the picture's when known, else 72 dots an inch.
-std::vector<uint8_t> EncodeBmp24(const TBitmap& Bitmap, int DotsPerMeterX = 0, int DotsPerMeterY = 0) {
+// The 14-byte file header and the 40-byte info header of a 24-bit BMP. The
+// resolution fields take the picture's when known, else 72 dots an inch.
+std::vector<uint8_t> BmpHeaders(int32_t Width, int32_t Height, size_t ImageBytes, int DotsPerMeterX,
+                                int DotsPerMeterY) {
+    const size_t offset = 14 + 40;
+    std::vector<uint8_t> file(offset, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    PutLE32(file, 2, static_cast<uint32_t>(offset + ImageBytes));
+    PutLE32(file, 10, static_cast<uint32_t>(offset));
+    PutLE32(file, 14, 40);
+    PutLE32(file, 18, static_cast<uint32_t>(Width));
+    PutLE32(file, 22, static_cast<uint32_t>(Height));
+    PutLE16(file, 26, 1);
+    PutLE16(file, 28, 24);
+    PutLE32(file, 34, static_cast<uint32_t>(ImageBytes));
+    const bool known = DotsPerMeterX > 0 && DotsPerMeterY > 0;
+    PutLE32(file, 38, known ? uint32_t(DotsPerMeterX) : 2835);
+    PutLE32(file, 42, known ? uint32_t(DotsPerMeterY) : 2835);
+    return file;
+}
+
+platform::BITMAPINFO Dib24Info(const TBitmap& Bitmap) {
     platform::BITMAPINFO info{};
     auto& h = info.bmiHeader;
     h.biSize = 40;
@@ -52,26 +72,49 @@ std::vector<uint8_t> EncodeBmp24(const TBitmap& Bitmap, int DotsPerMeterX = 0, i
     h.biHeight = Bitmap.Height();
     h.biPlanes = 1;
     h.biBitCount = 24;
+    return info;
+}
+
+// The whole file in memory: the headers, then the rows as GetDIBits gives them.
+std::vector<uint8_t> EncodeBmp24(const TBitmap& Bitmap) {
+    platform::BITMAPINFO info = Dib24Info(Bitmap);
+    const auto& h = info.bmiHeader;
     const size_t imageBytes = static_cast<size_t>(platform::DibStride(h)) * static_cast<size_t>(h.biHeight);
-    const size_t offset = 14 + 40;
-    std::vector<uint8_t> file(offset + imageBytes, 0);
+    std::vector<uint8_t> file = BmpHeaders(h.biWidth, h.biHeight, imageBytes, 0, 0);
+    const size_t offset = file.size();
+    file.resize(offset + imageBytes);
     if (platform::GetDIBits(&Bitmap, 0, static_cast<uint32_t>(h.biHeight), file.data() + offset, &info,
                             platform::DIB_RGB_COLORS) != h.biHeight)
         throw EImageFile("Cannot encode the picture.");
-    file[0] = 'B';
-    file[1] = 'M';
-    PutLE32(file, 2, static_cast<uint32_t>(file.size()));
-    PutLE32(file, 10, static_cast<uint32_t>(offset));
-    PutLE32(file, 14, 40);
-    PutLE32(file, 18, static_cast<uint32_t>(h.biWidth));
-    PutLE32(file, 22, static_cast<uint32_t>(h.biHeight));
-    PutLE16(file, 26, 1);
-    PutLE16(file, 28, 24);
-    PutLE32(file, 34, static_cast<uint32_t>(imageBytes));
-    const bool known = DotsPerMeterX > 0 && DotsPerMeterY > 0;
-    PutLE32(file, 38, known ? uint32_t(DotsPerMeterX) : 2835);
-    PutLE32(file, 42, known ? uint32_t(DotsPerMeterY) : 2835);
     return file;
+}
+
+// The same file written to Fd a band of rows at a time, so that no second
+// picture is made: rows bottom-up, B, G, R, each padded to 4 bytes.
+void WriteBmp24(int Fd, const std::string& Name, const TBitmap& Bitmap, int DotsPerMeterX, int DotsPerMeterY) {
+    const platform::BITMAPINFO info = Dib24Info(Bitmap);
+    const size_t stride = static_cast<size_t>(platform::DibStride(info.bmiHeader));
+    const TSurface& s = Bitmap.Surface();
+    const std::vector<uint8_t> headers =
+        BmpHeaders(s.Width, s.Height, stride * size_t(s.Height), DotsPerMeterX, DotsPerMeterY);
+    const auto fail = [&] { throw EImageFile(Name, detail::SystemError(errno)); };
+    if (!detail::WriteAll(Fd, headers.data(), headers.size())) fail();
+    const size_t band = std::max<size_t>(1, (size_t(1) << 20) / stride);
+    std::vector<uint8_t> rows(band * stride, 0);
+    for (int32_t r = 0; r < s.Height;) {
+        const int32_t n = int32_t(std::min<size_t>(band, size_t(s.Height - r)));
+        for (int32_t i = 0; i < n; ++i) {
+            const uint32_t* in = &s.Pixels[size_t(s.Height - 1 - (r + i)) * size_t(s.Width)];
+            uint8_t* out = rows.data() + size_t(i) * stride;
+            for (int32_t x = 0; x < s.Width; ++x) {
+                out[3 * x] = uint8_t(in[x]);
+                out[3 * x + 1] = uint8_t(in[x] >> 8);
+                out[3 * x + 2] = uint8_t(in[x] >> 16);
+            }
+        }
+        if (!detail::WriteAll(Fd, rows.data(), size_t(n) * stride)) fail();
+        r += n;
+    }
 }
 
 std::string Lower(std::string S) {
@@ -521,8 +564,7 @@ void Encode(int Fd, const std::string& Name, const std::string& Format, const TB
     if (!dropped.empty()) Notes.push_back(upper + " cannot hold " + JoinList(dropped) + "; dropped");
 
     if (Format == "bmp") {
-        const std::vector<uint8_t> bytes = EncodeBmp24(Bitmap, Info.DotsPerMeterX, Info.DotsPerMeterY);
-        if (!detail::WriteAll(Fd, bytes.data(), bytes.size())) throw EImageFile(Name, detail::SystemError(errno));
+        WriteBmp24(Fd, Name, Bitmap, Info.DotsPerMeterX, Info.DotsPerMeterY);
         return;
     }
     if (Format == "png") {

@@ -1,6 +1,7 @@
 #include "png.h"
 
 #include <spng.h>
+#include <zlib.h>
 
 #include <unistd.h>
 
@@ -67,11 +68,18 @@ void WritePng(int Fd, const std::string& Name, const platform::TBitmap& Bitmap, 
     ihdr.color_type = uint8_t(Content.Grey ? (alpha ? SPNG_COLOR_TYPE_GRAYSCALE_ALPHA : SPNG_COLOR_TYPE_GRAYSCALE)
                                            : (alpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR));
     check(spng_set_ihdr(ctx.get(), &ihdr));
-    check(spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, Content.Level));
-    // One filter for every row: the adaptive choice costs a pass per filter
-    // and gains little on photographs; no filter when not compressing.
+    // Levels 1 and 2 deflate with run-length matches only: on photographs
+    // they are three to five times faster than deflate's level 6 and no
+    // larger. Level 1 filters every row with "up", level 2 picks the filter
+    // per row (a pass per filter, a few per cent smaller). Levels 3 to 9 are
+    // deflate's own, with per-row filters: slower, smallest for drawings.
+    const int level = Content.Level;
+    check(spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, level <= 2 ? std::min(level, 1) * 6 : level));
+    check(spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, level <= 2 ? Z_RLE : Z_FILTERED));
     check(spng_set_option(ctx.get(), SPNG_FILTER_CHOICE,
-                          Content.Level == 0 ? SPNG_FILTER_CHOICE_NONE : SPNG_FILTER_CHOICE_UP));
+                          level == 0   ? SPNG_FILTER_CHOICE_NONE
+                          : level == 1 ? SPNG_FILTER_CHOICE_UP
+                                       : SPNG_FILTER_CHOICE_ALL));
 
     if (Info.DotsPerMeterX > 0 && Info.DotsPerMeterY > 0) {
         spng_phys phys{uint32_t(Info.DotsPerMeterX), uint32_t(Info.DotsPerMeterY), 1};
@@ -199,21 +207,25 @@ void ReadPng(const TPngSource& Source, const std::string& Name, platform::TSurfa
 
     S.Width = w;
     S.Height = h;
-    std::vector<uint8_t> alpha(n);
+    std::vector<uint8_t> alpha;
     if (ihdr.bit_depth != 16) {
         // Decoded in place: four bytes R, G, B, A a pixel fill the bitmap's
         // 32-bit pixels exactly, then each is reordered where it lies.
         S.Pixels.resize(n);
         check(spng_decode_image(ctx.get(), S.Pixels.data(), n * 4, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS));
+        // The alpha plane is made only when a pixel is not opaque.
         auto* bytes = reinterpret_cast<const uint8_t*>(S.Pixels.data());
+        const bool opaque = std::all_of(S.Pixels.begin(), S.Pixels.end(), [](uint32_t P) { return (P >> 24) == 0xFF; });
+        if (!opaque) alpha.resize(n);
         for (size_t i = 0; i < n; ++i) {
             const uint8_t* p = bytes + 4 * i;
             const uint8_t r = p[0], g = p[1], b = p[2];
-            alpha[i] = p[3];
+            if (!opaque) alpha[i] = p[3];
             S.Pixels[i] = 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
         }
     } else {
         S.Pixels.resize(n);
+        alpha.resize(n);
         const auto put = [&](size_t Row, const uint16_t* In) {
             for (int32_t x = 0; x < w; ++x, In += 4) {
                 const size_t i = Row * size_t(w) + size_t(x);
@@ -240,7 +252,7 @@ void ReadPng(const TPngSource& Source, const std::string& Name, platform::TSurfa
             for (int32_t y = 0; y < h; ++y) put(size_t(y), all.data() + size_t(y) * size_t(w) * 4);
         }
     }
-    if (std::all_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a == 255; })) alpha.clear();
+    if (std::all_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a == 255; })) alpha = {};
     Info.Alpha = std::move(alpha);
 
     if (Info.Palette) {

@@ -5,7 +5,7 @@ GLARION_PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick xdg-utils
   clang-14 libclang-rt-14-dev
-  pkgconf libspng-dev libexiv2-dev libtiff-dev qt6-image-formats-plugins
+  pkgconf zlib1g-dev libspng-dev libexiv2-dev libtiff-dev qt6-image-formats-plugins
 )
 # The benchmark comparison needs OpenCV; the tool's benchmark runs vips beside it
 # (ImageMagick is in the list above).

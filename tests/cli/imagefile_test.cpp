@@ -383,3 +383,19 @@ TEST(ImageFileSideData, FormatsComeFromTheInstallation) {
     EXPECT_TRUE(qtbridge::CanWriteFormat("JPG"));
     EXPECT_FALSE(qtbridge::CanWriteFormat("xyz"));
 }
+
+TEST(ImageFile, WrittenBmpIsTheExactDumpOfTheBuffer) {
+    // Odd widths pad their rows; a band of rows at a time must give the same bytes.
+    for (const int w : {1, 2, 3, 5, 997}) {
+        SCOPED_TRACE(w);
+        platform::TBitmap b;
+        b.SetSize(w, 7);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < w; ++x) b.Canvas().SetPixels(x, y, platform::RGB(uint8_t(x), uint8_t(y * 30), uint8_t(x ^ y)));
+        const std::string out = Write("dump.bmp", {});
+        qtbridge::SaveBitmapToFile(out, b);
+        std::ifstream f(out, std::ios::binary);
+        const std::vector<uint8_t> written{std::istreambuf_iterator<char>(f), {}};
+        EXPECT_EQ(written, qtbridge::EncodeBitmapAsBmp(b));
+    }
+}

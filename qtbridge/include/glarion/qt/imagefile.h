@@ -68,13 +68,15 @@ struct TSaveOptions {
     // 0..100 for JPEG and WebP (and other formats that take a quality); -1 is
     // the default, kDefaultQuality.
     int Quality = -1;
-    // PNG: zlib level 0..9 (default kDefaultPngCompression); TIFF: 0 none,
+    // PNG: 0 none; 1 fast run-length (the default, kDefaultPngCompression);
+    // 2 run-length with a filter chosen per row; 3..9 deflate's levels, slower,
+    // smallest for drawings and screenshots. TIFF: 0 none,
     // 1 LZW (default kDefaultTiffCompression, none: LZW without a predictor
     // seldom shrinks a photograph); -1 the default.
     int Compression = -1;
 };
 constexpr int kDefaultQuality = 90;
-constexpr int kDefaultPngCompression = 6;
+constexpr int kDefaultPngCompression = 1;
 constexpr int kDefaultTiffCompression = 0;
 
 // Loads Path (a name as bytes, never decoded; one beginning ":/" is one of
