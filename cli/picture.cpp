@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <memory>
 #include <new>
 
 #include <glarion/glarion.h>
@@ -44,19 +43,18 @@ std::string ProcessPicture(const std::string& In, const std::string& Out, const 
     std::string step;  // the token at work, for messages
     try {
         Run.Deadline.Check();
-        auto picture = std::make_unique<platform::TBitmap>();
+        // Loaded straight into the control's bitmap, whose change notification
+        // reads the work buffer: no second copy of the picture.
+        glarion::TGlarion control(nullptr);
         qtbridge::TImageInfo info;
         std::vector<std::string> notes;
         if (In == "-")
-            qtbridge::LoadBitmapFromDescriptor(0, *picture, info, notes, Run.Options.MaxPixels);
+            qtbridge::LoadBitmapFromDescriptor(0, *control.Bitmap(), info, notes, Run.Options.MaxPixels);
         else
-            qtbridge::LoadBitmapFromFile(In, *picture, info, notes, Run.Options.MaxPixels);
+            qtbridge::LoadBitmapFromFile(In, *control.Bitmap(), info, notes, Run.Options.MaxPixels);
         for (const auto& n : notes) Run.Report.Note(In, n);
         notes.clear();
 
-        glarion::TGlarion control(nullptr);
-        control.SetBitmap(picture.get());
-        picture.reset();  // the control holds its own copy
         // The progress event: the share of rows for the progress line, and the
         // time limit's check, which stops a pass at its next band.
         if (Progress || Run.Deadline.Set())
