@@ -6,6 +6,7 @@ GLARION_PACKAGES=(
   xvfb xauth x11-apps imagemagick xdg-utils
   clang-14 libclang-rt-14-dev
   pkgconf zlib1g-dev libspng-dev libexiv2-dev libtiff-dev qt6-image-formats-plugins
+  pybind11-dev python3-dev python3-numpy python3-pytest
 )
 # The benchmark comparison needs OpenCV; the tool's benchmark runs vips beside it
 # (ImageMagick is in the list above).
