@@ -10,21 +10,6 @@ namespace cli {
 
 namespace {
 
-using glarion::TGlarion;
-
-constexpr int64_t kIntMin = INT32_MIN;
-constexpr int64_t kIntMax = INT32_MAX;
-
-// A token with one 32-bit count that calls Op.
-TTokenSpec Count(std::string Name, std::string Help, void (TGlarion::*Op)(int32_t)) {
-    return {Name, Name + "=N", std::move(Help),
-            [Op](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
-                ExpectArgs(Args, 1, 1, Token);
-                const auto n = static_cast<int32_t>(ParseInteger(Args[0], kIntMin, kIntMax, Token));
-                return [Op, n](TToolContext& C) { (C.Glarion.*Op)(n); };
-            }};
-}
-
 // Refuses ZoomIn(Order) when it would give more than MaxPixels pixels,
 // saying how many it would make.
 void CheckZoomLimit(const TGlarion& G, int32_t Order, int64_t MaxPixels, const std::string& Token) {
@@ -70,7 +55,7 @@ void AddGeometryTokens(TTokenTable& Table) {
                      "enlarges N times with interpolation (N <= 1 does nothing; over --max-pixels fails)",
                      [](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
                          ExpectArgs(Args, 1, 1, Token);
-                         const auto n = static_cast<int32_t>(ParseInteger(Args[0], kIntMin, kIntMax, Token));
+                         const int32_t n = ParseInt32(Args[0], Token);
                          return [n, Token](TToolContext& C) {
                              CheckZoomLimit(C.Glarion, n, C.MaxPixels, Token);
                              C.Glarion.ZoomIn(n);
@@ -84,11 +69,7 @@ void AddGeometryTokens(TTokenTable& Table) {
     Table.push_back(Count("dilate", "N passes of the 3 x 3 majority maximum (N <= 0: none)", &TGlarion::Dilate));
     Table.push_back(Count("opening", "erode=N, then dilate=N", &TGlarion::Opening));
     Table.push_back(Count("closing", "dilate=N, then erode=N", &TGlarion::Closing));
-    Table.push_back({"median", "median", "3 x 3 majority median; the one-pixel frame becomes black",
-                     [](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
-                         ExpectArgs(Args, 0, 0, Token);
-                         return [](TToolContext& C) { C.Glarion.Median(); };
-                     }});
+    Table.push_back(Plain("median", "3 x 3 majority median; the one-pixel frame becomes black", &TGlarion::Median));
     Table.push_back(Count("mosaic",
                           "blocks of 2^N pixels; last column and row kept (N < 0, N >= 32, or a "
                           "reduction under 2 pixels: unchanged)",

@@ -24,19 +24,18 @@ GLARION_VECTOR_CLONES void JoinChannels(const uint8_t* __restrict B, const uint8
     }
 }
 
-TPixelBlock PassBlock(size_t Size, const BITMAPINFO& Info, bool Zeroed) {
-    TPixelBlock block = TPixelBlock::Allocate(Size, Zeroed);
-    if (Zeroed) return block;
-    const ptrdiff_t stride = StrideOf(Info);
-    const ptrdiff_t bytes = 3 * static_cast<ptrdiff_t>(Info.bmiHeader.biWidth);
-    const int32_t h = Info.bmiHeader.biHeight;
-    uint8_t* p = block.Data();
+TWorkBuffer PassBuffer(const TWorkBuffer& Source, bool Zeroed) {
+    TWorkBuffer result = TWorkBuffer::Allocate(Source.Info(), Source.Size(), Zeroed);
+    if (Zeroed) return result;
+    const ptrdiff_t stride = result.Stride();
+    const ptrdiff_t bytes = 3 * static_cast<ptrdiff_t>(result.Width());
+    const int32_t h = result.Height();
     if (stride > bytes)
-        for (int32_t r = 0; r < h; ++r) std::memset(p + r * stride + bytes, 0, static_cast<size_t>(stride - bytes));
-    const auto size = static_cast<ptrdiff_t>(Size);
+        for (int32_t r = 0; r < h; ++r) std::memset(result.Row(r) + bytes, 0, static_cast<size_t>(stride - bytes));
+    const auto size = static_cast<ptrdiff_t>(result.Size());
     const ptrdiff_t used = std::min<ptrdiff_t>(stride * h, size);
-    std::memset(p + used, 0, static_cast<size_t>(size - used));
-    return block;
+    std::memset(result.Data() + used, 0, static_cast<size_t>(size - used));
+    return result;
 }
 
 }  // namespace glarion

@@ -94,10 +94,10 @@ void NeighbourhoodPass(const uint8_t* Src, uint8_t* Dst, const BITMAPINFO& Info,
     });
 }
 
-// A block for the result of one pass over a buffer of Size bytes: zeroed
-// for a black frame; otherwise only the row padding and any bytes past the
-// last row are cleared, since every pixel is written.
-TPixelBlock PassBlock(size_t Size, const BITMAPINFO& Info, bool Zeroed);
+// A buffer like Source for the result of one pass: zeroed for a black
+// frame; otherwise only the row padding and any bytes past the last row are
+// cleared, since every pixel is written.
+TWorkBuffer PassBuffer(const TWorkBuffer& Source, bool Zeroed);
 
 // Passes of NeighbourhoodPass over the work buffer, each result installed
 // as the next pass's source, inside one operation bracket.
@@ -105,11 +105,9 @@ template <class FRow, class FEdge>
 void TGlarion::NeighbourhoodPasses(int32_t Passes, FRow Row, FEdge Edge) {
     TDirectAccessScope scope(*this);
     for (int32_t i = 0; i < Passes; ++i) {
-        TPixelBlock block = PassBlock(static_cast<size_t>(FBufferSize), FBitmapInfo,
-                                      std::is_same_v<FEdge, TBlackFrame>);
-        const uint8_t* src = FBuffer.Data();
-        NeighbourhoodPass(src, block.Data(), FBitmapInfo, Row, Edge);
-        InstallBuffer(block);
+        TWorkBuffer result = PassBuffer(FWork, std::is_same_v<FEdge, TBlackFrame>);
+        NeighbourhoodPass(FWork.Data(), result.Data(), FWork.Info(), Row, Edge);
+        InstallBuffer(result);
     }
     scope.Close();
 }

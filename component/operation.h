@@ -3,8 +3,10 @@
 
 #include <atomic>
 #include <exception>
+#include <memory>
 
 #include <glarion/glarion.h>
+#include "pixel.h"
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -110,18 +112,6 @@ private:
 #define GLARION_VECTOR_CLONES
 #endif
 
-// P is strictly greater than Q in at least two of the three channels.
-inline bool MajorityGreater(TRGBPixel P, TRGBPixel Q) {
-    return int(P.Blue > Q.Blue) + int(P.Green > Q.Green) + int(P.Red > Q.Red) >= 2;
-}
-
-inline TRGBPixel LoadPixel(const uint8_t* P) { return {P[0], P[1], P[2]}; }
-inline void StorePixel(uint8_t* P, TRGBPixel V) {
-    P[0] = V.Blue;
-    P[1] = V.Green;
-    P[2] = V.Red;
-}
-
 // Calls F(row, bytes) for every row of a 24-bit buffer from row 0 up, with the
 // row's pixel bytes (3 * biWidth, the padding excluded).
 template <class F>
@@ -192,6 +182,27 @@ void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
     if (progress) (*progress)(Rows, Rows);
 }
 
+// Weights of a 3 x 3 kernel in screen order: the top row on screen (the
+// highest buffer rows, kernel Row 2) first, each row from left to right.
+using TScreenRows = int32_t[3][3];
+
+// A 3 x 3 kernel of those weights owned by Owner, anchored in the middle,
+// with Multiplier 1, the given Divisor and Bias 0.
+std::unique_ptr<TGlarionKernel> MakeKernel3(TComponent* Owner, const TScreenRows& Rows, int32_t Divisor);
+
+// P[i] := Table[P[i]] for the N bytes at P.
+void TableRun(uint8_t* P, size_t N, const uint8_t* Table);
+
+// The two factors of a compositing operator, before rounding: each channel
+// becomes A * FactorA + B * FactorB (A this picture, B the other one). The
+// alphas are limited to 0..1 first (NaN counts as 0). IN and OUT have one
+// factor in single precision and FactorB 0; ATOP's are single precision
+// unless premultiplied. Op must be one of the six operators.
+struct TBlendFactors {
+    long double A, B;
+};
+TBlendFactors BlendFactors(TAlphaBlendOp Op, bool Premultiplied, float Alpha, float BitmapAlpha);
+
 // Calls Fn(bytes, count) on runs of channel bytes that together cover every
 // pixel of the buffer and none of the row padding: the whole buffer as one
 // run when rows carry no padding, otherwise one run per row. Large pictures
@@ -215,7 +226,7 @@ void ForEachChannelRun(uint8_t* Buffer, const BITMAPINFO& Info, F&& Fn) {
 template <class F>
 void TGlarion::MapChannels(F Fn) {
     TDirectAccessScope scope(*this);
-    ForEachChannelRun(FBuffer.Data(), FBitmapInfo, Fn);
+    ForEachChannelRun(FWork.Data(), FWork.Info(), Fn);
     scope.Close();
 }
 

@@ -204,11 +204,7 @@ TEST_F(FastPaths, DibConversionsMatchThePixelDefinition) {
         auto b = RandomBitmap(w, h, seed++);
         BITMAPINFO info{};
         auto& hd = info.bmiHeader;
-        hd.biSize = 40;
-        hd.biWidth = w;
-        hd.biHeight = h;
-        hd.biPlanes = 1;
-        hd.biBitCount = 24;
+        platform::FillDib24Header(hd, w, h);
         const auto stride = static_cast<size_t>(platform::DibStride(hd));
         std::vector<uint8_t> buf(stride * h + 16, 0x5C);  // guard bytes after the image
         ASSERT_EQ(platform::GetDIBits(b.get(), 0, h, buf.data(), &info, platform::DIB_RGB_COLORS), h);
@@ -280,18 +276,7 @@ TEST_F(FastPaths, KernelsMatchTheReferenceCorrelation) {
                 TGlarion g(nullptr);
                 g.SetBitmap(b.get());
                 const TPicture in = PictureOf(g);
-                auto kernel = std::make_unique<TGlarionKernel>(&g);
-                kernel->SetWidth(k.KW);
-                kernel->SetHeight(k.KH);
-                for (int32_t row = 0; row < k.KH; ++row)
-                    for (int32_t col = 0; col < k.KW; ++col)
-                        kernel->SetValues(col, row, k.Weights[static_cast<size_t>(col + row * k.KW)]);
-                kernel->SetCenterX(k.CX);
-                kernel->SetCenterY(k.CY);
-                kernel->SetMultiplier(k.Multiplier);
-                kernel->SetDivisor(k.Divisor);
-                kernel->SetBias(k.Bias);
-                g.ApplyKernel(kernel.get());
+                g.ApplyKernel(MakeKernel(k, &g).get());
                 ASSERT_EQ(PixelsOf(g), RefCorrelate(in, k).Px)
                     << size.W << "x" << size.H << " kernel " << k.KW << "x" << k.KH << " divisor " << k.Divisor
                     << " bias " << k.Bias << ", " << threads << " threads";

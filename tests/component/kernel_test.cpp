@@ -17,21 +17,6 @@ namespace {
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 
-// A kernel built from the reference description, owned by Owner.
-std::unique_ptr<TGlarionKernel> MakeKernel(const TRefKernel& K, TComponent* Owner = nullptr) {
-    auto k = std::make_unique<TGlarionKernel>(Owner);
-    k->SetWidth(K.KW);
-    k->SetHeight(K.KH);
-    for (int32_t row = 0; row < K.KH; ++row)
-        for (int32_t col = 0; col < K.KW; ++col) k->SetValues(col, row, K.Weights[static_cast<size_t>(col + row * K.KW)]);
-    k->SetCenterX(K.CX);
-    k->SetCenterY(K.CY);
-    k->SetMultiplier(K.Multiplier);
-    k->SetDivisor(K.Divisor);
-    k->SetBias(K.Bias);
-    return k;
-}
-
 // A 3 x 3 kernel with one weight w at (Col, Row).
 TRefKernel Single(int32_t Col, int32_t Row, int32_t CX, int32_t CY) {
     TRefKernel k{3, 3, CX, CY, 1, 1, 0, std::vector<int32_t>(9, 0)};
