@@ -66,12 +66,7 @@ std::vector<uint8_t> BmpHeaders(int32_t Width, int32_t Height, size_t ImageBytes
 
 platform::BITMAPINFO Dib24Info(const TBitmap& Bitmap) {
     platform::BITMAPINFO info{};
-    auto& h = info.bmiHeader;
-    h.biSize = 40;
-    h.biWidth = Bitmap.Width();
-    h.biHeight = Bitmap.Height();
-    h.biPlanes = 1;
-    h.biBitCount = 24;
+    platform::FillDib24Header(info.bmiHeader, Bitmap.Width(), Bitmap.Height());
     return info;
 }
 
@@ -277,7 +272,7 @@ bool CarriedApart(const QString& Key) {
 // What runs on a file's bytes before any decoder: the declared size, the
 // structure walks and the metadata blocks.
 void CheckBytes(const uint8_t* Data, size_t Size, const std::string& Name, TImageInfo& Info,
-                std::vector<std::string>& Notes, int64_t MaxPixels) {
+                std::vector<std::string>& Notes, int64_t MaxPixels, detail::TRelease Release = nullptr) {
     const detail::TDeclared declared = detail::ReadDeclaredSize(Data, Size);
     int64_t bytes = 0;
     if (declared.Known && (!platform::Dib24Size(declared.Width, declared.Height, bytes) ||
@@ -286,7 +281,7 @@ void CheckBytes(const uint8_t* Data, size_t Size, const std::string& Name, TImag
                                    std::to_string(declared.Height) + " pixels, more than the limit of " +
                                    std::to_string(MaxPixels));
     if (declared.NeededBytes > int64_t(Size)) throw EImageFile(Name, "the file is truncated");
-    const std::string structure = detail::CheckStructure(Data, Size);
+    const std::string structure = detail::CheckStructure(Data, Size, Release);
     if (!structure.empty()) throw EImageFile(Name, structure);
     // A PNG's blocks come with its pixels from the PNG reader.
     if (detail::IsJpeg(Data, Size) || IsTiff(Data, Size) || IsWebp(Data, Size)) {
@@ -485,7 +480,7 @@ void LoadBitmapFromFile(const std::string& Path, TBitmap& Bitmap, TImageInfo& In
             return;
         }
         detail::TMessageCapture capture;
-        CheckBytes(view.Data(), view.Size(), Path, info, notes, MaxPixels);
+        CheckBytes(view.Data(), view.Size(), Path, info, notes, MaxPixels, detail::TMapping::Release);
         png = detail::IsPng(view.Data(), view.Size());
     }
     if (png) {

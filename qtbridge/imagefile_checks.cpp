@@ -16,6 +16,30 @@ uint32_t LE(const uint8_t* B, int Bytes) {
 }
 uint32_t BE32(const uint8_t* B) { return uint32_t(B[0]) << 24 | uint32_t(B[1]) << 16 | uint32_t(B[2]) << 8 | B[3]; }
 
+// Tells Release of the bytes before At in steps of 32 MiB.
+class TWindow {
+public:
+    TWindow(const uint8_t* Data, TRelease Release) : FData(Data), FRelease(Release) {}
+    void Passed(size_t At) {
+        constexpr size_t kStep = size_t(32) << 20;
+        if (FRelease == nullptr || At < FDone + kStep) return;
+        const size_t upto = At / kStep * kStep;
+        FRelease(FData + FDone, upto - FDone);
+        FDone = upto;
+    }
+
+private:
+    const uint8_t* FData;
+    TRelease FRelease;
+    size_t FDone = 0;
+};
+
+// Real pictures hold a few dozen chunks below this size (text, times,
+// palettes) and image data in larger ones; a walk over millions of tiny
+// chunks costs the decoder seconds.
+constexpr int kMaxSmallPngChunks = 100000;
+constexpr uint32_t kSmallPngChunk = 256;
+
 bool Letter(uint8_t C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); }
 
 // The bytes of filtered image data a PNG of this header can need, with room
@@ -34,14 +58,19 @@ int64_t PngRawBytes(const uint8_t* Ihdr) {
 // blocks add 5 bytes in 65,535, so anything far beyond the raw size is not a
 // picture but a decompression bomb (a 1 x 1 header over megabytes of deflated
 // zeros that the decoder would inflate to its end).
-std::string CheckPng(const uint8_t* D, size_t N) {
+std::string CheckPng(const uint8_t* D, size_t N, TRelease Release) {
     int64_t raw = 0, idat = 0;
+    int small = 0;
+    TWindow window(D, Release);
     for (size_t at = 8; at + 12 <= N;) {
+        window.Passed(at);
         const uint32_t length = BE32(D + at);
         const uint8_t* type = D + at + 4;
         if (!Letter(type[0]) || !Letter(type[1]) || !Letter(type[2]) || !Letter(type[3]) || length > INT32_MAX)
             return "the file is damaged";
         if (length > N - at - 12) return "the file is truncated";
+        if (length < kSmallPngChunk && ++small > kMaxSmallPngChunks)
+            return "it holds more than " + std::to_string(kMaxSmallPngChunks) + " small chunks, more than any real picture";
         if (std::memcmp(type, "IHDR", 4) == 0 && length >= 13) raw = PngRawBytes(D + at + 8);
         if (std::memcmp(type, "IDAT", 4) == 0) {
             idat += length;
@@ -88,8 +117,9 @@ TDeclared ReadDeclaredSize(const uint8_t* D, size_t N) {
     return d;
 }
 
-int CountJpegScans(const uint8_t* D, size_t N, int Limit, bool* Ended) {
+int CountJpegScans(const uint8_t* D, size_t N, int Limit, bool* Ended, TRelease Release) {
     int scans = 0;
+    TWindow window(D, Release);
     if (Ended != nullptr) *Ended = true;  // unless the walk runs out of bytes
     size_t at = 2;
     for (;;) {
@@ -114,6 +144,7 @@ int CountJpegScans(const uint8_t* D, size_t N, int Limit, bool* Ended) {
         // Entropy-coded data runs to the next marker that is not a stuffed
         // zero or a restart marker.
         while (at < N) {
+            window.Passed(at);
             const void* ff = std::memchr(D + at, 0xFF, N - at);
             if (ff == nullptr) {
                 at = N;
@@ -135,11 +166,11 @@ int CountJpegScans(const uint8_t* D, size_t N, int Limit, bool* Ended) {
     return scans;
 }
 
-std::string CheckStructure(const uint8_t* D, size_t N) {
-    if (IsPng(D, N)) return CheckPng(D, N);
+std::string CheckStructure(const uint8_t* D, size_t N, TRelease Release) {
+    if (IsPng(D, N)) return CheckPng(D, N, Release);
     if (IsJpeg(D, N)) {
         bool ended = true;
-        const int scans = CountJpegScans(D, N, kMaxJpegScans, &ended);
+        const int scans = CountJpegScans(D, N, kMaxJpegScans, &ended, Release);
         if (scans > kMaxJpegScans)
             return "it holds more than " + std::to_string(kMaxJpegScans) + " scans, more than any real picture needs";
         if (!ended) return "the file is truncated";

@@ -20,8 +20,13 @@ TDeclared ReadDeclaredSize(const uint8_t* Data, size_t Size);
 // The reason to refuse a file's structure, or an empty string: a PNG whose
 // chunk walk finds a chunk that is not four ASCII letters, a chunk longer
 // than the rest of the file, or more compressed image data than the picture
-// can need; a JPEG with more than kMaxJpegScans scans, or cut before its end.
-std::string CheckStructure(const uint8_t* Data, size_t Size);
+// can need, or more small chunks than any picture has; a JPEG with more than
+// kMaxJpegScans scans, or cut before its end.
+// Release, when given, is told of each stretch of Data the walk has passed
+// (a mapped file gives its pages back, so that a walk over a large file does
+// not hold it all in memory).
+using TRelease = void (*)(const uint8_t* Data, size_t Size);
+std::string CheckStructure(const uint8_t* Data, size_t Size, TRelease Release = nullptr);
 
 bool IsPng(const uint8_t* Data, size_t Size);
 bool IsJpeg(const uint8_t* Data, size_t Size);
@@ -29,6 +34,6 @@ bool IsJpeg(const uint8_t* Data, size_t Size);
 // The start-of-scan markers of a JPEG file, counting no further than Limit +
 // 1. Ended, when given, is false when the bytes end before the end-of-image
 // marker.
-int CountJpegScans(const uint8_t* Data, size_t Size, int Limit, bool* Ended = nullptr);
+int CountJpegScans(const uint8_t* Data, size_t Size, int Limit, bool* Ended = nullptr, TRelease Release = nullptr);
 
 }  // namespace qtbridge::detail

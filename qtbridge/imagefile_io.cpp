@@ -35,6 +35,12 @@ TMapping::TMapping(int Fd, size_t Size) {
     FSize = Size;
 }
 
+void TMapping::Release(const uint8_t* Data, size_t Size) {
+    const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (uintptr_t(Data) + page - 1) / page * page, to = (uintptr_t(Data) + Size) / page * page;
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 TMapping::~TMapping() {
     if (FData != nullptr) ::munmap(const_cast<uint8_t*>(FData), FSize);
 }

@@ -34,6 +34,9 @@ public:
     ~TMapping();
     const uint8_t* Data() const { return FData; }
     size_t Size() const { return FSize; }
+    // Gives back the memory of pages wholly inside [Data, Data + Size) of a
+    // mapping; they are read again from the file if touched.
+    static void Release(const uint8_t* Data, size_t Size);
 
 private:
     const uint8_t* FData = nullptr;

@@ -163,6 +163,13 @@ TEST_F(ImageFiles, HostileStructuresAreRefusedBeforeDecoding) {
         {"inflate-bomb.png",
          PngHeader(1, 1) + PngChunk("IDAT", zeros.toStdString()) + PngChunk("IEND", ""),
          "far more image data"},
+        {"many-small-chunks.png",
+         [] {
+             std::string chunks;
+             for (int i = 0; i < 100001; ++i) chunks += PngChunk("tiMe", "");
+             return PngHeader(16, 16) + chunks + PngChunk("IEND", "");
+         }(),
+         "small chunks"},
         {"chunk-past-end.png", png.substr(0, 33) + BE32(1000) + "tEXt" + std::string(100, 'a'), "the file is truncated"},
         {"truncated.jpg", jpg.substr(0, jpg.size() * 2 / 3), "the file is truncated"},
         {"empty.png", "", "not a picture in a known format"},
