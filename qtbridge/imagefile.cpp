@@ -630,12 +630,16 @@ void Encode(int Fd, const std::string& Name, const std::string& Format, const TB
         if (!direct.Flush()) throw EImageFile(Name, detail::SystemError(direct.Error()));
         return;
     }
-    QByteArray file = buffer.buffer();
+    const QByteArray file = buffer.buffer();
     buffer.close();
     buffer.setData(QByteArray());
     if (meta.Any()) {
-        const std::string problem = detail::WriteMetadata(file, Info, meta);
-        if (!problem.empty()) Notes.push_back("the EXIF, XMP or IPTC data could not be written (" + problem + ")");
+        bool written = false;
+        int error = 0;
+        const std::string problem = detail::WriteWithMetadata(Fd, file, Info, meta, written, error);
+        if (error != 0) throw EImageFile(Name, detail::SystemError(error));
+        if (written) return;
+        Notes.push_back("the EXIF, XMP or IPTC data could not be written (" + problem + ")");
     }
     if (!detail::WriteAll(Fd, file.constData(), size_t(file.size()))) throw EImageFile(Name, detail::SystemError(errno));
 }

@@ -82,8 +82,11 @@ int ExifOrientation(const std::vector<uint8_t>& Exif) {
     return 0;
 }
 
-std::string WriteMetadata(QByteArray& File, const TImageInfo& Info, TMetadataKinds Kinds) {
+std::string WriteWithMetadata(int Fd, const QByteArray& File, const TImageInfo& Info, TMetadataKinds Kinds,
+                              bool& Written, int& Errno) {
     Initialise();
+    Written = false;
+    Errno = 0;
     try {
         auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(File.constData()),
                                                static_cast<long>(File.size()));
@@ -104,14 +107,17 @@ std::string WriteMetadata(QByteArray& File, const TImageInfo& Info, TMetadataKin
             image->setIptcData(iptc);
         }
         image->writeMetadata();
+        // The rewritten file lies in the library's memory: written from there.
         Exiv2::BasicIo& io = image->io();
-        if (io.open() != 0) return "the written file could not be read back";
-        const long size = static_cast<long>(io.size());
-        const Exiv2::DataBuf bytes = io.read(size);
+        if (io.open() != 0) return "the rewritten file could not be read back";
+        const size_t size = io.size();
+        const Exiv2::byte* bytes = io.mmap(false);
+        Written = true;
+        if (!WriteAll(Fd, bytes, size)) Errno = errno;
+        io.munmap();
         io.close();
-        if (bytes.size_ != size) return "the written file could not be read back";
-        File = QByteArray(reinterpret_cast<const char*>(bytes.pData_), static_cast<int>(bytes.size_));
     } catch (const std::exception& e) {
+        if (Written) return {};
         return e.what();
     }
     return {};

@@ -26,8 +26,11 @@ struct TMetadataKinds {
     bool Any() const { return Exif || Xmp || Iptc; }
 };
 
-// Writes Info's blocks of the given kinds into the encoded file in File.
-// Returns the library's reason on failure ("" on success).
-std::string WriteMetadata(QByteArray& File, const TImageInfo& Info, TMetadataKinds Kinds);
+// Writes the encoded file in File to Fd with Info's blocks of the given
+// kinds added. Returns the library's reason when it could not add them ("",
+// and the file written, on success); Written tells whether anything reached
+// Fd, and Errno the system's error when writing failed.
+std::string WriteWithMetadata(int Fd, const QByteArray& File, const TImageInfo& Info, TMetadataKinds Kinds,
+                              bool& Written, int& Errno);
 
 }  // namespace qtbridge::detail
