@@ -177,16 +177,13 @@ bool AllGrey(const TSurface& S) {
     return true;
 }
 
-// 16 bits to 8, rounded to nearest.
-constexpr uint8_t Round16(uint16_t V) { return uint8_t((uint32_t(V) * 255 + 32767) / 65535); }
-
 bool IsPaletteFormat(QImage::Format F) {
     return F == QImage::Format_Indexed8 || F == QImage::Format_Mono || F == QImage::Format_MonoLSB;
 }
 
 // The picture of any Qt format as the bitmap's pixels, its alpha plane
-// (empty when opaque) and what it was.
-void Convert(const QImage& Image, TSurface& S, TImageInfo& Info) {
+// (empty when opaque), its palette and what it was.
+void Convert(const QImage& Image, TSurface& S, TImageInfo& Info, std::vector<platform::TColor>& Palette) {
     const int w = Image.width(), h = Image.height();
     S.Width = w;
     S.Height = h;
@@ -203,7 +200,7 @@ void Convert(const QImage& Image, TSurface& S, TImageInfo& Info) {
         for (int y = 0; y < h; ++y) {
             const auto* line = reinterpret_cast<const uint16_t*>(Image.constScanLine(y));
             uint32_t* out = S.Pixels.data() + size_t(y) * size_t(w);
-            for (int x = 0; x < w; ++x) out[x] = 0xFF000000u | 0x010101u * Round16(line[x]);
+            for (int x = 0; x < w; ++x) out[x] = 0xFF000000u | 0x010101u * detail::Round16(line[x]);
         }
     } else if (f == QImage::Format_Grayscale8) {
         for (int y = 0; y < h; ++y) {
@@ -219,9 +216,9 @@ void Convert(const QImage& Image, TSurface& S, TImageInfo& Info) {
             uint32_t* out = S.Pixels.data() + size_t(y) * size_t(w);
             for (int x = 0; x < w; ++x) {
                 const QRgba64 p = line[x];
-                out[x] = 0xFF000000u | uint32_t(Round16(p.red())) << 16 | uint32_t(Round16(p.green())) << 8 |
-                         Round16(p.blue());
-                if (hasAlpha) alpha[size_t(y) * size_t(w) + size_t(x)] = Round16(p.alpha());
+                out[x] = 0xFF000000u | uint32_t(detail::Round16(p.red())) << 16 | uint32_t(detail::Round16(p.green())) << 8 |
+                         detail::Round16(p.blue());
+                if (hasAlpha) alpha[size_t(y) * size_t(w) + size_t(x)] = detail::Round16(p.alpha());
             }
         }
     } else {
@@ -239,6 +236,14 @@ void Convert(const QImage& Image, TSurface& S, TImageInfo& Info) {
     }
     if (hasAlpha && std::all_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a == 255; })) alpha.clear();
     Info.Alpha = std::move(alpha);
+    if (IsPaletteFormat(f)) {
+        Info.Palette = true;
+        Info.Grey = true;
+        for (QRgb c : Image.colorTable()) {
+            Palette.push_back(platform::RGB(uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))));
+            Info.Grey = Info.Grey && qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
+        }
+    }
 }
 
 // Splits the alpha plane out of ARGB32 pixels decoded in place.
@@ -269,17 +274,24 @@ bool CarriedApart(const QString& Key) {
     return Key == "XML:com.adobe.xmp" || Key.startsWith("Raw profile type");
 }
 
+bool TooLarge(int64_t W, int64_t H, int64_t MaxPixels) {
+    int64_t bytes = 0;
+    // Dib24Size first: it bounds both sides, so that W * H cannot overflow.
+    return !platform::Dib24Size(W, H, bytes) || W * H > MaxPixels;
+}
+
+[[noreturn]] void RefuseSize(const std::string& Name, int64_t W, int64_t H, int64_t MaxPixels) {
+    throw EImageFile(Name, "the picture is " + std::to_string(W) + " x " + std::to_string(H) +
+                               " pixels, more than the limit of " + std::to_string(MaxPixels));
+}
+
 // What runs on a file's bytes before any decoder: the declared size, the
 // structure walks and the metadata blocks.
 void CheckBytes(const uint8_t* Data, size_t Size, const std::string& Name, TImageInfo& Info,
                 std::vector<std::string>& Notes, int64_t MaxPixels, detail::TRelease Release = nullptr) {
     const detail::TDeclared declared = detail::ReadDeclaredSize(Data, Size);
-    int64_t bytes = 0;
-    if (declared.Known && (!platform::Dib24Size(declared.Width, declared.Height, bytes) ||
-                           declared.Width * declared.Height > MaxPixels))
-        throw EImageFile(Name, "the picture is " + std::to_string(declared.Width) + " x " +
-                                   std::to_string(declared.Height) + " pixels, more than the limit of " +
-                                   std::to_string(MaxPixels));
+    if (declared.Known && TooLarge(declared.Width, declared.Height, MaxPixels))
+        RefuseSize(Name, declared.Width, declared.Height, MaxPixels);
     if (declared.NeededBytes > int64_t(Size)) throw EImageFile(Name, "the file is truncated");
     const std::string structure = detail::CheckStructure(Data, Size, Release);
     if (!structure.empty()) throw EImageFile(Name, structure);
@@ -315,19 +327,12 @@ void DecodePng(const detail::TPngSource& Source, const std::string& Name, TBitma
 // Decodes the picture Device holds into Bitmap, after CheckBytes.
 void Decode(QIODevice& Device, const std::string& Name, TBitmap& Bitmap, TImageInfo& Info,
             std::vector<std::string>& Notes, int64_t MaxPixels) {
-    int64_t bytes = 0;
-    const auto tooLarge = [&](int64_t W, int64_t H) {
-        // Dib24Size first: it bounds both sides, so that W * H cannot overflow.
-        return !platform::Dib24Size(W, H, bytes) || W * H > MaxPixels;
-    };
     detail::TMessageCapture capture;
     QImageReader reader(&Device);
     reader.setAutoTransform(false);
     const QSize size = reader.size();
-    if (size.isValid() && tooLarge(size.width(), size.height()))
-        throw EImageFile(Name, "the picture is " + std::to_string(size.width()) + " x " +
-                                   std::to_string(size.height()) + " pixels, more than the limit of " +
-                                   std::to_string(MaxPixels));
+    if (size.isValid() && TooLarge(size.width(), size.height(), MaxPixels))
+        RefuseSize(Name, size.width(), size.height(), MaxPixels);
     if (!reader.canRead())
         throw EImageFile(Name, capture.Messages().empty()
                                    ? "not a picture in a known format"
@@ -372,7 +377,7 @@ void Decode(QIODevice& Device, const std::string& Name, TBitmap& Bitmap, TImageI
     // TIFF plugin counts pages from wherever the device stands.
     const std::set<std::string> multi = {"gif", "tiff", "webp", "ico", "mng"};
     if (multi.count(Info.Format) != 0 && Device.seek(0)) Info.Frames = std::max(1, reader.imageCount());
-    if (tooLarge(image.width(), image.height()))
+    if (TooLarge(image.width(), image.height(), MaxPixels))
         throw EImageFile(Name, "the picture is larger than the limit of " + std::to_string(MaxPixels) + " pixels");
     for (const auto& m : capture.Messages()) Notes.push_back("the decoder reported: " + m);
 
@@ -387,22 +392,12 @@ void Decode(QIODevice& Device, const std::string& Name, TBitmap& Bitmap, TImageI
         Info.Icc.assign(icc.begin(), icc.end());
     }
     std::vector<platform::TColor> colours;
-    const bool palette = IsPaletteFormat(image.format());
     const bool hasAlpha = image.hasAlphaChannel();
     if (inPlace) {
         image = QImage();  // drop the view before the pixels move
         if (expected == QImage::Format_ARGB32) SplitAlpha(s, Info);
     } else {
-        Convert(image, s, Info);
-        if (palette) {
-            Info.Palette = true;
-            bool grey = true;
-            for (QRgb c : image.colorTable()) {
-                colours.push_back(platform::RGB(uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))));
-                grey = grey && qRed(c) == qGreen(c) && qGreen(c) == qBlue(c);
-            }
-            Info.Grey = grey;
-        }
+        Convert(image, s, Info, colours);
         image = QImage();
     }
     Install(Bitmap, std::move(s), std::move(colours), hasAlpha, Info, Notes);
@@ -431,12 +426,10 @@ void LoadFromMemory(const uint8_t* Data, size_t Size, const std::string& Name, T
 void FromQImage(const QImage& Image, TBitmap& Bitmap) {
     TSurface s;
     TImageInfo info;
-    Convert(Image, s, info);
-    const bool palette = IsPaletteFormat(Image.format());
     std::vector<platform::TColor> colours;
-    if (palette)
-        for (QRgb c : Image.colorTable()) colours.push_back(platform::RGB(uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))));
-    const auto format = palette ? platform::pf8bit : (Image.hasAlphaChannel() ? platform::pf32bit : platform::pf24bit);
+    Convert(Image, s, info, colours);
+    const auto format = info.Palette ? platform::pf8bit
+                                     : (Image.hasAlphaChannel() ? platform::pf32bit : platform::pf24bit);
     Bitmap.SetImage(std::move(s), format, std::move(colours));
 }
 

@@ -41,6 +41,11 @@ void Initialise() {
     });
 }
 
+int OrientationOf(const Exiv2::ExifData& Exif) {
+    const auto orientation = Exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+    return orientation != Exif.end() && orientation->count() > 0 ? int(orientation->toLong()) : 0;
+}
+
 }  // namespace
 
 std::string ReadMetadata(const uint8_t* Data, size_t Size, TImageInfo& Info) {
@@ -56,8 +61,7 @@ std::string ReadMetadata(const uint8_t* Data, size_t Size, TImageInfo& Info) {
                                                                                           : image->byteOrder(),
                                       exif);
             Info.Exif.assign(blob.begin(), blob.end());
-            const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-            if (orientation != exif.end() && orientation->count() > 0) Info.Orientation = int(orientation->toLong());
+            Info.Orientation = OrientationOf(exif);
         }
         if (!image->xmpPacket().empty()) Info.Xmp = image->xmpPacket();
         if (!image->iptcData().empty()) {
@@ -75,8 +79,7 @@ int ExifOrientation(const std::vector<uint8_t>& Exif) {
     try {
         Exiv2::ExifData exif;
         Exiv2::ExifParser::decode(exif, Exif.data(), static_cast<uint32_t>(Exif.size()));
-        const auto orientation = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
-        if (orientation != exif.end() && orientation->count() > 0) return int(orientation->toLong());
+        return OrientationOf(exif);
     } catch (const std::exception&) {
     }
     return 0;

@@ -85,30 +85,17 @@ void WritePng(int Fd, const std::string& Name, const platform::TBitmap& Bitmap, 
         spng_phys phys{uint32_t(Info.DotsPerMeterX), uint32_t(Info.DotsPerMeterY), 1};
         check(spng_set_phys(ctx.get(), &phys));
     }
-    std::vector<std::string> values;  // libspng keeps pointers until encoding
-    std::vector<spng_text> text;
-    values.reserve(Info.Text.size() + 1);
-    for (const auto& [key, value] : Info.Text) {
-        spng_text t{};
-        CopyKey(t.keyword, key);
-        values.push_back(value);
-        t.type = SPNG_ITXT;
-        t.length = values.back().size();
-        t.text = values.back().data();
-        t.language_tag = const_cast<char*>("");
-        t.translated_keyword = const_cast<char*>("");
-        text.push_back(t);
-    }
-    if (!Info.Xmp.empty()) {
-        spng_text t{};
-        CopyKey(t.keyword, "XML:com.adobe.xmp");
-        values.push_back(Info.Xmp);
-        t.type = SPNG_ITXT;
-        t.length = values.back().size();
-        t.text = values.back().data();
-        t.language_tag = const_cast<char*>("");
-        t.translated_keyword = const_cast<char*>("");
-        text.push_back(t);
+    // Text chunks as iTXt (UTF-8), the XMP packet under its registered key.
+    std::vector<std::pair<std::string, std::string>> entries = Info.Text;
+    if (!Info.Xmp.empty()) entries.emplace_back("XML:com.adobe.xmp", Info.Xmp);
+    std::vector<spng_text> text(entries.size());  // libspng keeps the pointers until encoding
+    for (size_t i = 0; i < entries.size(); ++i) {
+        CopyKey(text[i].keyword, entries[i].first);
+        text[i].type = SPNG_ITXT;
+        text[i].length = entries[i].second.size();
+        text[i].text = entries[i].second.data();
+        text[i].language_tag = const_cast<char*>("");
+        text[i].translated_keyword = const_cast<char*>("");
     }
     if (!text.empty()) check(spng_set_text(ctx.get(), text.data(), uint32_t(text.size())));
     std::vector<char> icc(Info.Icc.begin(), Info.Icc.end());
@@ -169,8 +156,6 @@ int ReadSource(spng_ctx*, void* User, void* Out, size_t Length) {
     }
     return 0;
 }
-
-constexpr uint8_t Round16(uint16_t V) { return uint8_t((uint32_t(V) * 255 + 32767) / 65535); }
 
 }  // namespace
 

@@ -23,6 +23,9 @@ struct TPngContent {
 void WritePng(int Fd, const std::string& Name, const platform::TBitmap& Bitmap, const TImageInfo& Info,
               const TPngContent& Content);
 
+// 16 bits a channel to 8, rounded to nearest.
+constexpr uint8_t Round16(uint16_t V) { return uint8_t((uint32_t(V) * 255 + 32767) / 65535); }
+
 // Where a PNG is read from: a descriptor at the file's start, or bytes.
 struct TPngSource {
     int Fd = -1;
