@@ -383,8 +383,14 @@ void Decode(QIODevice& Device, const std::string& Name, TBitmap& Bitmap, TImageI
 
     Info.Width = image.width();
     Info.Height = image.height();
-    Info.DotsPerMeterX = image.dotsPerMeterX();
-    Info.DotsPerMeterY = image.dotsPerMeterY();
+    // Qt gives every picture a resolution, its default (100 dots an inch)
+    // when the file states none; only a stated one is kept.
+    static const int defaultX = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterX();
+    static const int defaultY = QImage(1, 1, QImage::Format_RGB32).dotsPerMeterY();
+    if (Holds(Info.Format).Resolution && (image.dotsPerMeterX() != defaultX || image.dotsPerMeterY() != defaultY)) {
+        Info.DotsPerMeterX = image.dotsPerMeterX();
+        Info.DotsPerMeterY = image.dotsPerMeterY();
+    }
     for (const QString& key : image.textKeys())
         if (!CarriedApart(key)) Info.Text.emplace_back(key.toStdString(), image.text(key).toStdString());
     if (image.colorSpace().isValid()) {
@@ -532,7 +538,7 @@ void Encode(int Fd, const std::string& Name, const std::string& Format, const TB
             std::vector<std::string>& Notes, const TSaveOptions& Options) {
     const TSurface& s = Bitmap.Surface();
     const THolds holds = Holds(Format);
-    const std::string upper = Upper(Format);
+    const std::string upper = Format == "webp" ? "WebP" : Upper(Format);
 
     // What is carried, and a note for what is not.
     const bool alphaFits = Info.Alpha.size() == s.Pixels.size() && !Info.Alpha.empty();
