@@ -233,7 +233,11 @@ TEST(ImageFileSideData, EachInputKindLoadsWithWhatItHeldAndItsNote) {
              EXPECT_EQ(L.Bitmap.Canvas().Pixels(0, 0), platform::RGB(0, 0, 255));
          },
          nullptr},
-        {"frames.gif", TwoFrameGif(), [](const TLoaded& L) { EXPECT_EQ(L.Info.Frames, 2); },
+        {"frames.gif", TwoFrameGif(),
+         [](const TLoaded& L) {
+             EXPECT_EQ(L.Info.Frames, 2);
+             EXPECT_EQ(L.Info.DotsPerMeterX, 0) << "GIF states no resolution; Qt's default is not one";
+         },
          "2 frames; only the first is processed"},
         {"meta.png", Bytes(meta, "png"),
          [](const TLoaded& L) {
