@@ -7,6 +7,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -427,6 +430,35 @@ void LoadFromMemory(const uint8_t* Data, size_t Size, const std::string& Name, T
     Decode(buffer, Name, Bitmap, Info, Notes, MaxPixels);
 }
 
+// Loads the regular file open on Fd (at its start, Size bytes long).
+void LoadFromRegularFile(int Fd, int64_t Size, const std::string& Name, TBitmap& Bitmap, TImageInfo& Info,
+                         std::vector<std::string>& Notes, int64_t MaxPixels) {
+    bool png = false;
+    {
+        // The checks read a mapping of the file, released before decoding so
+        // that its pages do not add to the picture's memory.
+        detail::TMapping view(Fd, size_t(Size));
+        if (view.Data() == nullptr && Size > 0) {
+            const std::vector<uint8_t> bytes = detail::ReadAll(Fd, Name);
+            LoadFromMemory(bytes.data(), bytes.size(), Name, Bitmap, Info, Notes, MaxPixels);
+            return;
+        }
+        detail::TMessageCapture capture;
+        CheckBytes(view.Data(), view.Size(), Name, Info, Notes, MaxPixels, detail::TMapping::Release);
+        png = detail::IsPng(view.Data(), view.Size());
+    }
+    if (png) {
+        detail::TPngSource source;
+        source.Fd = Fd;
+        DecodePng(source, Name, Bitmap, Info, Notes);
+        return;
+    }
+    QFile file;
+    if (!file.open(Fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        throw EImageFile(Name, file.errorString().toStdString());
+    Decode(file, Name, Bitmap, Info, Notes, MaxPixels);
+}
+
 }  // namespace
 
 void FromQImage(const QImage& Image, TBitmap& Bitmap) {
@@ -465,35 +497,8 @@ void LoadBitmapFromFile(const std::string& Path, TBitmap& Bitmap, TImageInfo& In
         return;
     }
     int64_t size = 0;
-    detail::TFd fd = detail::OpenForReading(Path, size);
-    bool png = false;
-    {
-        // The checks read a mapping of the file, released before decoding so
-        // that its pages do not add to the picture's memory.
-        detail::TMapping view(fd.Get(), size_t(size));
-        if (view.Data() == nullptr && size > 0) {
-            const std::vector<uint8_t> bytes = detail::ReadAll(fd.Get(), Path);
-            LoadFromMemory(bytes.data(), bytes.size(), Path, Bitmap, info, notes, MaxPixels);
-            Info = std::move(info);
-            Notes.insert(Notes.end(), notes.begin(), notes.end());
-            return;
-        }
-        detail::TMessageCapture capture;
-        CheckBytes(view.Data(), view.Size(), Path, info, notes, MaxPixels, detail::TMapping::Release);
-        png = detail::IsPng(view.Data(), view.Size());
-    }
-    if (png) {
-        detail::TPngSource source;
-        source.Fd = fd.Get();
-        DecodePng(source, Path, Bitmap, info, notes);
-        Info = std::move(info);
-        Notes.insert(Notes.end(), notes.begin(), notes.end());
-        return;
-    }
-    QFile file;
-    if (!file.open(fd.Get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        throw EImageFile(Path, file.errorString().toStdString());
-    Decode(file, Path, Bitmap, info, notes, MaxPixels);
+    const detail::TFd fd = detail::OpenForReading(Path, size);
+    LoadFromRegularFile(fd.Get(), size, Path, Bitmap, info, notes, MaxPixels);
     Info = std::move(info);
     Notes.insert(Notes.end(), notes.begin(), notes.end());
 }
@@ -521,6 +526,17 @@ void LoadBitmapFromBytes(const void* Data, size_t Size, TBitmap& Bitmap, int64_t
 
 void LoadBitmapFromDescriptor(int Fd, TBitmap& Bitmap, TImageInfo& Info, std::vector<std::string>& Notes,
                               int64_t MaxPixels, const std::string& Name) {
+    // A regular file (standard input redirected from one) is read like one:
+    // mapped for the checks, never held whole in memory.
+    struct stat st {};
+    if (::fstat(Fd, &st) == 0 && S_ISREG(st.st_mode) && ::lseek(Fd, 0, SEEK_CUR) == 0) {
+        TImageInfo info;
+        std::vector<std::string> notes;
+        LoadFromRegularFile(Fd, st.st_size, Name, Bitmap, info, notes, MaxPixels);
+        Info = std::move(info);
+        Notes.insert(Notes.end(), notes.begin(), notes.end());
+        return;
+    }
     const std::vector<uint8_t> bytes = detail::ReadAll(Fd, Name);
     if (bytes.empty()) throw EImageFile(Name, "the input is empty");
     LoadBitmapFromBytes(bytes.data(), bytes.size(), Bitmap, Info, Notes, MaxPixels, Name);

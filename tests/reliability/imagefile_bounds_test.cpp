@@ -270,6 +270,13 @@ TEST_F(ImageFiles, PicturesGoThroughDescriptorsWithTheFormatFromTheContent) {
     const QImage back(QString::fromStdString(out));
     EXPECT_EQ(back.size(), QSize(5, 3));
     EXPECT_NEAR(qAlpha(back.pixel(2, 1)), 40, 2);
+    // Standard input redirected from a file is read as that file.
+    const int in = ::open(out.c_str(), O_RDONLY);
+    qtbridge::TImageInfo again;
+    qtbridge::LoadBitmapFromDescriptor(in, b, again, notes);
+    ::close(in);
+    EXPECT_EQ(again.Format, "webp");
+    EXPECT_EQ(again.Alpha.size(), 15u);
 }
 
 TEST_F(ImageFiles, PluginMessagesNeverReachStandardError) {
