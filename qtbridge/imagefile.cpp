@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
@@ -307,8 +308,11 @@ void CheckBytes(const uint8_t* Data, size_t Size, const std::string& Name, TImag
 
 // Puts the decoded picture into Bitmap (pf8bit with its palette, pf32bit for
 // a format with alpha, else pf24bit) with the notes of what was reduced.
+// Done, when given, runs first: the caller drops what the decoder read
+// before the bitmap's change notification makes its work buffer.
 void Install(TBitmap& Bitmap, TSurface S, std::vector<platform::TColor> Palette, bool AlphaFormat,
-             const TImageInfo& Info, std::vector<std::string>& Notes) {
+             const TImageInfo& Info, std::vector<std::string>& Notes, const std::function<void()>& Done) {
+    if (Done) Done();
     if (Info.BitsPerChannel > 8) Notes.push_back(std::to_string(Info.BitsPerChannel) + " bits a channel reduced to 8");
     if (Info.Frames > 1)
         Notes.push_back(std::to_string(Info.Frames) + (Info.Format == "tiff" ? " pages" : " frames") +
@@ -319,17 +323,17 @@ void Install(TBitmap& Bitmap, TSurface S, std::vector<platform::TColor> Palette,
 
 // Decodes a PNG after CheckBytes.
 void DecodePng(const detail::TPngSource& Source, const std::string& Name, TBitmap& Bitmap, TImageInfo& Info,
-               std::vector<std::string>& Notes) {
+               std::vector<std::string>& Notes, const std::function<void()>& Done = {}) {
     TSurface s;
     std::vector<platform::TColor> palette;
     detail::ReadPng(Source, Name, s, palette, Info);
     const bool alphaFormat = !Info.Alpha.empty() || !Info.Palette;
-    Install(Bitmap, std::move(s), std::move(palette), alphaFormat && !Info.Alpha.empty(), Info, Notes);
+    Install(Bitmap, std::move(s), std::move(palette), alphaFormat && !Info.Alpha.empty(), Info, Notes, Done);
 }
 
 // Decodes the picture Device holds into Bitmap, after CheckBytes.
 void Decode(QIODevice& Device, const std::string& Name, TBitmap& Bitmap, TImageInfo& Info,
-            std::vector<std::string>& Notes, int64_t MaxPixels) {
+            std::vector<std::string>& Notes, int64_t MaxPixels, const std::function<void()>& Done = {}) {
     detail::TMessageCapture capture;
     QImageReader reader(&Device);
     reader.setAutoTransform(false);
@@ -409,11 +413,11 @@ void Decode(QIODevice& Device, const std::string& Name, TBitmap& Bitmap, TImageI
         Convert(image, s, Info, colours);
         image = QImage();
     }
-    Install(Bitmap, std::move(s), std::move(colours), hasAlpha, Info, Notes);
+    Install(Bitmap, std::move(s), std::move(colours), hasAlpha, Info, Notes, Done);
 }
 
 void LoadFromMemory(const uint8_t* Data, size_t Size, const std::string& Name, TBitmap& Bitmap, TImageInfo& Info,
-                    std::vector<std::string>& Notes, int64_t MaxPixels) {
+                    std::vector<std::string>& Notes, int64_t MaxPixels, const std::function<void()>& Done = {}) {
     if (Size > static_cast<size_t>(std::numeric_limits<int>::max())) throw EImageFile(Name, "the file is too large");
     detail::TMessageCapture capture;
     CheckBytes(Data, Size, Name, Info, Notes, MaxPixels);
@@ -421,13 +425,17 @@ void LoadFromMemory(const uint8_t* Data, size_t Size, const std::string& Name, T
         detail::TPngSource source;
         source.Data = Data;
         source.Size = Size;
-        DecodePng(source, Name, Bitmap, Info, Notes);
+        DecodePng(source, Name, Bitmap, Info, Notes, Done);
         return;
     }
     QBuffer buffer;
     buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(Data), static_cast<int>(Size)));
     buffer.open(QIODevice::ReadOnly);
-    Decode(buffer, Name, Bitmap, Info, Notes, MaxPixels);
+    Decode(buffer, Name, Bitmap, Info, Notes, MaxPixels, [&] {
+        buffer.close();
+        buffer.setData(QByteArray());
+        if (Done) Done();
+    });
 }
 
 // Loads the regular file open on Fd (at its start, Size bytes long).
@@ -537,9 +545,14 @@ void LoadBitmapFromDescriptor(int Fd, TBitmap& Bitmap, TImageInfo& Info, std::ve
         Notes.insert(Notes.end(), notes.begin(), notes.end());
         return;
     }
-    const std::vector<uint8_t> bytes = detail::ReadAll(Fd, Name);
+    std::vector<uint8_t> bytes = detail::ReadAll(Fd, Name);
     if (bytes.empty()) throw EImageFile(Name, "the input is empty");
-    LoadBitmapFromBytes(bytes.data(), bytes.size(), Bitmap, Info, Notes, MaxPixels, Name);
+    TImageInfo info;
+    std::vector<std::string> notes;
+    LoadFromMemory(bytes.data(), bytes.size(), Name, Bitmap, info, notes, MaxPixels,
+                   [&] { std::vector<uint8_t>().swap(bytes); });
+    Info = std::move(info);
+    Notes.insert(Notes.end(), notes.begin(), notes.end());
 }
 
 std::vector<uint8_t> EncodeBitmapAsBmp(const TBitmap& Bitmap) {
