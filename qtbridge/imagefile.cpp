@@ -16,7 +16,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <optional>
 #include <set>
 
 #include <glarion/platform/dib.h>
@@ -327,8 +326,7 @@ void DecodePng(const detail::TPngSource& Source, const std::string& Name, TBitma
     TSurface s;
     std::vector<platform::TColor> palette;
     detail::ReadPng(Source, Name, s, palette, Info);
-    const bool alphaFormat = !Info.Alpha.empty() || !Info.Palette;
-    Install(Bitmap, std::move(s), std::move(palette), alphaFormat && !Info.Alpha.empty(), Info, Notes, Done);
+    Install(Bitmap, std::move(s), std::move(palette), !Info.Alpha.empty(), Info, Notes, Done);
 }
 
 // Decodes the picture Device holds into Bitmap, after CheckBytes.
@@ -362,13 +360,9 @@ void Decode(QIODevice& Device, const std::string& Name, TBitmap& Bitmap, TImageI
         const bool ok = reader.read(&target);
         inPlace = ok && target.constBits() == reinterpret_cast<const uchar*>(s.Pixels.data()) &&
                   target.format() == expected && target.size() == size;
-        if (!ok) image = QImage();
-        else if (!inPlace) {
-            image = target;
-            s = TSurface();
-        } else
-            image = target;  // shares the pixels; kept for the metadata only
-        if (!ok && s.Pixels.size() != 0) s = TSurface();
+        // In place, the image shares the pixels and is kept for its metadata only.
+        if (ok) image = target;
+        if (!inPlace) s = TSurface();
     } else {
         image = reader.read();
     }
