@@ -230,6 +230,10 @@ TEST_F(Process, AlphaIsKeptInPlaceAndDroppedWithANote) {
             EXPECT_TRUE(Has(r.Err, c.Note)) << r.Err;
             EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << "one note: " << r.Err;
         }
+        if (c.Out.ends_with(".jpg")) {  // no alpha in the format: its signature is enough
+            EXPECT_EQ(Read(P(c.Out)).substr(0, 2), "\xff\xd8");
+            continue;
+        }
         const QImage out = Load(P(c.Out));
         ASSERT_FALSE(out.isNull());
         EXPECT_EQ(out.hasAlphaChannel(), c.Kept);
