@@ -85,8 +85,6 @@ std::string ProcessPicture(const std::string& In, const std::string& Out, const 
         step.clear();
         if (Progress) Progress->Step = static_cast<int32_t>(Run.Tokens.size());
         Run.Deadline.Check();
-        info.Width = control.BitmapInfo().bmiHeader.biWidth;
-        info.Height = control.BitmapInfo().bmiHeader.biHeight;
         if (Out == "-")
             qtbridge::SaveBitmapToDescriptor(1, *control.Bitmap(), info, notes, Run.Options.Save);
         else
