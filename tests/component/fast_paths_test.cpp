@@ -300,6 +300,14 @@ TEST_F(FastPaths, LargeBlocksAreZeroedAndWritable) {
         EXPECT_EQ(c.Data()[size - 1], 7);
         b.Reset();
         EXPECT_FALSE(b);
+        // A move leaves the source empty, its size with it.
+        TPixelBlock d = std::move(c);
+        EXPECT_EQ(d.Size(), size);
+        EXPECT_FALSE(c);
+        EXPECT_EQ(c.Size(), 0u);
+        c = std::move(d);
+        EXPECT_EQ(c.Size(), size);
+        EXPECT_EQ(d.Size(), 0u);
     }
 }
 
@@ -341,32 +349,31 @@ TEST_F(FastPaths, FlipsMatchThePixelDefinition) {
 // (many equal channels, where the majority rule's ties matter) and on
 // random ones, for widths around the vector lengths and on several threads.
 TEST_F(FastPaths, MorphologyAndMedianMatchTheReference) {
-    namespace sh = glarion::test::shapes;
     const TSize sizes[] = {{3, 3}, {4, 5}, {17, 4}, {33, 3}, {34, 6}, {65, 5}, {97, 4}, {613, 431}};
     const struct {
         const char* Name;
         std::function<void(TGlarion&)> Op;
-        std::function<sh::TPicture(const sh::TPicture&)> Ref;
+        std::function<TPicture(const TPicture&)> Ref;
     } ops[] = {
-        {"Erode", [](TGlarion& g) { g.Erode(1); }, [](const sh::TPicture& p) { return sh::RefMorphology(p, false); }},
-        {"Dilate", [](TGlarion& g) { g.Dilate(2); }, [](const sh::TPicture& p) { return sh::RefMorphology(p, true, 2); }},
+        {"Erode", [](TGlarion& g) { g.Erode(1); }, [](const TPicture& p) { return RefMorphology(p, false); }},
+        {"Dilate", [](TGlarion& g) { g.Dilate(2); }, [](const TPicture& p) { return RefMorphology(p, true, 2); }},
         {"Opening", [](TGlarion& g) { g.Opening(1); },
-         [](const sh::TPicture& p) { return sh::RefMorphology(sh::RefMorphology(p, false), true); }},
-        {"Median", [](TGlarion& g) { g.Median(); }, [](const sh::TPicture& p) { return sh::RefMedian(p); }},
+         [](const TPicture& p) { return RefMorphology(RefMorphology(p, false), true); }},
+        {"Median", [](TGlarion& g) { g.Median(); }, [](const TPicture& p) { return RefMedian(p); }},
     };
     uint32_t seed = 400;
     for (const TSize size : sizes)
         for (const int levels : {0, 3}) {
-            const sh::TPicture in = sh::RandomPicture(size.W, size.H, seed++, levels);
-            auto b = sh::BitmapOf(in);
+            const TPicture in = RandomPicture(size.W, size.H, seed++, levels);
+            auto b = BitmapOf(in);
             for (const auto& op : ops) {
-                const sh::TPicture expected = op.Ref(in);
+                const TPicture expected = op.Ref(in);
                 for (const int threads : {1, 4}) {
                     SetThreadCount(threads);
                     TGlarion g(nullptr);
                     g.SetBitmap(b.get());
                     op.Op(g);
-                    ASSERT_TRUE(sh::PictureOf(g) == expected)
+                    ASSERT_TRUE(PictureOf(g) == expected)
                         << op.Name << " on " << size.W << "x" << size.H << " levels " << levels << ", " << threads
                         << " threads";
                 }
