@@ -55,3 +55,16 @@ function(glarion_install_library target)
     COMPONENT ${arg_COMPONENT} FILES_MATCHING PATTERN "*.h")
   set_property(GLOBAL APPEND PROPERTY GLARION_INSTALLED_${upper} ${target})
 endfunction()
+
+# Links target privately with pkg-config modules (as imported targets
+# PkgConfig::glarion_pc_<module>) and records them on the target: the
+# installed package has users of a static library find and link them too.
+function(glarion_link_pkgconfig target)
+  find_package(PkgConfig REQUIRED)
+  foreach(module IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "glarion_pc_${module}" prefix)
+    pkg_check_modules(${prefix} REQUIRED IMPORTED_TARGET GLOBAL ${module})
+    target_link_libraries(${target} PRIVATE PkgConfig::${prefix})
+  endforeach()
+  set_property(TARGET ${target} APPEND PROPERTY GLARION_PKGCONFIG_MODULES ${ARGN})
+endfunction()

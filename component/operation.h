@@ -1,13 +1,38 @@
 // Private helpers shared by the operation files of the component.
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <memory>
 
 #include <glarion/glarion.h>
 #include "pixel.h"
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 namespace glarion {
+
+// The progress event of the operation running on this thread, or null: the
+// row-band driver reports to it.
+extern thread_local const TProgressEvent* gActiveProgress;
+
+// Makes G's progress event the active one for the scope's lifetime (when G
+// has one), restoring the previous one after, so nested operations report to
+// their own control.
+class TProgressScope {
+public:
+    explicit TProgressScope(const TGlarion& G) : FSaved(gActiveProgress) {
+        if (G.OnProgress()) gActiveProgress = &G.OnProgress();
+    }
+    TProgressScope(const TProgressScope&) = delete;
+    TProgressScope& operator=(const TProgressScope&) = delete;
+    ~TProgressScope() { gActiveProgress = FSaved; }
+
+private:
+    const TProgressEvent* FSaved;
+};
 
 // Brackets one operation: enters direct access unless the caller already did.
 // Close() at the end of the work leaves it again (and may raise the
@@ -16,7 +41,7 @@ namespace glarion {
 // stuck in direct access.
 class TDirectAccessScope {
 public:
-    explicit TDirectAccessScope(TGlarion& G) : FGlarion(G), FEntered(!G.DirectAccess()) {
+    explicit TDirectAccessScope(TGlarion& G) : FProgress(G), FGlarion(G), FEntered(!G.DirectAccess()) {
         if (FEntered) G.SetDirectAccess(true);
     }
     TDirectAccessScope(const TDirectAccessScope&) = delete;
@@ -31,6 +56,7 @@ public:
     }
 
 private:
+    TProgressScope FProgress;
     TGlarion& FGlarion;
     bool FEntered;
 };
@@ -101,34 +127,51 @@ int32_t BandThreadsFor(int64_t Pixels);
 // band; an Fn that reads the unchanged source and writes only the rows of
 // its band gives the same bytes on one thread as on many. There are several
 // bands per thread, handed out as threads become free, so that a thread
-// held up by other work on the machine delays little. An exception thrown
-// by Fn is passed on after every band has finished.
+// held up by other work on the machine delays little. Once Fn (or the active
+// progress event) throws, no further band starts, and the first exception is
+// passed on after the bands running have finished. The active progress event
+// hears of the pass before, during (from the calling thread alone) and after.
 template <class F>
 void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
     if (Rows <= 0) return;
+    const TProgressEvent* progress = gActiveProgress;
+    if (progress) (*progress)(0, Rows);
     const int32_t threads = BandThreadsFor(int64_t{Rows} * PixelsPerRow);
     if (threads <= 1 || Rows < 2) {
         Fn(int32_t{0}, Rows);
+        if (progress) (*progress)(Rows, Rows);
         return;
     }
     const int32_t bands = Rows < 8 * threads ? Rows : 8 * threads;
     std::exception_ptr failure;
+    std::atomic<bool> failed{false};
+    std::atomic<int32_t> done{0};
 #ifdef _OPENMP
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
 #endif
     for (int32_t b = 0; b < bands; ++b) {
+        if (failed.load(std::memory_order_relaxed)) continue;
         const auto first = static_cast<int32_t>(int64_t{Rows} * b / bands);
         const auto last = static_cast<int32_t>(int64_t{Rows} * (b + 1) / bands);
         try {
             Fn(first, last);
+            if (progress) {
+                const int32_t rows = done.fetch_add(last - first, std::memory_order_relaxed) + (last - first);
+#ifdef _OPENMP
+                if (omp_get_thread_num() == 0)
+#endif
+                    (*progress)(rows, Rows);
+            }
         } catch (...) {
 #ifdef _OPENMP
 #pragma omp critical(glarion_band_failure)
 #endif
             if (!failure) failure = std::current_exception();
+            failed.store(true, std::memory_order_relaxed);
         }
     }
     if (failure) std::rethrow_exception(failure);
+    if (progress) (*progress)(Rows, Rows);
 }
 
 // Weights of a 3 x 3 kernel in screen order: the top row on screen (the

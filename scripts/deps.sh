@@ -1,6 +1,6 @@
 # Debian packages the project builds on, in one place. Sourced by the scripts.
-# help2man writes the manual page from the tool's --help; pkg-config builds
-# the consumer check against glarion.pc; dpkg-dev (dpkg-shlibdeps) and file
+# help2man writes the manual page from the tool's --help; pkgconf builds the
+# consumer check against glarion.pc; dpkg-dev (dpkg-shlibdeps) and file
 # let CPack compute the Debian package's Depends.
 # qt6-tools-dev brings the Designer plugin interface and QUiLoader; their CMake
 # files need Qt's OpenGL ones, which only libqt6opengl6-dev installs.
@@ -12,11 +12,13 @@ GLARION_PACKAGES=(
   xvfb xauth x11-apps x11-utils imagemagick xdg-utils openbox xdotool
   fonts-dejavu-core fonts-dejavu-extra
   clang-14 libclang-rt-14-dev
-  help2man pkg-config dpkg-dev file
+  help2man dpkg-dev file
+  pkgconf zlib1g-dev libspng-dev libexiv2-dev libtiff-dev qt6-image-formats-plugins
   pybind11-dev python3-dev python3-numpy python3-pytest
 )
-# Only the benchmark comparison needs OpenCV.
-GLARION_BENCH_PACKAGES=(libopencv-dev)
+# The benchmark comparison needs OpenCV; the tool's benchmark runs vips beside it
+# (ImageMagick is in the list above).
+GLARION_BENCH_PACKAGES=(libopencv-dev libvips-tools)
 
 # Installs whichever of the given packages are missing (sudo when not root).
 glarion_install() {
