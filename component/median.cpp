@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <glarion/glarion.h>
+#include "majority.h"
 #include "operation.h"
 
 namespace glarion {
@@ -65,6 +66,7 @@ void TGlarion::Median() {
     uint8_t* dst = block.Data();
     // Rows 1 .. h - 2 in bands, many pixels of a row at once on channel
     // planes.
+    const TMajorityKernels* fast = MajorityKernels();
     if (w > 2 && h > 2)
         ForEachRowBand(h - 2, w, [&](int32_t First, int32_t Last) {
             TPlanarRows planes(src, stride, w);
@@ -76,7 +78,8 @@ void TGlarion::Median() {
                 const uint8_t* const* p0 = planes.Row(r - 1);
                 const uint8_t* const* p1 = planes.Row(r);
                 const uint8_t* const* p2 = planes.Row(r + 1);
-                MedianPlanes(p0[0], p0[1], p0[2], p1[0], p1[1], p1[2], p2[0], p2[1], p2[2], ob, og, orr, w - 2);
+                (fast ? fast->Median : MedianPlanes)(p0[0], p0[1], p0[2], p1[0], p1[1], p1[2], p2[0], p2[1], p2[2],
+                                                     ob, og, orr, w - 2);
                 JoinChannels(ob + 1, og + 1, orr + 1, w - 2, dst + r * stride + 3);
             }
         });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <glarion/glarion.h>
+#include "majority.h"
 #include "operation.h"
 
 namespace glarion {
@@ -103,6 +104,7 @@ void MorphologyPass(const uint8_t* Src, uint8_t* Dst, const BITMAPINFO& Info, Pi
     const int32_t w = Info.bmiHeader.biWidth, h = Info.bmiHeader.biHeight;
     const ptrdiff_t stride = StrideOf(Info);
     const int32_t lastCol = w - 1, lastRow = h - 1;
+    const TMajorityKernels* fast = MajorityKernels();
     ForEachRowBand(h, w, [&](int32_t First, int32_t Last) {
     TPlanarRows planes(Src, stride, w);
     std::vector<uint8_t> result(3 * static_cast<size_t>(w));
@@ -131,8 +133,12 @@ void MorphologyPass(const uint8_t* Src, uint8_t* Dst, const BITMAPINFO& Info, Pi
                 uint8_t* ob = result.data();
                 uint8_t* og = ob + w;
                 uint8_t* orr = og + w;
-                MorphologyPlanes<kPicksMax<Pick>>(p0[0], p0[1], p0[2], p1[0], p1[1], p1[2], p2[0], p2[1], p2[2], ob,
-                                                  og, orr, lastCol - 1);
+                if (fast)
+                    (kPicksMax<Pick> ? fast->Dilate : fast->Erode)(p0[0], p0[1], p0[2], p1[0], p1[1], p1[2], p2[0],
+                                                                   p2[1], p2[2], ob, og, orr, lastCol - 1);
+                else
+                    MorphologyPlanes<kPicksMax<Pick>>(p0[0], p0[1], p0[2], p1[0], p1[1], p1[2], p2[0], p2[1], p2[2],
+                                                      ob, og, orr, lastCol - 1);
                 JoinChannels(ob + 1, og + 1, orr + 1, lastCol - 1, out + 3);
             }
         } else {

@@ -148,14 +148,22 @@ constexpr int64_t kBandThreshold = 256 * 1024;
 // ThreadCount().
 int32_t BandThreadsFor(int64_t Pixels);
 
+// Band Band of Bands of the job that Context describes.
+using TBandFunction = void (*)(void* Context, int32_t Band, int32_t Bands);
+
+// Runs Fn for bands 0 .. Bands - 1 on up to Threads threads, the calling
+// thread among them, each band once; returns when every band is done and
+// passes on the first exception a band threw.
+void RunBands(int32_t Bands, int32_t Threads, TBandFunction Fn, void* Context);
+
 // Splits rows 0 .. Rows - 1 into consecutive bands and calls Fn(First, Last)
 // for each band [First, Last), on several threads when the picture
 // (Rows * PixelsPerRow pixels) is large. Each row belongs to exactly one
 // band; an Fn that reads the unchanged source and writes only the rows of
 // its band gives the same bytes on one thread as on many. There are several
-// bands per thread, handed out as threads become free, so that a thread
-// held up by other work on the machine delays little. An exception thrown
-// by Fn is passed on after every band has finished.
+// bands per thread, taken as threads become free, so that a thread held up
+// by other work on the machine delays little. An exception thrown by Fn is
+// passed on after every band has finished.
 template <class F>
 void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
     if (Rows <= 0) return;
@@ -165,23 +173,16 @@ void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
         return;
     }
     const int32_t bands = Rows < 8 * threads ? Rows : 8 * threads;
-    std::exception_ptr failure;
-#ifdef _OPENMP
-#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
-#endif
-    for (int32_t b = 0; b < bands; ++b) {
-        const auto first = static_cast<int32_t>(int64_t{Rows} * b / bands);
-        const auto last = static_cast<int32_t>(int64_t{Rows} * (b + 1) / bands);
-        try {
-            Fn(first, last);
-        } catch (...) {
-#ifdef _OPENMP
-#pragma omp critical(glarion_band_failure)
-#endif
-            if (!failure) failure = std::current_exception();
-        }
-    }
-    if (failure) std::rethrow_exception(failure);
+    struct TJob {
+        F& Fn;
+        int32_t Rows;
+    } job{Fn, Rows};
+    RunBands(bands, threads, [](void* Context, int32_t Band, int32_t Bands) {
+        auto& j = *static_cast<TJob*>(Context);
+        const auto first = static_cast<int32_t>(int64_t{j.Rows} * Band / Bands);
+        const auto last = static_cast<int32_t>(int64_t{j.Rows} * (Band + 1) / Bands);
+        j.Fn(first, last);
+    }, &job);
 }
 
 // Calls Fn(bytes, count) on runs of channel bytes that together cover every

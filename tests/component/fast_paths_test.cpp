@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fixtures.h"
+#include "majority.h"
 #include "operation.h"
 #include "geometry_reference.h"
 #include "reference.h"
@@ -115,7 +116,10 @@ std::vector<TPointCase> PointCases() {
 
 class FastPaths : public ::testing::Test {
 protected:
-    void TearDown() override { SetThreadCount(0); }
+    void TearDown() override {
+        SetThreadCount(0);
+        LimitVectorLevel(CpuVectorLevel());
+    }
 };
 
 }  // namespace
@@ -351,13 +355,17 @@ TEST_F(FastPaths, FlipsMatchThePixelDefinition) {
     }
 }
 
-// Morphology and median run many pixels of a row at once on channel planes;
-// against the pixel-by-pixel reference on pictures with few channel levels
-// (many equal channels, where the majority rule's ties matter) and on
-// random ones, for widths around the vector lengths and on several threads.
+// Morphology and median run many pixels of a row at once on channel planes,
+// in the plane loop and in the vector kernels of every level the processor
+// has; against the pixel-by-pixel reference on pictures with few channel
+// levels (many equal channels, where the majority rule's ties matter) and
+// on random ones, for widths around the vector lengths (rows narrower than
+// a vector, rows of whole vectors, rows ending in a part vector) and on
+// several threads.
 TEST_F(FastPaths, MorphologyAndMedianMatchTheReference) {
     namespace sh = glarion::test::shapes;
-    const TSize sizes[] = {{3, 3}, {4, 5}, {17, 4}, {33, 3}, {34, 6}, {65, 5}, {97, 4}, {613, 431}};
+    const TSize sizes[] = {{3, 3},  {4, 5},  {17, 4}, {33, 3},  {34, 6},  {35, 3},
+                           {65, 5}, {66, 4}, {97, 4}, {130, 3}, {131, 4}, {613, 431}};
     const struct {
         const char* Name;
         std::function<void(TGlarion&)> Op;
@@ -376,15 +384,17 @@ TEST_F(FastPaths, MorphologyAndMedianMatchTheReference) {
             auto b = sh::BitmapOf(in);
             for (const auto& op : ops) {
                 const sh::TPicture expected = op.Ref(in);
-                for (const int threads : {1, 4}) {
-                    SetThreadCount(threads);
-                    TGlarion g(nullptr);
-                    g.SetBitmap(b.get());
-                    op.Op(g);
-                    ASSERT_TRUE(sh::PictureOf(g) == expected)
-                        << op.Name << " on " << size.W << "x" << size.H << " levels " << levels << ", " << threads
-                        << " threads";
-                }
+                for (int32_t level = 0; level <= static_cast<int32_t>(CpuVectorLevel()); ++level)
+                    for (const int threads : {1, 4}) {
+                        LimitVectorLevel(static_cast<TVectorLevel>(level));
+                        SetThreadCount(threads);
+                        TGlarion g(nullptr);
+                        g.SetBitmap(b.get());
+                        op.Op(g);
+                        ASSERT_TRUE(sh::PictureOf(g) == expected)
+                            << op.Name << " on " << size.W << "x" << size.H << " levels " << levels << ", vector level "
+                            << level << ", " << threads << " threads";
+                    }
             }
         }
 }
