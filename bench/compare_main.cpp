@@ -15,7 +15,6 @@
 //          --under-load (every line measured twice: on a quiet machine, load
 //          "quiet", and with one busy process per core running beside it,
 //          load "busy").
-#include <omp.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -38,6 +37,7 @@
 
 #include <glarion/glarion.h>
 #include "kernels.h"
+#include "operation.h"
 
 using glarion::TGlarion;
 using glarion::TGlarionKernel;
@@ -106,18 +106,12 @@ double Measure(double Pixels, const std::function<void()>& Prepare, const std::f
     return rates[rates.size() / 2];
 }
 
-// memcpy of Bytes, split over Threads threads for pictures that the
-// component itself splits (256 K pixels and more).
-void ParallelCopy(uint8_t* Dst, const uint8_t* Src, size_t Bytes, int Threads, double Pixels) {
-    if (Threads <= 1 || Pixels < 256 * 1024) {
-        std::memcpy(Dst, Src, Bytes);
-        return;
-    }
-#pragma omp parallel for num_threads(Threads) schedule(static)
-    for (int t = 0; t < Threads; ++t) {
-        const size_t a = Bytes * size_t(t) / size_t(Threads), b = Bytes * size_t(t + 1) / size_t(Threads);
-        std::memcpy(Dst + a, Src + a, b - a);
-    }
+// memcpy of the rows of a W x H buffer, in the component's own row bands and
+// threads, so that both sides of the comparison split the work alike.
+void ParallelCopy(uint8_t* Dst, const uint8_t* Src, size_t Stride, TSize S) {
+    glarion::ForEachRowBand(S.H, S.W, [&](int32_t First, int32_t Last) {
+        std::memcpy(Dst + size_t(First) * Stride, Src + size_t(First) * Stride, size_t(Last - First) * Stride);
+    });
 }
 
 // --- load ----------------------------------------------------------------------
@@ -396,9 +390,9 @@ void RunCase(const TCase& C, TSize S, int Threads, const char* Load) {
     }
 
     // The same buffer copied once.
-    const size_t bytes = size_t((S.W * 3 + 3) & ~3) * size_t(S.H);
-    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
-    const double copy = Measure(pixels, [] {}, [&] { ParallelCopy(b.data(), a.data(), bytes, Threads, pixels); });
+    const size_t stride = size_t((S.W * 3 + 3) & ~3);
+    std::vector<uint8_t> a(stride * size_t(S.H), 1), b(stride * size_t(S.H), 2);
+    const double copy = Measure(pixels, [] {}, [&] { ParallelCopy(b.data(), a.data(), stride, S); });
 
     PrintLine(C.Name, S, Threads, Load, mine, "memcpy", copy);
 
@@ -415,6 +409,11 @@ void RunCase(const TCase& C, TSize S, int Threads, const char* Load) {
         const double theirs = Measure(pixels, [] {}, [&] { peer.Run(src, oth, dst); });
         PrintLine(C.Name, S, Threads, Load, mine, peer.Name, theirs);
     }
+}
+
+int32_t AllCores() {
+    glarion::SetThreadCount(0);
+    return glarion::ThreadCount();
 }
 
 bool ParseArgs(int argc, char** argv, TOptions& O) {
@@ -445,7 +444,7 @@ bool ParseArgs(int argc, char** argv, TOptions& O) {
             return false;
         }
     }
-    const int all = omp_get_num_procs();
+    const int all = AllCores();
     if (threads == "both") threads = "1,all";
     size_t pos = 0;
     while (pos <= threads.size()) {
@@ -476,7 +475,7 @@ int main(int argc, char** argv) {
             for (const int t : options.Threads) {
                 RunCase(c, s, t, "quiet");
                 if (options.UnderLoad) {
-                    const TBusyMachine busy(omp_get_num_procs());
+                    const TBusyMachine busy(AllCores());
                     RunCase(c, s, t, "busy");
                 }
             }

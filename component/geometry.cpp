@@ -173,8 +173,9 @@ void TGlarion::ZoomOut(int32_t Order) {
     // so the shift never needs to pass 31.
     const int shift = std::min(Order - 1, 31);
     TBitmapReplaceScope scope(*this);
-    TBitmap source;
-    source.Assign(FBitmap.get());
+    // The copy reads the control's bitmap straight: a private copy of it
+    // would have the same pixels and nothing observes it.
+    const TBitmap& source = *FBitmap;
     TBitmap target;
     target.SetHeight(source.Height() >> shift);
     target.SetWidth(source.Width() >> shift);
