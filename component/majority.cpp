@@ -7,8 +7,9 @@ namespace glarion {
 
 namespace {
 
+// GLARION_NO_VECTOR_CLONES keeps the baseline loops alone.
 TVectorLevel DetectLevel() {
-#if defined(GLARION_X86_KERNELS)
+#if defined(GLARION_X86_KERNELS) && !defined(GLARION_NO_VECTOR_CLONES)
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) return TVectorLevel::Avx512;
     if (__builtin_cpu_supports("avx2")) return TVectorLevel::Avx2;

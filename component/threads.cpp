@@ -1,5 +1,5 @@
-// The thread count that row bands use, the pool of threads that runs the
-// bands, and the channel planes of rows.
+// The thread count that row bands use, and the pool of threads that runs
+// the bands.
 #include <sched.h>
 
 #include <atomic>
@@ -172,28 +172,6 @@ int32_t BandThreadsFor(int64_t Pixels) { return Pixels < kBandThreshold ? 1 : Th
 
 void RunBands(int32_t Bands, int32_t Threads, TBandFunction Fn, void* Context) {
     TBandPool::Instance().Run(Bands, Threads, Fn, Context);
-}
-
-}  // namespace glarion
-
-namespace glarion {
-
-GLARION_VECTOR_CLONES void SplitChannels(const uint8_t* __restrict Row, int32_t N, uint8_t* __restrict B,
-                                         uint8_t* __restrict G, uint8_t* __restrict R) {
-    for (int32_t i = 0; i < N; ++i) {
-        B[i] = Row[3 * i];
-        G[i] = Row[3 * i + 1];
-        R[i] = Row[3 * i + 2];
-    }
-}
-
-GLARION_VECTOR_CLONES void JoinChannels(const uint8_t* __restrict B, const uint8_t* __restrict G,
-                                        const uint8_t* __restrict R, int32_t N, uint8_t* __restrict Row) {
-    for (int32_t i = 0; i < N; ++i) {
-        Row[3 * i] = B[i];
-        Row[3 * i + 1] = G[i];
-        Row[3 * i + 2] = R[i];
-    }
 }
 
 }  // namespace glarion
