@@ -3,6 +3,7 @@
 // at row ends, which must stay as it was), on one thread and on several.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -397,6 +398,51 @@ TEST_F(FastPaths, MorphologyAndMedianMatchTheReference) {
                     }
             }
         }
+}
+
+// The enlargement by 2 computed straight from the source, in row bands, and
+// the reductions through the row-wise stretching copy, against the plain
+// loops (the kernel pass over the samples, the pixel-by-pixel copy), with
+// the buffer compared whole so that the frame, padding and tail show.
+TEST_F(FastPaths, ZoomAndMosaicMatchTheReference) {
+    namespace sh = glarion::test::shapes;
+    const TSize sizes[] = {{1, 3}, {2, 2}, {3, 1}, {5, 4}, {34, 7}, {613, 431}};
+    uint32_t seed = 450;
+    for (const TSize size : sizes) {
+        const sh::TPicture in = sh::RandomPicture(size.W, size.H, seed++);
+        auto b = sh::BitmapOf(in);
+        const struct {
+            const char* Name;
+            std::function<void(TGlarion&)> Op;
+            sh::TPicture Expected;
+        } ops[] = {
+            {"ZoomIn(2)", [](TGlarion& g) { g.ZoomIn(2); }, sh::RefZoomIn(in, 2)},
+            {"ZoomOut(2)", [](TGlarion& g) { g.ZoomOut(2); }, sh::RefZoomOut(in, 2)},
+            {"Mosaic(1)", [](TGlarion& g) { g.Mosaic(1); }, sh::RefMosaic(in, 1)},
+        };
+        for (const auto& op : ops)
+            for (const int threads : {1, 4}) {
+                SetThreadCount(threads);
+                TGlarion g(nullptr);
+                g.SetBitmap(b.get());
+                op.Op(g);
+                const std::string where = std::string(op.Name) + " on " + std::to_string(size.W) + "x" +
+                                          std::to_string(size.H) + ", " + std::to_string(threads) + " threads";
+                if (g.Bitmap()->Empty()) {
+                    EXPECT_EQ(op.Expected.Px.size(), 0u) << where;
+                    continue;
+                }
+                ASSERT_TRUE(sh::PictureOf(g) == op.Expected) << where;
+                // Past the pixels every byte of the buffer is 0.
+                const auto& h = g.BitmapInfo().bmiHeader;
+                const ptrdiff_t stride = StrideOf(g.BitmapInfo());
+                std::vector<uint8_t> outside;
+                for (int32_t r = 0; r < h.biHeight; ++r)
+                    for (ptrdiff_t i = 3 * ptrdiff_t{h.biWidth}; i < stride; ++i) outside.push_back(g.Buffer()[r * stride + i]);
+                for (int64_t i = stride * h.biHeight; i < g.BufferSize(); ++i) outside.push_back(g.Buffer()[i]);
+                EXPECT_EQ(std::count(outside.begin(), outside.end(), 0), static_cast<ptrdiff_t>(outside.size())) << where;
+            }
+    }
 }
 
 // The two-picture operators with factors that the integer loop takes
