@@ -66,13 +66,27 @@ bool DyadicBlend(long double FactorA, long double FactorB, TDyadicBlend& D) {
     return false;
 }
 
-template <bool Shift>
+// Sum in Acc lanes: 16 bits where the sum and its rounding fit them (twice
+// the lanes of 32 bits), otherwise 32.
+template <class Acc, bool Shift>
 GLARION_VECTOR_CLONES void BlendRun(uint8_t* __restrict A, const uint8_t* __restrict B, size_t N, TDyadicBlend D) {
+    const auto na = static_cast<Acc>(D.NA), nb = static_cast<Acc>(D.NB);
+    const auto s = static_cast<Acc>(D.S);
+    const auto half = static_cast<Acc>(Shift ? (1u << (D.S - 1)) - 1u : 0u);
     for (size_t i = 0; i < N; ++i) {
-        const uint32_t p = uint32_t{A[i]} * D.NA + uint32_t{B[i]} * D.NB;
-        const uint32_t r = Shift ? (p + (1u << (D.S - 1)) - 1u + ((p >> D.S) & 1u)) >> D.S : p;
+        const auto p = static_cast<Acc>(Acc{A[i]} * na + Acc{B[i]} * nb);
+        const auto r = Shift ? static_cast<Acc>(static_cast<Acc>(p + half + ((p >> s) & 1u)) >> s) : p;
         A[i] = static_cast<uint8_t>(r < 255u ? r : 255u);
     }
+}
+
+// One row through the narrowest lanes the factors allow.
+void BlendRow(uint8_t* A, const uint8_t* B, size_t N, const TDyadicBlend& D) {
+    const bool narrow = uint64_t{255} * (uint64_t{D.NA} + D.NB) + (uint64_t{1} << D.S) <= 0xFFFF;
+    if (narrow && D.S > 0) BlendRun<uint16_t, true>(A, B, N, D);
+    else if (narrow) BlendRun<uint16_t, false>(A, B, N, D);
+    else if (D.S > 0) BlendRun<uint32_t, true>(A, B, N, D);
+    else BlendRun<uint32_t, false>(A, B, N, D);
 }
 
 // A := A * F.A + B * F.B for every channel of two pictures of one size,
@@ -87,8 +101,7 @@ void BlendPictures(const TWorkBuffer& A, const TBitmap& B, const TBlendFactors& 
             std::vector<uint8_t> b(bytes);
             for (int32_t r = First; r < Last; ++r) {
                 platform::GetDIBRow24(B, r, b.data());
-                if (dyadic.S > 0) BlendRun<true>(A.Row(r), b.data(), bytes, dyadic);
-                else BlendRun<false>(A.Row(r), b.data(), bytes, dyadic);
+                BlendRow(A.Row(r), b.data(), bytes, dyadic);
             }
         });
         return;

@@ -446,10 +446,12 @@ TEST_F(FastPaths, ZoomAndMosaicMatchTheReference) {
 }
 
 // The two-picture operators with factors that the integer loop takes
-// (single-precision alphas with B opaque, halves included) and ones that
-// go through the table, against the channel formula.
+// (single-precision alphas with B opaque, halves included; sums in 16-bit
+// lanes such as 0.5 and in 32-bit ones such as 0.7) and ones that go
+// through the table, against the channel formula.
 TEST_F(FastPaths, AlphaBlendMatchesTheChannelFormula) {
-    const float alphas[][2] = {{0.5f, 1}, {0.3f, 1}, {1, 1}, {0, 1}, {0.75f, 0.5f}, {0.7f, 0.3f}, {0.25f, 0.25f}, {1.0f / 3, 1}};
+    const float alphas[][2] = {{0.5f, 1},        {0.7f, 1},  {0.3f, 1},        {1, 1},          {0, 1},
+                               {0.75f, 0.5f},    {0.7f, 0.3f}, {0.25f, 0.25f}, {1.0f / 3, 1}};
     const TAlphaBlendOp ops[] = {aoOver, aoAtop, aoXor, aoPlus};
     const TSize sizes[] = {{1, 1}, {7, 3}, {33, 5}, {613, 431}};
     uint32_t seed = 500;
@@ -464,7 +466,7 @@ TEST_F(FastPaths, AlphaBlendMatchesTheChannelFormula) {
                 for (const bool pre : {false, true})
                     for (const auto& al : alphas) {
                         // The large picture checks the bands with a few cases.
-                        if (size.W > 100 && (pre || op == aoXor || op == aoPlus || &al - alphas > 2)) continue;
+                        if (size.W > 100 && (pre || op == aoXor || op == aoPlus || &al - alphas > 3)) continue;
                         SetThreadCount(threads);
                         TGlarion g(nullptr);
                         g.SetBitmap(a.get());
