@@ -1,6 +1,7 @@
 // The majority loops with AVX-512 (BW, VL): 64 lanes in 32 registers, so
-// the median's 27 live vectors stay in registers; compares give mask
-// registers and selects are masked blends.
+// the median's 27 live vectors stay in registers; unsigned compares give
+// mask registers, the third one masked by the first two, and selects are
+// masked blends.
 #include <immintrin.h>
 
 #include "majority.h"
@@ -14,10 +15,13 @@ struct TAvx512 {
     using Vec = __m512i;
     using Mask = __mmask64;
     static constexpr int kLanes = 64;
-    static Vec Load(const uint8_t* P) { return _mm512_xor_si512(_mm512_loadu_si512(P), _mm512_set1_epi8(-128)); }
-    static void Store(uint8_t* P, Vec V) { _mm512_storeu_si512(P, _mm512_xor_si512(V, _mm512_set1_epi8(-128))); }
-    static Mask Greater(Vec A, Vec B) { return _mm512_cmpgt_epi8_mask(A, B); }
-    static Mask Majority(Mask A, Mask B, Mask C) { return (A & B) | (C & (A | B)); }
+    static Vec Load(const uint8_t* P) { return _mm512_loadu_si512(P); }
+    static void Store(uint8_t* P, Vec V) { _mm512_storeu_si512(P, V); }
+    // Both of the first two, or the third where either of them holds.
+    static Mask MajorityGreater(Vec A0, Vec B0, Vec A1, Vec B1, Vec A2, Vec B2) {
+        const Mask x = _mm512_cmpgt_epu8_mask(A0, B0), y = _mm512_cmpgt_epu8_mask(A1, B1);
+        return _kor_mask64(_kand_mask64(x, y), _mm512_mask_cmpgt_epu8_mask(_kor_mask64(x, y), A2, B2));
+    }
     static Vec Select(Mask M, Vec A, Vec B) { return _mm512_mask_blend_epi8(M, B, A); }
 };
 

@@ -1,11 +1,11 @@
 // The majority loops written once over a set of vector operations (V), for
-// the files that build them with one instruction set each. Bytes are
-// biased by 0x80 as they are loaded, so that a signed compare of the
-// biased bytes is the unsigned compare of the channels.
+// the files that build them with one instruction set each.
 //
-// V provides: Vec, Mask, kLanes, Load(p) (biased), Store(p, v) (unbiased),
-// Greater(a, b) (a > b in every lane), Majority(a, b, c) (lanes where at
-// least two masks are set), Select(m, a, b) (a where m is set, else b).
+// V provides: Vec, Mask, kLanes; Load(p) and Store(p, v), which may keep
+// bytes in a form of their own in between (a bias that lets a signed
+// compare order them as unsigned); MajorityGreater(a0, b0, a1, b1, a2, b2),
+// the lanes where ai > bi for at least two of the three channels i;
+// Select(m, a, b), a where m is set, else b.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +30,7 @@ inline void MorphologyChunk(const TPlanes& P, int32_t C) {
             const Vec pb = V::Load(P.In[row][0] + C + dx);
             const Vec pg = V::Load(P.In[row][1] + C + dx);
             const Vec pr = V::Load(P.In[row][2] + C + dx);
-            const auto take = Max ? V::Majority(V::Greater(pb, vb), V::Greater(pg, vg), V::Greater(pr, vr))
-                                  : V::Majority(V::Greater(vb, pb), V::Greater(vg, pg), V::Greater(vr, pr));
+            const auto take = Max ? V::MajorityGreater(pb, vb, pg, vg, pr, vr) : V::MajorityGreater(vb, pb, vg, pg, vr, pr);
             vb = V::Select(take, pb, vb);
             vg = V::Select(take, pg, vg);
             vr = V::Select(take, pr, vr);
@@ -56,8 +55,7 @@ inline void MedianChunk(const TPlanes& P, int32_t C) {
     for (int i = 0; i < 5; ++i) {
 #pragma GCC unroll 8
         for (int j = i + 1; j < 9; ++j) {
-            const auto keep = V::Majority(V::Greater(x[j][0], x[i][0]), V::Greater(x[j][1], x[i][1]),
-                                          V::Greater(x[j][2], x[i][2]));
+            const auto keep = V::MajorityGreater(x[j][0], x[i][0], x[j][1], x[i][1], x[j][2], x[i][2]);
             for (int ch = 0; ch < 3; ++ch) {
                 const Vec xi = x[i][ch];
                 // Position i after its round is read by nothing but the
