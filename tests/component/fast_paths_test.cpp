@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "fixtures.h"
@@ -186,6 +187,32 @@ TEST_F(FastPaths, RowBandsCoverEveryRowOnceAndPassOnFailures) {
                                         if (last == 100) throw std::runtime_error("band failed");
                                     }),
                      std::runtime_error);
+    }
+}
+
+// The pool runs one job at a time: callers on other threads meanwhile, and
+// calls from inside a band, run their bands on their own thread; every row
+// is still visited once, and the thread count may change between jobs.
+TEST_F(FastPaths, RowBandsFromSeveralThreadsAndFromInsideABand) {
+    constexpr int32_t kRows = 500, kInner = 7;
+    for (const int threads : {4, 15, 2}) {
+        SetThreadCount(threads);
+        std::vector<std::vector<std::atomic<int>>> seen(4);
+        for (auto& s : seen) s = std::vector<std::atomic<int>>(static_cast<size_t>(kRows * kInner));
+        std::vector<std::thread> callers;
+        for (size_t t = 0; t < seen.size(); ++t)
+            callers.emplace_back([&, t] {
+                for (int round = 0; round < 5; ++round)
+                    ForEachRowBand(kRows, kBandThreshold, [&](int32_t first, int32_t last) {
+                        for (int32_t r = first; r < last; ++r)
+                            ForEachRowBand(kInner, kBandThreshold, [&](int32_t f, int32_t l) {
+                                for (int32_t i = f; i < l; ++i) ++seen[t][static_cast<size_t>(r * kInner + i)];
+                            });
+                    });
+            });
+        for (auto& c : callers) c.join();
+        for (const auto& s : seen)
+            for (const auto& n : s) ASSERT_EQ(n, 5) << threads << " threads";
     }
 }
 
