@@ -75,8 +75,9 @@ GLARION_VECTOR_CLONES void BlendRun(uint8_t* __restrict A, const uint8_t* __rest
     const auto half = static_cast<Acc>(Shift ? (1u << (D.S - 1)) - 1u : 0u);
     for (size_t i = 0; i < N; ++i) {
         const auto p = static_cast<Acc>(Acc{A[i]} * na + Acc{B[i]} * nb);
+        // Halves to even, as ShiftHalvesToEven rounds, in Acc's width.
         const auto r = Shift ? static_cast<Acc>(static_cast<Acc>(p + half + ((p >> s) & 1u)) >> s) : p;
-        A[i] = static_cast<uint8_t>(r < 255u ? r : 255u);
+        A[i] = LimitByte(r);
     }
 }
 

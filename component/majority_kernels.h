@@ -80,8 +80,8 @@ inline void RunColumns(const TPlanes& P, int32_t N, Chunk Fn) {
         if (c <= N) Fn(P, N - kLanes + 1);
         return;
     }
-    uint8_t in[3][3][kLanes + 2];
-    uint8_t out[3][kLanes + 2];
+    uint8_t in[3][3][static_cast<size_t>(kLanes) + 2];
+    uint8_t out[3][static_cast<size_t>(kLanes) + 2];
     TPlanes padded;
     for (int row = 0; row < 3; ++row)
         for (int ch = 0; ch < 3; ++ch) {

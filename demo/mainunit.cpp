@@ -174,8 +174,6 @@ void TMainForm::ConnectHandlers() {
 }
 
 void TMainForm::FormCreate(QObject*) {
-    // (The Windows build released two system libraries here; nothing on
-    // this platform corresponds.)
     FBackup1 = std::make_unique<platform::TBitmap>();
     FBackup2 = std::make_unique<platform::TBitmap>();
     FBackup1->Assign(Glarion1->component()->Bitmap());

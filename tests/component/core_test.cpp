@@ -254,3 +254,22 @@ TEST(Core, OwnerDestroysTheControl) {
     EXPECT_EQ(g->ComponentCount(), 0);
     delete owner;  // frees g without a double free (checked by the sanitizers)
 }
+
+TEST(Core, UncheckedAccessorsAssertInDebugBuilds) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "asserts are compiled out with NDEBUG";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TGlarion g(nullptr);
+    auto a = UniformBitmap(3, 2, Grey(1));
+    g.SetBitmap(a.get());
+    EXPECT_DEATH(g.Pixels(2, 0), "row outside the picture");
+    EXPECT_DEATH(g.SetPixels(0, 3, Grey(0)), "column outside the picture");
+    EXPECT_DEATH(g.ScanLine(-1), "row outside the picture");
+    TGlarion empty(nullptr);
+    EXPECT_DEATH(empty.ScanLine(0), "row outside the picture");
+    TGlarionKernel k(nullptr);
+    EXPECT_DEATH(k.Values(3, 0), "kernel weight outside the kernel");
+    EXPECT_DEATH(k.SetValues(0, -1, 1), "kernel weight outside the kernel");
+#endif
+}

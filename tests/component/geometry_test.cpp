@@ -9,7 +9,6 @@
 
 using namespace glarion;
 using namespace glarion::test;
-using namespace glarion::test::shapes;
 
 namespace {
 
