@@ -78,22 +78,14 @@ private:
 
 // Marks a loop function that gains from wider vectors: on x86-64 it gets an
 // AVX2 clone beside the baseline one, chosen at run time.
-// Define GLARION_NO_VECTOR_CLONES to build the baseline loops alone. Clang
-// (14) cannot clone function templates, so it builds the baseline alone.
+// GLARION_NO_VECTOR_CLONES (a CMake option) builds the baseline loops alone.
+// Clang (14) cannot clone function templates, so it builds the baseline
+// alone.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(GLARION_NO_VECTOR_CLONES)
 #define GLARION_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define GLARION_VECTOR_CLONES
 #endif
-
-// Calls F(row, bytes) for every row of a 24-bit buffer from row 0 up, with the
-// row's pixel bytes (3 * biWidth, the padding excluded).
-template <class F>
-void ForEachRow(uint8_t* Buffer, const BITMAPINFO& Info, F&& Fn) {
-    const ptrdiff_t stride = StrideOf(Info);
-    const int32_t bytes = 3 * Info.bmiHeader.biWidth;
-    for (int32_t r = 0; r < Info.bmiHeader.biHeight; ++r) Fn(Buffer + r * stride, bytes);
-}
 
 // Pictures with fewer pixels than this stay on the calling thread: starting
 // threads would cost more than it saves.

@@ -6,7 +6,8 @@ GLARION_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6test6
   qt6-tools-dev libqt6opengl6-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth x11-apps imagemagick xdg-utils
+  xvfb xauth x11-apps x11-utils imagemagick xdg-utils openbox xdotool
+  fonts-dejavu-core fonts-dejavu-extra
   clang-14 libclang-rt-14-dev
   pybind11-dev python3-dev python3-numpy python3-pytest
 )

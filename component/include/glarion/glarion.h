@@ -60,6 +60,12 @@ TRGBPixel RGBPixel(uint8_t Red, uint8_t Green, uint8_t Blue);
 class TPixelBlock {
 public:
     TPixelBlock() = default;
+    // A moved-from block is empty, its size 0.
+    TPixelBlock(TPixelBlock&& Other) noexcept { Swap(Other); }
+    TPixelBlock& operator=(TPixelBlock&& Other) noexcept {
+        TPixelBlock(std::move(Other)).Swap(*this);
+        return *this;
+    }
     // Size bytes, every one 0 when Zeroed, otherwise left as allocated.
     static TPixelBlock Allocate(size_t Size, bool Zeroed);
 
