@@ -172,7 +172,11 @@ void TGlarion::ZoomIn(int32_t Order) {
         // One pass of the kernel below over the samples, straight from the
         // source; every byte of the new buffer is written.
         TWorkBuffer zoomed = TWorkBuffer::Allocate(info, size, false);
-        ZoomTwice(FWork, zoomed, size);
+        {
+            // The pass reports to the progress event as the kernel pass does.
+            const TProgressScope progress(*this);
+            ZoomTwice(FWork, zoomed, size);
+        }
         ResizeInstalling(static_cast<int32_t>(w), static_cast<int32_t>(ht), zoomed);
         TDirectAccessScope scope(*this);
         scope.Close();

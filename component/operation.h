@@ -1,13 +1,35 @@
 // Private helpers shared by the operation files of the component.
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <memory>
+#include <thread>
 
 #include <glarion/glarion.h>
 #include "pixel.h"
 
 namespace glarion {
+
+// The progress event of the operation running on this thread, or null: the
+// row-band driver reports to it.
+extern thread_local const TProgressEvent* gActiveProgress;
+
+// Makes G's progress event the active one for the scope's lifetime (when G
+// has one), restoring the previous one after, so nested operations report to
+// their own control.
+class TProgressScope {
+public:
+    explicit TProgressScope(const TGlarion& G) : FSaved(gActiveProgress) {
+        if (G.OnProgress()) gActiveProgress = &G.OnProgress();
+    }
+    TProgressScope(const TProgressScope&) = delete;
+    TProgressScope& operator=(const TProgressScope&) = delete;
+    ~TProgressScope() { gActiveProgress = FSaved; }
+
+private:
+    const TProgressEvent* FSaved;
+};
 
 // Brackets one operation: enters direct access unless the caller already did.
 // Close() at the end of the work leaves it again (and may raise the
@@ -16,7 +38,7 @@ namespace glarion {
 // stuck in direct access.
 class TDirectAccessScope {
 public:
-    explicit TDirectAccessScope(TGlarion& G) : FGlarion(G), FEntered(!G.DirectAccess()) {
+    explicit TDirectAccessScope(TGlarion& G) : FProgress(G), FGlarion(G), FEntered(!G.DirectAccess()) {
         if (FEntered) G.SetDirectAccess(true);
     }
     TDirectAccessScope(const TDirectAccessScope&) = delete;
@@ -31,6 +53,7 @@ public:
     }
 
 private:
+    TProgressScope FProgress;
     TGlarion& FGlarion;
     bool FEntered;
 };
@@ -108,28 +131,49 @@ void RunBands(int32_t Bands, int32_t Threads, TBandFunction Fn, void* Context);
 // (Rows * PixelsPerRow pixels) is large. Each row belongs to exactly one
 // band; an Fn that reads the unchanged source and writes only the rows of
 // its band gives the same bytes on one thread as on many. There are several
-// bands per thread, taken as threads become free, so that a thread held up
-// by other work on the machine delays little. An exception thrown by Fn is
-// passed on after every band has finished.
+// bands per thread, handed out as threads become free, so that a thread
+// held up by other work on the machine delays little. Once Fn (or the active
+// progress event) throws, no further band starts, and the first exception is
+// passed on after the bands running have finished. The active progress event
+// hears of the pass before, during (from the calling thread alone) and after.
 template <class F>
 void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
     if (Rows <= 0) return;
+    const TProgressEvent* progress = gActiveProgress;
+    if (progress) (*progress)(0, Rows);
     const int32_t threads = BandThreadsFor(int64_t{Rows} * PixelsPerRow);
     if (threads <= 1 || Rows < 2) {
         Fn(int32_t{0}, Rows);
+        if (progress) (*progress)(Rows, Rows);
         return;
     }
     const int32_t bands = Rows < 8 * threads ? Rows : 8 * threads;
+    // The job's state, shared by the threads of its bands.
     struct TJob {
         F& Fn;
         int32_t Rows;
-    } job{Fn, Rows};
+        const TProgressEvent* Progress;
+        std::thread::id Caller;
+        std::atomic<bool> Failed{false};
+        std::atomic<int32_t> Done{0};
+    } job{Fn, Rows, progress, std::this_thread::get_id()};
     RunBands(bands, threads, [](void* Context, int32_t Band, int32_t Bands) {
         auto& j = *static_cast<TJob*>(Context);
+        if (j.Failed.load(std::memory_order_relaxed)) return;
         const auto first = static_cast<int32_t>(int64_t{j.Rows} * Band / Bands);
         const auto last = static_cast<int32_t>(int64_t{j.Rows} * (Band + 1) / Bands);
-        j.Fn(first, last);
+        try {
+            j.Fn(first, last);
+            if (j.Progress) {
+                const int32_t rows = j.Done.fetch_add(last - first, std::memory_order_relaxed) + (last - first);
+                if (std::this_thread::get_id() == j.Caller) (*j.Progress)(rows, j.Rows);
+            }
+        } catch (...) {
+            j.Failed.store(true, std::memory_order_relaxed);
+            throw;
+        }
     }, &job);
+    if (progress) (*progress)(Rows, Rows);
 }
 
 // Weights of a 3 x 3 kernel in screen order: the top row on screen (the

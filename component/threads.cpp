@@ -168,6 +168,8 @@ int32_t ThreadCount() {
     return n;
 }
 
+thread_local const TProgressEvent* gActiveProgress = nullptr;
+
 int32_t BandThreadsFor(int64_t Pixels) { return Pixels < kBandThreshold ? 1 : ThreadCount(); }
 
 void RunBands(int32_t Bands, int32_t Threads, TBandFunction Fn, void* Context) {

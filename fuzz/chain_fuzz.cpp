@@ -199,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         if (token.find(kSameFile) != std::string::npos && !control.Bitmap()->Empty())
             WriteFile(kSameFile, qtbridge::EncodeBitmapAsBmp(*control.Bitmap()));
         cli::TAction action;
-        if (!fuzz::Guarded([&] { action = cli::ParseToken(token); })) continue;
+        if (!fuzz::Guarded([&] { action = cli::ParseToken(token).Action; })) continue;
         fuzz::Guarded([&] { action(context); });
         fuzz::CheckControl(control);
     }
