@@ -1,7 +1,8 @@
 // Side-by-side measurement of every operation against two peers on the same
 // picture in the same run: memcpy of the work buffer (the memory-bandwidth
 // limit) and the nearest OpenCV function, where one exists. Prints CSV:
-//   operation,size,threads,glarion_mpix_s,peer,peer_mpix_s,ratio
+//   operation,size,threads,load,glarion_mpix_s,peer,peer_mpix_s,ratio
+// Fields holding a comma or a quote are quoted.
 // Megapixels are source pixels per second: the median of several batches,
 // each at least 0.2 s of timed calls. Before every timed call the picture is
 // restored (outside the timing), so each call sees the same content.
@@ -10,8 +11,14 @@
 //
 // Options: --filter TEXT (operations whose name contains TEXT),
 //          --sizes WxH[,WxH...], --threads N|all[,N|all...] (default 1,all),
-//          --batches N (default 5).
-#include <omp.h>
+//          --batches N (default 5),
+//          --under-load (every line measured twice: on a quiet machine, load
+//          "quiet", and with one busy process per core running beside it,
+//          load "busy").
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +37,7 @@
 
 #include <glarion/glarion.h>
 #include "kernels.h"
+#include "operation.h"
 
 using glarion::TGlarion;
 using glarion::TGlarionKernel;
@@ -98,18 +106,60 @@ double Measure(double Pixels, const std::function<void()>& Prepare, const std::f
     return rates[rates.size() / 2];
 }
 
-// memcpy of Bytes, split over Threads threads for pictures that the
-// component itself splits (256 K pixels and more).
-void ParallelCopy(uint8_t* Dst, const uint8_t* Src, size_t Bytes, int Threads, double Pixels) {
-    if (Threads <= 1 || Pixels < 256 * 1024) {
-        std::memcpy(Dst, Src, Bytes);
-        return;
+// memcpy of the rows of a W x H buffer, in the component's own row bands and
+// threads, so that both sides of the comparison split the work alike.
+void ParallelCopy(uint8_t* Dst, const uint8_t* Src, size_t Stride, TSize S) {
+    glarion::ForEachRowBand(S.H, S.W, [&](int32_t First, int32_t Last) {
+        std::memcpy(Dst + size_t(First) * Stride, Src + size_t(First) * Stride, size_t(Last - First) * Stride);
+    });
+}
+
+// --- load ----------------------------------------------------------------------
+
+// One spinning child process per core while alive: the machine as a CI
+// runner or a compiling desktop sees it.
+class TBusyMachine {
+public:
+    explicit TBusyMachine(int Processes) {
+        for (int i = 0; i < Processes; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                volatile unsigned long spins = 0;
+                for (;;) spins = spins + 1;
+            }
+            if (pid > 0) FChildren.push_back(pid);
+        }
+        usleep(100000);  // let the scheduler spread them over the cores
     }
-#pragma omp parallel for num_threads(Threads) schedule(static)
-    for (int t = 0; t < Threads; ++t) {
-        const size_t a = Bytes * size_t(t) / size_t(Threads), b = Bytes * size_t(t + 1) / size_t(Threads);
-        std::memcpy(Dst + a, Src + a, b - a);
+    TBusyMachine(const TBusyMachine&) = delete;
+    TBusyMachine& operator=(const TBusyMachine&) = delete;
+    ~TBusyMachine() {
+        for (const pid_t pid : FChildren) kill(pid, SIGKILL);
+        for (const pid_t pid : FChildren) waitpid(pid, nullptr, 0);
     }
+
+private:
+    std::vector<pid_t> FChildren;
+};
+
+// --- CSV -------------------------------------------------------------------------
+
+std::string CsvField(const std::string& Text) {
+    if (Text.find_first_of(",\"\n") == std::string::npos) return Text;
+    std::string quoted = "\"";
+    for (const char c : Text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+void PrintLine(const std::string& Operation, TSize S, int Threads, const char* Load, double Mine,
+               const std::string& Peer, double Theirs) {
+    std::printf("%s,%dx%d,%d,%s,%.0f,%s,%.0f,%.2f\n", CsvField(Operation).c_str(), S.W, S.H, Threads, Load, Mine,
+                CsvField(Peer).c_str(), Theirs, Mine / Theirs);
+    std::fflush(stdout);
 }
 
 // --- operations ------------------------------------------------------------------
@@ -258,7 +308,16 @@ std::vector<TCase> Cases() {
                      {{"cv::medianBlur", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::medianBlur(s, d, 3); }}},
                      content});
     }
-    v.push_back({"Mosaic(2)", [](TGlarion& g, auto&) { g.Mosaic(2); }, {}, TContent::Random, true});
+    // Reduction by area and enlargement by repetition: the two halves of a
+    // mosaic of 2 x 2 blocks.
+    v.push_back({"Mosaic(2)", [](TGlarion& g, auto&) { g.Mosaic(2); },
+                 {{"cv::resize(/4,area)+resize(x4,nearest)",
+                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) {
+                       static thread_local cv::Mat small;
+                       cv::resize(s, small, {s.cols / 4, s.rows / 4}, 0, 0, cv::INTER_AREA);
+                       cv::resize(small, d, {s.cols, s.rows}, 0, 0, cv::INTER_NEAREST);
+                   }}},
+                 TContent::Random, true});
 
     // Magnification and reduction (source pixels per second).
     v.push_back({"ZoomIn(2)", [](TGlarion& g, auto&) { g.ZoomIn(2); },
@@ -297,9 +356,10 @@ struct TOptions {
     std::string Filter;
     std::vector<TSize> Sizes = {{240, 180}, {1920, 1080}, {4096, 4096}};
     std::vector<int> Threads;
+    bool UnderLoad = false;
 };
 
-void RunCase(const TCase& C, TSize S, int Threads) {
+void RunCase(const TCase& C, TSize S, int Threads, const char* Load) {
     const double pixels = double(S.W) * S.H;
     const auto picturePtr = MakePicture(S, C.Content, 1);
     const auto otherPtr = MakePicture(S, TContent::Random, 2);
@@ -330,12 +390,11 @@ void RunCase(const TCase& C, TSize S, int Threads) {
     }
 
     // The same buffer copied once.
-    const size_t bytes = size_t((S.W * 3 + 3) & ~3) * size_t(S.H);
-    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
-    const double copy = Measure(pixels, [] {}, [&] { ParallelCopy(b.data(), a.data(), bytes, Threads, pixels); });
+    const size_t stride = size_t((S.W * 3 + 3) & ~3);
+    std::vector<uint8_t> a(stride * size_t(S.H), 1), b(stride * size_t(S.H), 2);
+    const double copy = Measure(pixels, [] {}, [&] { ParallelCopy(b.data(), a.data(), stride, S); });
 
-    std::printf("%s,%dx%d,%d,%.0f,memcpy,%.0f,%.2f\n", C.Name.c_str(), S.W, S.H, Threads, mine, copy, mine / copy);
-    std::fflush(stdout);
+    PrintLine(C.Name, S, Threads, Load, mine, "memcpy", copy);
 
     if (C.Peers.empty()) return;
     // OpenCV on the same pixels (row order does not matter to any peer).
@@ -348,10 +407,13 @@ void RunCase(const TCase& C, TSize S, int Threads) {
         }
     for (const auto& peer : C.Peers) {
         const double theirs = Measure(pixels, [] {}, [&] { peer.Run(src, oth, dst); });
-        std::printf("%s,%dx%d,%d,%.0f,%s,%.0f,%.2f\n", C.Name.c_str(), S.W, S.H, Threads, mine, peer.Name.c_str(),
-                    theirs, mine / theirs);
-        std::fflush(stdout);
+        PrintLine(C.Name, S, Threads, Load, mine, peer.Name, theirs);
     }
+}
+
+int32_t AllCores() {
+    glarion::SetThreadCount(0);
+    return glarion::ThreadCount();
 }
 
 bool ParseArgs(int argc, char** argv, TOptions& O) {
@@ -363,6 +425,8 @@ bool ParseArgs(int argc, char** argv, TOptions& O) {
             O.Filter = argv[++i];
         } else if (a == "--threads" && more) {
             threads = argv[++i];
+        } else if (a == "--under-load") {
+            O.UnderLoad = true;
         } else if (a == "--batches" && more) {
             gBatches = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--sizes" && more) {
@@ -380,7 +444,7 @@ bool ParseArgs(int argc, char** argv, TOptions& O) {
             return false;
         }
     }
-    const int all = omp_get_num_procs();
+    const int all = AllCores();
     if (threads == "both") threads = "1,all";
     size_t pos = 0;
     while (pos <= threads.size()) {
@@ -401,14 +465,20 @@ int main(int argc, char** argv) {
     if (!ParseArgs(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: glarion_compare [--filter TEXT] [--sizes WxH[,WxH...]] [--threads N|all[,...]] "
-                     "[--batches N]\n");
+                     "[--batches N] [--under-load]\n");
         return 2;
     }
-    std::printf("operation,size,threads,glarion_mpix_s,peer,peer_mpix_s,ratio\n");
+    std::printf("operation,size,threads,load,glarion_mpix_s,peer,peer_mpix_s,ratio\n");
     for (const auto& c : Cases()) {
         if (!options.Filter.empty() && c.Name.find(options.Filter) == std::string::npos) continue;
         for (const TSize s : options.Sizes)
-            for (const int t : options.Threads) RunCase(c, s, t);
+            for (const int t : options.Threads) {
+                RunCase(c, s, t, "quiet");
+                if (options.UnderLoad) {
+                    const TBusyMachine busy(AllCores());
+                    RunCase(c, s, t, "busy");
+                }
+            }
     }
     return 0;
 }

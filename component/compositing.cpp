@@ -10,6 +10,8 @@
 #include <cmath>
 #include <utility>
 
+#include <vector>
+
 #include <glarion/glarion.h>
 #include "operation.h"
 
@@ -64,25 +66,43 @@ bool DyadicBlend(long double FactorA, long double FactorB, TDyadicBlend& D) {
     return false;
 }
 
-template <bool Shift>
+// Sum in Acc lanes: 16 bits where the sum and its rounding fit them (twice
+// the lanes of 32 bits), otherwise 32.
+template <class Acc, bool Shift>
 GLARION_VECTOR_CLONES void BlendRun(uint8_t* __restrict A, const uint8_t* __restrict B, size_t N, TDyadicBlend D) {
+    const auto na = static_cast<Acc>(D.NA), nb = static_cast<Acc>(D.NB);
+    const auto s = static_cast<Acc>(D.S);
+    const auto half = static_cast<Acc>(Shift ? (1u << (D.S - 1)) - 1u : 0u);
     for (size_t i = 0; i < N; ++i) {
-        const uint32_t p = uint32_t{A[i]} * D.NA + uint32_t{B[i]} * D.NB;
-        A[i] = LimitByte(Shift ? ShiftHalvesToEven(p, D.S) : p);
+        const auto p = static_cast<Acc>(Acc{A[i]} * na + Acc{B[i]} * nb);
+        // Halves to even, as ShiftHalvesToEven rounds, in Acc's width.
+        const auto r = Shift ? static_cast<Acc>(static_cast<Acc>(p + half + ((p >> s) & 1u)) >> s) : p;
+        A[i] = LimitByte(r);
     }
 }
 
-// A := A * F.A + B * F.B for every channel of two pictures of one size:
-// exact integer sums in row bands when the factors allow it, otherwise a
-// table of the result of every pair of channel values.
-void BlendPictures(const TWorkBuffer& A, const TWorkBuffer& B, const TBlendFactors& F) {
+// One row through the narrowest lanes the factors allow.
+void BlendRow(uint8_t* A, const uint8_t* B, size_t N, const TDyadicBlend& D) {
+    const bool narrow = uint64_t{255} * (uint64_t{D.NA} + D.NB) + (uint64_t{1} << D.S) <= 0xFFFF;
+    if (narrow && D.S > 0) BlendRun<uint16_t, true>(A, B, N, D);
+    else if (narrow) BlendRun<uint16_t, false>(A, B, N, D);
+    else if (D.S > 0) BlendRun<uint32_t, true>(A, B, N, D);
+    else BlendRun<uint32_t, false>(A, B, N, D);
+}
+
+// A := A * F.A + B * F.B for every channel of two pictures of one size,
+// B's rows read from its bitmap as they are needed (no whole 24-bit copy of
+// it): exact integer sums in row bands when the factors allow it, otherwise
+// a table of the result of every pair of channel values.
+void BlendPictures(const TWorkBuffer& A, const TBitmap& B, const TBlendFactors& F) {
     const auto bytes = 3 * static_cast<size_t>(A.Width());
     TDyadicBlend dyadic;
     if (DyadicBlend(F.A, F.B, dyadic)) {
         ForEachRowBand(A.Height(), A.Width(), [&](int32_t First, int32_t Last) {
+            std::vector<uint8_t> b(bytes);
             for (int32_t r = First; r < Last; ++r) {
-                if (dyadic.S > 0) BlendRun<true>(A.Row(r), B.Row(r), bytes, dyadic);
-                else BlendRun<false>(A.Row(r), B.Row(r), bytes, dyadic);
+                platform::GetDIBRow24(B, r, b.data());
+                BlendRow(A.Row(r), b.data(), bytes, dyadic);
             }
         });
         return;
@@ -94,9 +114,11 @@ void BlendPictures(const TWorkBuffer& A, const TWorkBuffer& B, const TBlendFacto
     uint8_t* result = table.Data();
     for (int a = 0; a < 256; ++a)
         for (int b = 0; b < 256; ++b) result[a * 256 + b] = RoundAndLimit(termA[a] + termB[b]);
+    std::vector<uint8_t> row(bytes);
     for (int32_t r = 0; r < A.Height(); ++r) {
         uint8_t* a = A.Row(r);
-        const uint8_t* b = B.Row(r);
+        platform::GetDIBRow24(B, r, row.data());
+        const uint8_t* b = row.data();
         for (size_t i = 0; i < bytes; ++i) a[i] = result[size_t{a[i]} * 256 + b[i]];
     }
 }
@@ -138,16 +160,14 @@ void TGlarion::AlphaBlend(const TBitmap* Bitmap, TAlphaBlendOp Op, float Alpha, 
         MapChannels([&table](uint8_t* p, size_t n) { TableRun(p, n, table); });
         return;
     }
-    if (!Bitmap) throw EGlarionBitmapConvert("Unable to get bitmap.");
-    TPixelBlock other;
-    int32_t otherSize = 0;
-    BITMAPINFO otherInfo{};
-    GetDIB24(Bitmap, other, otherSize, otherInfo);
+    // The second picture's 24-bit rows come from its bitmap, which the
+    // blend does not change; an empty one cannot be read.
+    if (!Bitmap || Bitmap->Empty()) throw EGlarionBitmapConvert("Unable to get bitmap.");
 
     TDirectAccessScope scope(*this);
-    if (FWork.Height() != otherInfo.bmiHeader.biHeight || FWork.Width() != otherInfo.bmiHeader.biWidth)
+    if (FWork.Height() != Bitmap->Height() || FWork.Width() != Bitmap->Width())
         throw EGlarionBitmapSize("Bitmap sizes are not the same.");
-    BlendPictures(FWork, TWorkBuffer(otherInfo, std::move(other)), factors);
+    BlendPictures(FWork, *Bitmap, factors);
     scope.Close();
 }
 

@@ -1,5 +1,6 @@
 // The control itself: creation, painting, the bitmap and its work buffer,
 // direct access, and access to foreign 24-bit buffers.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -290,10 +291,31 @@ void TGlarion::BitmapChanged(platform::TObject*) {
 void TGlarion::InstallBuffer(TWorkBuffer& Work) { FWork.Swap(Work); }
 
 void TGlarion::ResizeInstalling(int32_t Width, int32_t Height, TWorkBuffer& Work) {
-    TWorkBuffer backup = TWorkBuffer::Allocate(FWork.Info(), FWork.Size(), false);
-    std::memcpy(backup.Data(), FWork.Data(), FWork.Size());
+    // The change notifications of the two resizes would re-read the buffer
+    // at each size on the way, only for Work to replace it at once; they do
+    // what can be seen of them instead. Outside direct access that is
+    // nothing. In direct access the first writes the buffer back into the
+    // taller bitmap and the second writes back what the re-read would have
+    // held: the bitmap's own colours over the old width, made opaque; each
+    // repaints. The buffer itself stays as it is until Work replaces it.
     const int32_t oldW = FWork.Width(), oldH = FWork.Height();
     const bool wasOpen = FDirectAccess;
+    int notifications = 0;
+    FBitmap->OnChange = [this, wasOpen, oldW, &notifications](platform::TObject*) {
+        if (!wasOpen || FBitmap->Empty()) return;
+        if (++notifications == 1) {
+            SetDirectAccess(false);
+            EnterDirectAccess();
+            return;
+        }
+        platform::TSurface& s = FBitmap->SurfaceForWrite();
+        const auto cols = static_cast<size_t>(std::min(oldW, s.Width));
+        for (int32_t y = 0; y < s.Height; ++y) {
+            uint32_t* row = s.Pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(s.Width);
+            for (size_t x = 0; x < cols; ++x) row[x] |= 0xFF000000u;
+        }
+        Invalidate();
+    };
     try {
         FBitmap->SetHeight(Height);
         FBitmap->SetWidth(Width);
@@ -306,15 +328,14 @@ void TGlarion::ResizeInstalling(int32_t Width, int32_t Height, TWorkBuffer& Work
             // the header restored with it.
         }
         BindBitmap();
-        FWork.Swap(backup);
         FDirectAccess = wasOpen;
         SetDIBits(FBitmap.get(), 0, static_cast<uint32_t>(FWork.Height()), FWork.Data(), &FWork.Info(),
                   platform::DIB_RGB_COLORS);
         throw;
     }
-    backup = TWorkBuffer();
+    BindBitmap();
     InstallBuffer(Work);
-    Work = TWorkBuffer();  // the buffer read at the new size
+    Work = TWorkBuffer();
 }
 
 }  // namespace glarion

@@ -79,6 +79,68 @@ void FlipRows(uint8_t* Base, int32_t W, int32_t H, ptrdiff_t Stride, TFlipMode M
     });
 }
 
+// The kernel pass of an enlargement by 2, computed straight from the source:
+// a sample keeps its value, a pixel between two samples gets their mean and
+// one between four samples the mean of the four, rounded halves up (the
+// kernel's rounding of positive sums); the one-pixel frame, the row padding
+// and the bytes past the last row are 0, as the pass leaves them.
+void ZoomTwice(const TWorkBuffer& Src, TWorkBuffer& Dst, size_t DstSize) {
+    const int32_t w = Src.Width(), h = Src.Height();
+    const int32_t ow = 2 * w, oh = 2 * h;
+    const ptrdiff_t stride = Dst.Stride();
+    const size_t used = static_cast<size_t>(oh) * static_cast<size_t>(stride);
+    std::memset(Dst.Data() + used, 0, DstSize - used);
+    ForEachRowBand(oh, ow, [&](int32_t First, int32_t Last) {
+        for (int32_t r = First; r < Last; ++r) {
+            uint8_t* out = Dst.Row(r);
+            if (r == 0 || r == oh - 1) {
+                std::memset(out, 0, static_cast<size_t>(stride));
+                continue;
+            }
+            // Left frame pixel, then pairs (sample column, column between)
+            // for source columns 1 .. w - 2 after the first between column.
+            std::memset(out, 0, 3);
+            const uint8_t* a = Src.Row(r / 2);
+            if (r % 2 == 0) {
+                for (int32_t c = 0; c + 1 < w; ++c) {
+                    const uint8_t* p = a + 3 * static_cast<ptrdiff_t>(c);
+                    uint8_t* o = out + 6 * static_cast<ptrdiff_t>(c);
+                    for (int k = 0; k < 3; ++k) {
+                        if (c > 0) o[k] = p[k];
+                        o[3 + k] = static_cast<uint8_t>((p[k] + p[3 + k] + 1) >> 1);
+                    }
+                }
+            } else {
+                const uint8_t* b = Src.Row(r / 2 + 1);
+                for (int32_t c = 0; c + 1 < w; ++c) {
+                    const uint8_t* p = a + 3 * static_cast<ptrdiff_t>(c);
+                    const uint8_t* q = b + 3 * static_cast<ptrdiff_t>(c);
+                    uint8_t* o = out + 6 * static_cast<ptrdiff_t>(c);
+                    for (int k = 0; k < 3; ++k) {
+                        if (c > 0) o[k] = static_cast<uint8_t>((p[k] + q[k] + 1) >> 1);
+                        o[3 + k] = static_cast<uint8_t>((p[k] + p[3 + k] + q[k] + q[3 + k] + 2) >> 2);
+                    }
+                }
+            }
+            // The last sample column (an interior pixel when w > 1), the
+            // right frame pixel and the padding.
+            const ptrdiff_t tail = w > 1 ? 3 * static_cast<ptrdiff_t>(ow - 2) : 3;
+            if (w > 1) {
+                const uint8_t* p = a + 3 * static_cast<ptrdiff_t>(w - 1);
+                if (r % 2 == 0) {
+                    std::memcpy(out + tail, p, 3);
+                } else {
+                    const uint8_t* q = Src.Row(r / 2 + 1) + 3 * static_cast<ptrdiff_t>(w - 1);
+                    for (int k = 0; k < 3; ++k) out[tail + k] = static_cast<uint8_t>((p[k] + q[k] + 1) >> 1);
+                }
+                std::memset(out + tail + 3, 0, static_cast<size_t>(stride - tail - 3));
+            } else {
+                std::memset(out + tail, 0, static_cast<size_t>(stride - tail));
+            }
+        }
+    });
+}
+
 }  // namespace
 
 void TGlarion::Flip(TFlipMode Mode) {
@@ -105,7 +167,22 @@ void TGlarion::ZoomIn(int32_t Order) {
     BITMAPINFO info = FWork.Info();  // biSizeImage stays as it was
     info.bmiHeader.biWidth = static_cast<int32_t>(w);
     info.bmiHeader.biHeight = static_cast<int32_t>(ht);
-    TWorkBuffer zoomed = TWorkBuffer::Allocate(info, static_cast<size_t>(once * Order), true);
+    const auto size = static_cast<size_t>(once * Order);
+    if (Order == 2) {
+        // One pass of the kernel below over the samples, straight from the
+        // source; every byte of the new buffer is written.
+        TWorkBuffer zoomed = TWorkBuffer::Allocate(info, size, false);
+        {
+            // The pass reports to the progress event as the kernel pass does.
+            const TProgressScope progress(*this);
+            ZoomTwice(FWork, zoomed, size);
+        }
+        ResizeInstalling(static_cast<int32_t>(w), static_cast<int32_t>(ht), zoomed);
+        TDirectAccessScope scope(*this);
+        scope.Close();
+        return;
+    }
+    TWorkBuffer zoomed = TWorkBuffer::Allocate(info, size, true);
 
     // The old pixels become samples at multiples of Order, from the
     // bottom-left corner; every other pixel starts black.
@@ -132,8 +209,9 @@ void TGlarion::ZoomOut(int32_t Order) {
     // so the shift never needs to pass 31.
     const int shift = std::min(Order - 1, 31);
     TBitmapReplaceScope scope(*this);
-    TBitmap source;
-    source.Assign(FBitmap.get());
+    // The copy reads the control's bitmap straight: a private copy of it
+    // would have the same pixels and nothing observes it.
+    const TBitmap& source = *FBitmap;
     TBitmap target;
     target.SetHeight(source.Height() >> shift);
     target.SetWidth(source.Width() >> shift);

@@ -1,5 +1,6 @@
 // Median and mosaic filters.
 #include <glarion/glarion.h>
+#include "majority.h"
 #include "neighbourhood.h"
 
 namespace glarion {
@@ -51,10 +52,13 @@ GLARION_VECTOR_CLONES void MedianPlanes(const uint8_t* __restrict B0, const uint
 }  // namespace
 
 void TGlarion::Median() {
+    // The vector kernel of this processor, or the plane loop.
+    const TMajorityKernels* fast = MajorityKernels();
+    const TPlaneKernel planes = fast ? fast->Median : MedianPlanes;
     NeighbourhoodPasses(
         1,
-        [](const TPlaneRow& Lo, const TPlaneRow& Own, const TPlaneRow& Hi, const TPlaneOut& Out, int32_t N) {
-            MedianPlanes(Lo.B, Lo.G, Lo.R, Own.B, Own.G, Own.R, Hi.B, Hi.G, Hi.R, Out.B, Out.G, Out.R, N);
+        [planes](const TPlaneRow& Lo, const TPlaneRow& Own, const TPlaneRow& Hi, const TPlaneOut& Out, int32_t N) {
+            planes(Lo.B, Lo.G, Lo.R, Own.B, Own.G, Own.R, Hi.B, Hi.G, Hi.R, Out.B, Out.G, Out.R, N);
         },
         TBlackFrame{});
 }

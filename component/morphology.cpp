@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include <glarion/glarion.h>
+#include "majority.h"
 #include "neighbourhood.h"
 
 namespace glarion {
@@ -72,8 +73,14 @@ template <bool Max>
 struct TMorphologyRow {
     void operator()(const TPlaneRow& Lo, const TPlaneRow& Own, const TPlaneRow& Hi, const TPlaneOut& Out,
                     int32_t N) const {
-        MorphologyPlanes<Max>(Lo.B, Lo.G, Lo.R, Own.B, Own.G, Own.R, Hi.B, Hi.G, Hi.R, Out.B, Out.G, Out.R, N);
+        if (Fast)
+            (Max ? Fast->Dilate : Fast->Erode)(Lo.B, Lo.G, Lo.R, Own.B, Own.G, Own.R, Hi.B, Hi.G, Hi.R, Out.B, Out.G,
+                                               Out.R, N);
+        else
+            MorphologyPlanes<Max>(Lo.B, Lo.G, Lo.R, Own.B, Own.G, Own.R, Hi.B, Hi.G, Hi.R, Out.B, Out.G, Out.R, N);
     }
+    // The vector kernels of this processor, or none for the plane loop.
+    const TMajorityKernels* Fast = MajorityKernels();
 };
 template <bool Max>
 struct TMorphologyEdge {

@@ -4,13 +4,10 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <thread>
 
 #include <glarion/glarion.h>
 #include "pixel.h"
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace glarion {
 
@@ -121,6 +118,14 @@ constexpr int64_t kBandThreshold = 256 * 1024;
 // ThreadCount().
 int32_t BandThreadsFor(int64_t Pixels);
 
+// Band Band of Bands of the job that Context describes.
+using TBandFunction = void (*)(void* Context, int32_t Band, int32_t Bands);
+
+// Runs Fn for bands 0 .. Bands - 1 on up to Threads threads, the calling
+// thread among them, each band once; returns when every band is done and
+// passes on the first exception a band threw.
+void RunBands(int32_t Bands, int32_t Threads, TBandFunction Fn, void* Context);
+
 // Splits rows 0 .. Rows - 1 into consecutive bands and calls Fn(First, Last)
 // for each band [First, Last), on several threads when the picture
 // (Rows * PixelsPerRow pixels) is large. Each row belongs to exactly one
@@ -143,34 +148,31 @@ void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
         return;
     }
     const int32_t bands = Rows < 8 * threads ? Rows : 8 * threads;
-    std::exception_ptr failure;
-    std::atomic<bool> failed{false};
-    std::atomic<int32_t> done{0};
-#ifdef _OPENMP
-#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
-#endif
-    for (int32_t b = 0; b < bands; ++b) {
-        if (failed.load(std::memory_order_relaxed)) continue;
-        const auto first = static_cast<int32_t>(int64_t{Rows} * b / bands);
-        const auto last = static_cast<int32_t>(int64_t{Rows} * (b + 1) / bands);
+    // The job's state, shared by the threads of its bands.
+    struct TJob {
+        F& Fn;
+        int32_t Rows;
+        const TProgressEvent* Progress;
+        std::thread::id Caller;
+        std::atomic<bool> Failed{false};
+        std::atomic<int32_t> Done{0};
+    } job{Fn, Rows, progress, std::this_thread::get_id()};
+    RunBands(bands, threads, [](void* Context, int32_t Band, int32_t Bands) {
+        auto& j = *static_cast<TJob*>(Context);
+        if (j.Failed.load(std::memory_order_relaxed)) return;
+        const auto first = static_cast<int32_t>(int64_t{j.Rows} * Band / Bands);
+        const auto last = static_cast<int32_t>(int64_t{j.Rows} * (Band + 1) / Bands);
         try {
-            Fn(first, last);
-            if (progress) {
-                const int32_t rows = done.fetch_add(last - first, std::memory_order_relaxed) + (last - first);
-#ifdef _OPENMP
-                if (omp_get_thread_num() == 0)
-#endif
-                    (*progress)(rows, Rows);
+            j.Fn(first, last);
+            if (j.Progress) {
+                const int32_t rows = j.Done.fetch_add(last - first, std::memory_order_relaxed) + (last - first);
+                if (std::this_thread::get_id() == j.Caller) (*j.Progress)(rows, j.Rows);
             }
         } catch (...) {
-#ifdef _OPENMP
-#pragma omp critical(glarion_band_failure)
-#endif
-            if (!failure) failure = std::current_exception();
-            failed.store(true, std::memory_order_relaxed);
+            j.Failed.store(true, std::memory_order_relaxed);
+            throw;
         }
-    }
-    if (failure) std::rethrow_exception(failure);
+    }, &job);
     if (progress) (*progress)(Rows, Rows);
 }
 

@@ -104,6 +104,11 @@ void UnpackRow(const uint8_t* in, uint32_t* out, int32_t n) {
 
 }  // namespace
 
+void GetDIBRow24(const TBitmap& Bitmap, int32_t Row, uint8_t* Out) {
+    const TSurface& s = Bitmap.Surface();
+    PackRow(&s.Pixels[static_cast<size_t>(s.Height - 1 - Row) * static_cast<size_t>(s.Width)], Out, s.Width);
+}
+
 int32_t GetDIBits(const TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines, void* Bits, BITMAPINFO* Info,
                   uint32_t) {
     if (!Bitmap || !Info || Bitmap->Empty() || !Is24BitBottomUp(Info)) return 0;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include <glarion/platform/sysutils.h>
 
@@ -321,23 +323,58 @@ void TCanvas::CopyRect(const TRect& Dest, const TCanvas& Canvas, const TRect& So
     // Only destination pixels inside the target surface are visited.
     const int64_t dx0 = std::max<int64_t>(0, -int64_t{Dest.Left}), dx1 = std::min<int64_t>(dw, int64_t{FTarget->Width} - Dest.Left);
     const int64_t dy0 = std::max<int64_t>(0, -int64_t{Dest.Top}), dy1 = std::min<int64_t>(dh, int64_t{FTarget->Height} - Dest.Top);
+    if (dx0 >= dx1 || dy0 >= dy1) {
+        Changed();
+        return;
+    }
+    // The source columns of every destination column, clipped to the
+    // source surface, once for all rows; an empty span leaves its pixel.
+    const auto columns = static_cast<size_t>(dx1 - dx0);
+    std::vector<int32_t> colFirst(columns), colLast(columns);
+    int64_t xa = INT64_MAX, xb = INT64_MIN;
+    for (size_t i = 0; i < columns; ++i) {
+        int64_t first, last;
+        Span(dx0 + static_cast<int64_t>(i), dw, sw, first, last);
+        first = std::max<int64_t>(first + Source.Left, 0);
+        last = std::min<int64_t>(last + Source.Left, src->Width);
+        if (first >= last) first = last = 0;
+        else {
+            xa = std::min(xa, first);
+            xb = std::max(xb, last);
+        }
+        colFirst[i] = static_cast<int32_t>(first);
+        colLast[i] = static_cast<int32_t>(last);
+    }
+    if (xa >= xb) {
+        Changed();
+        return;
+    }
+    // Each destination row: the AND of its source rows over the columns in
+    // use, a whole row at a time, then the AND of each column span.
+    std::vector<uint32_t> acc(static_cast<size_t>(xb - xa));
     for (int64_t dy = dy0; dy < dy1; ++dy) {
         int64_t syFirst, syLast;
         Span(dy, dh, sh, syFirst, syLast);
         syFirst = std::max<int64_t>(syFirst + Source.Top, 0);
         syLast = std::min<int64_t>(syLast + Source.Top, src->Height);
         if (syFirst >= syLast) continue;
-        for (int64_t dx = dx0; dx < dx1; ++dx) {
-            int64_t sxFirst, sxLast;
-            Span(dx, dw, sw, sxFirst, sxLast);
-            sxFirst = std::max<int64_t>(sxFirst + Source.Left, 0);
-            sxLast = std::min<int64_t>(sxLast + Source.Left, src->Width);
-            if (sxFirst >= sxLast) continue;
-            uint32_t v = 0xFFFFFFFFu;
-            for (int64_t sy = syFirst; sy < syLast; ++sy)
-                for (int64_t sx = sxFirst; sx < sxLast; ++sx)
-                    v &= src->At(static_cast<int32_t>(sx), static_cast<int32_t>(sy));
-            FTarget->At(static_cast<int32_t>(Dest.Left + dx), static_cast<int32_t>(Dest.Top + dy)) = v | 0xFF000000u;
+        const uint32_t* pixels = src->Pixels.data() + xa;
+        const auto width = static_cast<size_t>(src->Width);
+        const uint32_t* first = pixels + static_cast<size_t>(syFirst) * width;
+        std::copy(first, first + acc.size(), acc.begin());
+        for (int64_t sy = syFirst + 1; sy < syLast; ++sy) {
+            const uint32_t* row = pixels + static_cast<size_t>(sy) * width;
+            for (size_t x = 0; x < acc.size(); ++x) acc[x] &= row[x];
+        }
+        uint32_t* out = FTarget->Pixels.data() + static_cast<size_t>(Dest.Top + dy) * static_cast<size_t>(FTarget->Width) +
+                        static_cast<size_t>(Dest.Left + dx0);
+        const uint32_t* a = acc.data() - xa;
+        for (size_t i = 0; i < columns; ++i) {
+            const int32_t f = colFirst[i], l = colLast[i];
+            if (f == l) continue;
+            uint32_t v = a[f];
+            for (int32_t x = f + 1; x < l; ++x) v &= a[x];
+            out[i] = v | 0xFF000000u;
         }
     }
     Changed();

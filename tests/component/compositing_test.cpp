@@ -187,9 +187,11 @@ TEST(AlphaBlend, FailuresBeforeTheWork) {
         EXPECT_EQ(PixelsOf(g), before);
         EXPECT_FALSE(g.DirectAccess());
     }
-    // B's copy cannot be allocated: nothing changes.
+    // The table of factors outside the integer sums cannot be allocated:
+    // nothing changes. (B's rows are read as the blend needs them, with no
+    // copy of B to allocate.)
     SetAllocationFailureHook([](size_t) { return true; });
-    EXPECT_THROW(g.AlphaBlend(b.get(), aoPlus, 1, 1, false), platform::EOutOfMemory);
+    EXPECT_THROW(g.AlphaBlend(b.get(), aoOver, 0.3f, 0.7f, false), platform::EOutOfMemory);
     SetAllocationFailureHook(nullptr);
     EXPECT_EQ(PixelsOf(g), before);
     EXPECT_FALSE(g.DirectAccess());

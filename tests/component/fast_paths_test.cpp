@@ -3,6 +3,7 @@
 // at row ends, which must stay as it was), on one thread and on several.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -10,9 +11,11 @@
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "fixtures.h"
+#include "majority.h"
 #include "operation.h"
 #include "geometry_reference.h"
 #include "reference.h"
@@ -115,7 +118,10 @@ std::vector<TPointCase> PointCases() {
 
 class FastPaths : public ::testing::Test {
 protected:
-    void TearDown() override { SetThreadCount(0); }
+    void TearDown() override {
+        SetThreadCount(0);
+        LimitVectorLevel(CpuVectorLevel());
+    }
 };
 
 }  // namespace
@@ -181,6 +187,32 @@ TEST_F(FastPaths, RowBandsCoverEveryRowOnceAndPassOnFailures) {
                                         if (last == 100) throw std::runtime_error("band failed");
                                     }),
                      std::runtime_error);
+    }
+}
+
+// The pool runs one job at a time: callers on other threads meanwhile, and
+// calls from inside a band, run their bands on their own thread; every row
+// is still visited once, and the thread count may change between jobs.
+TEST_F(FastPaths, RowBandsFromSeveralThreadsAndFromInsideABand) {
+    constexpr int32_t kRows = 500, kInner = 7;
+    for (const int threads : {4, 15, 2}) {
+        SetThreadCount(threads);
+        std::vector<std::vector<std::atomic<int>>> seen(4);
+        for (auto& s : seen) s = std::vector<std::atomic<int>>(static_cast<size_t>(kRows * kInner));
+        std::vector<std::thread> callers;
+        for (size_t t = 0; t < seen.size(); ++t)
+            callers.emplace_back([&, t] {
+                for (int round = 0; round < 5; ++round)
+                    ForEachRowBand(kRows, kBandThreshold, [&](int32_t first, int32_t last) {
+                        for (int32_t r = first; r < last; ++r)
+                            ForEachRowBand(kInner, kBandThreshold, [&](int32_t f, int32_t l) {
+                                for (int32_t i = f; i < l; ++i) ++seen[t][static_cast<size_t>(r * kInner + i)];
+                            });
+                    });
+            });
+        for (auto& c : callers) c.join();
+        for (const auto& s : seen)
+            for (const auto& n : s) ASSERT_EQ(n, 5) << threads << " threads";
     }
 }
 
@@ -344,12 +376,16 @@ TEST_F(FastPaths, FlipsMatchThePixelDefinition) {
     }
 }
 
-// Morphology and median run many pixels of a row at once on channel planes;
-// against the pixel-by-pixel reference on pictures with few channel levels
-// (many equal channels, where the majority rule's ties matter) and on
-// random ones, for widths around the vector lengths and on several threads.
+// Morphology and median run many pixels of a row at once on channel planes,
+// in the plane loop and in the vector kernels of every level the processor
+// has; against the pixel-by-pixel reference on pictures with few channel
+// levels (many equal channels, where the majority rule's ties matter) and
+// on random ones, for widths around the vector lengths (rows narrower than
+// a vector, rows of whole vectors, rows ending in a part vector) and on
+// several threads.
 TEST_F(FastPaths, MorphologyAndMedianMatchTheReference) {
-    const TSize sizes[] = {{3, 3}, {4, 5}, {17, 4}, {33, 3}, {34, 6}, {65, 5}, {97, 4}, {613, 431}};
+    const TSize sizes[] = {{3, 3},  {4, 5},  {17, 4}, {33, 3},  {34, 6},  {35, 3},
+                           {65, 5}, {66, 4}, {97, 4}, {130, 3}, {131, 4}, {613, 431}};
     const struct {
         const char* Name;
         std::function<void(TGlarion&)> Op;
@@ -368,24 +404,72 @@ TEST_F(FastPaths, MorphologyAndMedianMatchTheReference) {
             auto b = BitmapOf(in);
             for (const auto& op : ops) {
                 const TPicture expected = op.Ref(in);
-                for (const int threads : {1, 4}) {
-                    SetThreadCount(threads);
-                    TGlarion g(nullptr);
-                    g.SetBitmap(b.get());
-                    op.Op(g);
-                    ASSERT_TRUE(PictureOf(g) == expected)
-                        << op.Name << " on " << size.W << "x" << size.H << " levels " << levels << ", " << threads
-                        << " threads";
-                }
+                for (int32_t level = 0; level <= static_cast<int32_t>(CpuVectorLevel()); ++level)
+                    for (const int threads : {1, 4}) {
+                        LimitVectorLevel(static_cast<TVectorLevel>(level));
+                        SetThreadCount(threads);
+                        TGlarion g(nullptr);
+                        g.SetBitmap(b.get());
+                        op.Op(g);
+                        ASSERT_TRUE(PictureOf(g) == expected)
+                            << op.Name << " on " << size.W << "x" << size.H << " levels " << levels << ", vector level "
+                            << level << ", " << threads << " threads";
+                    }
             }
         }
 }
 
+// The enlargement by 2 computed straight from the source, in row bands, and
+// the reductions through the row-wise stretching copy, against the plain
+// loops (the kernel pass over the samples, the pixel-by-pixel copy), with
+// the buffer compared whole so that the frame, padding and tail show.
+TEST_F(FastPaths, ZoomAndMosaicMatchTheReference) {
+    const TSize sizes[] = {{1, 3}, {2, 2}, {3, 1}, {5, 4}, {34, 7}, {613, 431}};
+    uint32_t seed = 450;
+    for (const TSize size : sizes) {
+        const TPicture in = RandomPicture(size.W, size.H, seed++);
+        auto b = BitmapOf(in);
+        const struct {
+            const char* Name;
+            std::function<void(TGlarion&)> Op;
+            TPicture Expected;
+        } ops[] = {
+            {"ZoomIn(2)", [](TGlarion& g) { g.ZoomIn(2); }, RefZoomIn(in, 2)},
+            {"ZoomOut(2)", [](TGlarion& g) { g.ZoomOut(2); }, RefZoomOut(in, 2)},
+            {"Mosaic(1)", [](TGlarion& g) { g.Mosaic(1); }, RefMosaic(in, 1)},
+        };
+        for (const auto& op : ops)
+            for (const int threads : {1, 4}) {
+                SetThreadCount(threads);
+                TGlarion g(nullptr);
+                g.SetBitmap(b.get());
+                op.Op(g);
+                const std::string where = std::string(op.Name) + " on " + std::to_string(size.W) + "x" +
+                                          std::to_string(size.H) + ", " + std::to_string(threads) + " threads";
+                if (g.Bitmap()->Empty()) {
+                    EXPECT_EQ(op.Expected.Px.size(), 0u) << where;
+                    continue;
+                }
+                ASSERT_TRUE(PictureOf(g) == op.Expected) << where;
+                // Past the pixels every byte of the buffer is 0.
+                const auto& h = g.BitmapInfo().bmiHeader;
+                const ptrdiff_t stride = StrideOf(g.BitmapInfo());
+                std::vector<uint8_t> outside;
+                for (int32_t r = 0; r < h.biHeight; ++r)
+                    for (ptrdiff_t i = 3 * ptrdiff_t{h.biWidth}; i < stride; ++i) outside.push_back(g.Buffer()[r * stride + i]);
+                for (int64_t i = stride * h.biHeight; i < g.BufferSize(); ++i) outside.push_back(g.Buffer()[i]);
+                EXPECT_EQ(std::count(outside.begin(), outside.end(), 0), static_cast<ptrdiff_t>(outside.size())) << where;
+            }
+    }
+}
+
 // The two-picture operators with factors that the integer loop takes
-// (single-precision alphas with B opaque, halves included) and ones that
-// go through the table, against the channel formula.
+// (single-precision alphas with B opaque, halves included; sums in 16-bit
+// lanes such as 0.5 and in 32-bit ones such as 0.7) and ones that go
+// through the table, against the channel formula.
 TEST_F(FastPaths, AlphaBlendMatchesTheChannelFormula) {
-    const float alphas[][2] = {{0.5f, 1}, {0.3f, 1}, {1, 1}, {0, 1}, {0.75f, 0.5f}, {0.7f, 0.3f}, {0.25f, 0.25f}, {1.0f / 3, 1}};
+    const float alphas[][2] = {{0.5f, 1},        {0.7f, 1},  {0.3f, 1},        {1, 1},          {0, 1},
+                               {0.75f, 0.5f},    {0.7f, 0.3f}, {0.25f, 0.25f}, {1.0f / 3, 1}};
     const TAlphaBlendOp ops[] = {aoOver, aoAtop, aoXor, aoPlus};
     const TSize sizes[] = {{1, 1}, {7, 3}, {33, 5}, {613, 431}};
     uint32_t seed = 500;
@@ -400,7 +484,7 @@ TEST_F(FastPaths, AlphaBlendMatchesTheChannelFormula) {
                 for (const bool pre : {false, true})
                     for (const auto& al : alphas) {
                         // The large picture checks the bands with a few cases.
-                        if (size.W > 100 && (pre || op == aoXor || op == aoPlus || &al - alphas > 2)) continue;
+                        if (size.W > 100 && (pre || op == aoXor || op == aoPlus || &al - alphas > 3)) continue;
                         SetThreadCount(threads);
                         TGlarion g(nullptr);
                         g.SetBitmap(a.get());

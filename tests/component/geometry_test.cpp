@@ -277,11 +277,11 @@ TEST(ZoomIn, DirectAccessAndFailures) {
     g.SetDirectAccess(false);
     EXPECT_EQ(BitmapPicture(*g.Bitmap()), RefZoomIn(in, 2));
 
-    // Allocations: the new buffer, a backup, one re-read per resize, one
-    // scratch block per kernel pass. A failure while resizing brings back
-    // the old state; one in a pass leaves the bracket it opened.
-    for (bool open : {false, true})
-        for (int failAt : {1, 2, 3, 4}) {
+    // Allocations: the new buffer, then (from Order 3 on) one scratch block
+    // per kernel pass. A failure of the first changes nothing; one in a pass
+    // leaves the bracket it opened.
+    for (const int32_t order : {2, 3})
+        for (bool open : {false, true}) {
             Load(g, in);
             if (open) {
                 g.SetDirectAccess(true);
@@ -289,30 +289,63 @@ TEST(ZoomIn, DirectAccessAndFailures) {
             }
             const TState before = StateOf(g);
             gAllocations = 0;
-            gFailAt = failAt;
+            gFailAt = 1;
             SetAllocationFailureHook(FailNth);
-            EXPECT_THROW(g.ZoomIn(2), platform::EOutOfMemory);
+            EXPECT_THROW(g.ZoomIn(order), platform::EOutOfMemory);
             SetAllocationFailureHook(nullptr);
-            TState after = StateOf(g);
-            if (open && failAt >= 3) {
-                // The re-read in direct access wrote the buffer into the
-                // bitmap, as every change notification in direct access does.
-                EXPECT_EQ(after.Bitmap, before.Buffer);
-                after.Bitmap = before.Bitmap;
-            }
-            EXPECT_TRUE(after == before) << "failing allocation " << failAt << (open ? " in direct access" : "");
+            EXPECT_TRUE(StateOf(g) == before) << "order " << order << (open ? " in direct access" : "");
             g.SetDirectAccess(false);
         }
     Load(g, in);
     gAllocations = 0;
-    gFailAt = 5;
+    gFailAt = 2;
     SetAllocationFailureHook(FailNth);
-    EXPECT_THROW(g.ZoomIn(2), platform::EOutOfMemory);
+    EXPECT_THROW(g.ZoomIn(3), platform::EOutOfMemory);
     SetAllocationFailureHook(nullptr);
     EXPECT_FALSE(g.DirectAccess());
     EXPECT_EQ(g.ComponentCount(), 0);
-    EXPECT_EQ(g.Bitmap()->Width(), 10);
+    EXPECT_EQ(g.Bitmap()->Width(), 15);
     EXPECT_EQ(BitmapPicture(*g.Bitmap()), PictureOf(g));
+}
+
+// In direct access the two resizes' change notifications write the buffer
+// back: the first the buffer of the call into the bottom rows of the taller
+// bitmap, the second the bitmap's own colours over the old width, which
+// makes them opaque; each repaints. The result stays in the buffer.
+TEST(ZoomIn, DirectAccessWritesBackAsTheResizesNotify) {
+    const int32_t w = 5, h = 4;
+    const TPicture in = RandomPicture(w, h, 9);
+    auto bitmap = BitmapOf(in);
+    // One pixel of the original picture transparent.
+    platform::TSurface surface = bitmap->Surface();
+    surface.At(1, 0) &= 0x00FFFFFFu;
+    bitmap->SetImage(std::move(surface), platform::pf24bit);
+    for (const int32_t order : {2, 3}) {
+        TGlarion g(nullptr);
+        g.SetBitmap(bitmap.get());
+        g.SetDirectAccess(true);
+        g.SetPixels(0, 0, kWhite);
+        g.SetPixels(3, 4, kBlack);
+        const TPicture edited = PictureOf(g);
+        const int repaints = g.InvalidateCount();
+        g.ZoomIn(order);
+        EXPECT_TRUE(g.DirectAccess());
+        EXPECT_EQ(g.InvalidateCount() - repaints, 2) << order;
+        EXPECT_EQ(PictureOf(g), RefZoomIn(edited, order)) << order;
+        const platform::TSurface& s = g.Bitmap()->Surface();
+        ASSERT_EQ(s.Width, order * w);
+        ASSERT_EQ(s.Height, order * h);
+        for (int32_t y = 0; y < s.Height; ++y)
+            for (int32_t x = 0; x < s.Width; ++x) {
+                uint32_t want = 0xFFFFFFFFu;  // the white of a newly sized bitmap
+                if (x < w && y < h) want = bitmap->Surface().At(x, y) | 0xFF000000u;
+                if (x < w && y >= s.Height - h) {
+                    const TRGBPixel p = edited.At(s.Height - 1 - y, x);
+                    want = 0xFF000000u | uint32_t{p.Red} << 16 | uint32_t{p.Green} << 8 | p.Blue;
+                }
+                ASSERT_EQ(s.At(x, y), want) << "order " << order << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST(ZoomIn, ChainsWithTheOtherOperations) {

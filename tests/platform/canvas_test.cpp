@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include <glarion/platform/dib.h>
 #include <glarion/platform/graphics.h>
 
@@ -93,6 +96,67 @@ TEST(Canvas, CopyRectClipsToBothSurfacesAndIgnoresEmptyRects) {
     fresh.SetSize(2, 2);
     fresh.Canvas().CopyRect(Rect(1, 1, 0, 0), src.Canvas(), Rect(0, 0, 3, 3));
     EXPECT_EQ(fresh.Canvas().Pixels(0, 0), clWhite);
+}
+
+// The stretching copy pixel by pixel: destination index d of n takes the
+// AND of source indices floor(d * s / n) up to floor((d + 1) * s / n), at
+// least one, clipped to both surfaces (for the small rectangles below,
+// whose products fit 64 bits).
+TSurface RefCopyRect(TSurface Target, const TSurface& Src, const TRect& D, const TRect& S) {
+    const int64_t dw = int64_t{D.Right} - D.Left, dh = int64_t{D.Bottom} - D.Top;
+    const int64_t sw = int64_t{S.Right} - S.Left, sh = int64_t{S.Bottom} - S.Top;
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return Target;
+    const auto span = [](int64_t d, int64_t n, int64_t s, int64_t origin, int64_t limit, int64_t& first, int64_t& last) {
+        first = d * s / n;
+        last = std::max<int64_t>((d + 1) * s / n, first + 1);
+        first = std::max<int64_t>(first + origin, 0);
+        last = std::min<int64_t>(last + origin, limit);
+    };
+    for (int32_t y = 0; y < Target.Height; ++y)
+        for (int32_t x = 0; x < Target.Width; ++x) {
+            const int64_t dx = x - int64_t{D.Left}, dy = y - int64_t{D.Top};
+            if (dx < 0 || dy < 0 || dx >= dw || dy >= dh) continue;
+            int64_t x0, x1, y0, y1;
+            span(dx, dw, sw, S.Left, Src.Width, x0, x1);
+            span(dy, dh, sh, S.Top, Src.Height, y0, y1);
+            if (x0 >= x1 || y0 >= y1) continue;
+            uint32_t v = 0xFFFFFFFFu;
+            for (int64_t sy = y0; sy < y1; ++sy)
+                for (int64_t sx = x0; sx < x1; ++sx) v &= Src.At(int32_t(sx), int32_t(sy));
+            Target.At(x, y) = v | 0xFF000000u;
+        }
+    return Target;
+}
+
+// Reductions, enlargements and uneven mappings of random pictures, with
+// rectangles reaching past either surface.
+TEST(Canvas, CopyRectMatchesThePixelByPixelCopy) {
+    std::mt19937 rng(77);
+    const auto fill = [&](TBitmap& B, int W, int H) {
+        B.SetSize(W, H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) B.Canvas().SetPixels(x, y, TColor(rng() & 0xFFFFFF));
+    };
+    const struct {
+        int SrcW, SrcH, DstW, DstH;
+        TRect Dest, Source;
+    } cases[] = {
+        {64, 48, 16, 12, Rect(0, 0, 15, 11), Rect(0, 0, 63, 47)},   // by 4, last row and column left out
+        {33, 17, 16, 8, Rect(0, 0, 16, 8), Rect(0, 0, 33, 17)},     // uneven reduction
+        {7, 5, 40, 23, Rect(0, 0, 40, 23), Rect(0, 0, 7, 5)},       // uneven enlargement
+        {20, 20, 20, 20, Rect(-3, 2, 25, 14), Rect(-4, -1, 30, 9)}, // past both surfaces
+        {20, 20, 10, 10, Rect(3, 3, 8, 9), Rect(5, 2, 17, 19)},     // inner parts
+        {9, 9, 9, 9, Rect(0, 0, 9, 9), Rect(12, 0, 20, 9)},         // source beside the surface
+    };
+    for (const auto& c : cases) {
+        TBitmap src, dst;
+        fill(src, c.SrcW, c.SrcH);
+        fill(dst, c.DstW, c.DstH);
+        const TSurface expected = RefCopyRect(dst.Surface(), src.Surface(), c.Dest, c.Source);
+        dst.Canvas().CopyRect(c.Dest, src.Canvas(), c.Source);
+        EXPECT_TRUE(dst.Surface().Pixels == expected.Pixels)
+            << c.SrcW << "x" << c.SrcH << " onto " << c.DstW << "x" << c.DstH;
+    }
 }
 
 TEST(Canvas, PolygonFillsInsideAndDrawsEdges) {

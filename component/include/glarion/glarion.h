@@ -416,10 +416,11 @@ private:
     void LeaveDirectAccessQuietly() noexcept;
     // Makes Work the work buffer; Work receives the old one.
     void InstallBuffer(TWorkBuffer& Work);
-    // Resizes the bitmap to Width x Height, then installs Work, a buffer
-    // for the new size. Each resize fires the change notification, which
-    // re-reads the buffer; should one fail, the old size, buffer and
-    // direct-access state come back before the exception propagates.
+    // Resizes the bitmap to Width x Height, height first, then installs
+    // Work, a buffer for the new size. Each resize fires the change
+    // notification, whose re-read Work replaces; should a resize fail, the
+    // old size, buffer and direct-access state come back before the
+    // exception propagates.
     void ResizeInstalling(int32_t Width, int32_t Height, TWorkBuffer& Work);
     void BindBitmap();
     // Fn(bytes, count) rewrites runs of channel bytes in place.

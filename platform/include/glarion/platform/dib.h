@@ -54,6 +54,11 @@ constexpr int64_t DibStride(const BITMAPINFOHEADER& Header) {
 int32_t GetDIBits(const TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines, void* Bits, BITMAPINFO* Info,
                   uint32_t Usage);
 
+// Row Row of Bitmap counted from the bottom, as GetDIBits writes it: Blue,
+// Green, Red for each of the bitmap's Width() pixels into Out. Row must be
+// below the bitmap's height.
+void GetDIBRow24(const TBitmap& Bitmap, int32_t Row, uint8_t* Out);
+
 // Writes a bottom-up 24-bit DIB into Bitmap, clipped like GetDIBits. Fires no
 // change notification. Returns the number of rows copied, 0 on failure.
 int32_t SetDIBits(TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines, const void* Bits, const BITMAPINFO* Info,
