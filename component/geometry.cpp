@@ -163,7 +163,9 @@ void TGlarion::ZoomIn(int32_t Order) {
     FBitmapInfo = info;
 
     TDirectAccessScope scope(*this);
-    for (int32_t pass = 1; pass < Order; ++pass) ApplyKernel(kernel.get());
+    // The passes stop at the first one that changes nothing.
+    bool changed = true;
+    for (int32_t pass = 1; pass < Order && changed; ++pass) ApplyKernelPass(kernel.get(), &changed);
     scope.Close();
 }
 

@@ -364,7 +364,9 @@ bool TryCorrelateFast(const uint8_t* In, uint8_t* Out, const BITMAPINFO& Info, c
 
 }  // namespace
 
-void TGlarion::ApplyKernel(const TGlarionKernel* Kernel) {
+void TGlarion::ApplyKernel(const TGlarionKernel* Kernel) { ApplyKernelPass(Kernel, nullptr); }
+
+void TGlarion::ApplyKernelPass(const TGlarionKernel* Kernel, bool* Changed) {
     if (!Kernel) throw EGlarionKernel("No kernel given.");
     const TKernelRun k{Kernel->Width(),      Kernel->Height(),  Kernel->CenterX(), Kernel->CenterY(),
                        Kernel->Multiplier(), Kernel->Divisor(), Kernel->Bias(),    Kernel->Weights()};
@@ -388,6 +390,7 @@ void TGlarion::ApplyKernel(const TGlarionKernel* Kernel) {
     else
         Correlate<int128>(FBuffer.Data(), scratch.Data(), FBitmapInfo, k);
 
+    if (Changed) *Changed = !SameBytes(scratch, FBuffer);
     InstallBuffer(scratch);
     scope.Close();
 }

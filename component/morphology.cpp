@@ -146,12 +146,16 @@ void MorphologyPass(const uint8_t* Src, uint8_t* Dst, const BITMAPINFO& Info, Pi
 
 }  // namespace
 
+// Erode and Dilate stop at the first pass that changes nothing: the rest
+// could change nothing either.
 void TGlarion::Erode(int32_t Passes) {
     TDirectAccessScope scope(*this);
     for (int32_t i = 0; i < Passes; ++i) {
         TPixelBlock block = ScratchBlock(FBufferSize, FBitmapInfo);
         MorphologyPass(FBuffer.Data(), block.Data(), FBitmapInfo, TPickMin{});
+        const bool settled = SameBytes(block, FBuffer);
         InstallBuffer(block);
+        if (settled) break;
     }
     scope.Close();
 }
@@ -161,7 +165,9 @@ void TGlarion::Dilate(int32_t Passes) {
     for (int32_t i = 0; i < Passes; ++i) {
         TPixelBlock block = ScratchBlock(FBufferSize, FBitmapInfo);
         MorphologyPass(FBuffer.Data(), block.Data(), FBitmapInfo, TPickMax{});
+        const bool settled = SameBytes(block, FBuffer);
         InstallBuffer(block);
+        if (settled) break;
     }
     scope.Close();
 }

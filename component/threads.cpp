@@ -4,6 +4,7 @@
 
 #include <glarion/glarion.h>
 #include "operation.h"
+#include "testing.h"
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -15,6 +16,7 @@ namespace {
 
 // 0 until fixed by SetThreadCount or first read.
 std::atomic<int32_t> gThreadCount{0};
+std::atomic<int64_t> gBandThreshold{kBandThreshold};
 
 int32_t DefaultThreadCount() {
     if (const char* env = std::getenv("GLARION_THREADS")) {
@@ -42,7 +44,11 @@ int32_t ThreadCount() {
     return n;
 }
 
-int32_t BandThreadsFor(int64_t Pixels) { return Pixels < kBandThreshold ? 1 : ThreadCount(); }
+int32_t BandThreadsFor(int64_t Pixels) {
+    return Pixels < gBandThreshold.load(std::memory_order_relaxed) ? 1 : ThreadCount();
+}
+
+void SetBandThreshold(int64_t Pixels) { gBandThreshold = Pixels >= 1 ? Pixels : kBandThreshold; }
 
 }  // namespace glarion
 

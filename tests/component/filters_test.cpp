@@ -222,6 +222,26 @@ TEST(MotionBlur, MatchesTheReferenceAndOppositeDirectionsAgree) {
             }
 }
 
+// Every picture blurs to black in the end; the passes stop at the first one
+// that changes nothing, with the result of every pass asked for.
+TEST(MotionBlur, PassesStopOnceThePictureSettles) {
+    uint32_t seed = 900;
+    for (const TDirection d : {dirRight, dirTop, dirTopRight, dirBottomRight})
+        for (const auto& s : {kSizes[6], kSizes[7], kSizes[4]}) {
+            const TPicture in = RandomPicture(s.w, s.h, ++seed);
+            std::vector<TPicture> after{in};
+            for (TPicture next = RefMotionBlur(in, d, 1); next.Px != after.back().Px; next = RefMotionBlur(next, d, 1)) {
+                after.push_back(next);
+                ASSERT_LT(after.size(), 2000u) << "the reference picture does not settle";
+            }
+            const int32_t changing = static_cast<int32_t>(after.size()) - 1;
+            for (const int32_t passes : {changing - 1, changing, INT32_MAX})
+                EXPECT_EQ(Apply(in, [d, passes](TGlarion& g) { g.MotionBlur(d, passes); }).Px,
+                          after[static_cast<size_t>(std::min(passes, changing))].Px)
+                    << int(d) << " " << s.w << "x" << s.h << " passes " << passes;
+        }
+}
+
 TEST(Filters, DirectionOutsideTheEightChangesNothing) {
     const TOp ops[] = {[](TGlarion& g) { g.Compass(TDirection(8)); }, [](TGlarion& g) { g.Emboss(TDirection(9)); },
                        [](TGlarion& g) { g.MotionBlur(TDirection(255), 2); }};
