@@ -8,6 +8,7 @@
 // limited to 255. The two-picture operators tabulate that final byte for
 // all 65536 pairs once per call, so the pixel loop is one lookup.
 #include <cmath>
+#include <utility>
 
 #include <glarion/glarion.h>
 #include "operation.h"
@@ -72,29 +73,72 @@ GLARION_VECTOR_CLONES void BlendRun(uint8_t* __restrict A, const uint8_t* __rest
     }
 }
 
+// A := A * F.A + B * F.B for every channel of two pictures of one size:
+// exact integer sums in row bands when the factors allow it, otherwise a
+// table of the result of every pair of channel values.
+void BlendPictures(const TWorkBuffer& A, const TWorkBuffer& B, const TBlendFactors& F) {
+    const auto bytes = 3 * static_cast<size_t>(A.Width());
+    TDyadicBlend dyadic;
+    if (DyadicBlend(F.A, F.B, dyadic)) {
+        ForEachRowBand(A.Height(), A.Width(), [&](int32_t First, int32_t Last) {
+            for (int32_t r = First; r < Last; ++r) {
+                if (dyadic.S > 0) BlendRun<true>(A.Row(r), B.Row(r), bytes, dyadic);
+                else BlendRun<false>(A.Row(r), B.Row(r), bytes, dyadic);
+            }
+        });
+        return;
+    }
+    TTerm termA, termB;
+    Scaled(termA, F.A);
+    Scaled(termB, F.B);
+    TPixelBlock table = TPixelBlock::Allocate(256 * 256, false);  // result of (a, b) at a * 256 + b
+    uint8_t* result = table.Data();
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) result[a * 256 + b] = RoundAndLimit(termA[a] + termB[b]);
+    for (int32_t r = 0; r < A.Height(); ++r) {
+        uint8_t* a = A.Row(r);
+        const uint8_t* b = B.Row(r);
+        for (size_t i = 0; i < bytes; ++i) a[i] = result[size_t{a[i]} * 256 + b[i]];
+    }
+}
+
 }  // namespace
+
+TBlendFactors BlendFactors(TAlphaBlendOp Op, bool Premultiplied, float Alpha, float BitmapAlpha) {
+    using L = long double;
+    const float alphaA = LimitAlpha(Alpha), alphaB = LimitAlpha(BitmapAlpha);
+    const L aA = alphaA, aB = alphaB;
+    switch (Op) {
+        case aoIn:
+        case aoOut: {
+            // One factor f in single precision: alphaA (1 when
+            // premultiplied) times alphaB, or OUT's 1 - alphaB.
+            const float b = Op == aoOut ? static_cast<float>(1 - aB) : alphaB;
+            const float a = Premultiplied ? 1.0f : alphaA;
+            return {L{static_cast<float>(L{a} * b)}, 0};
+        }
+        case aoOver:
+            return Premultiplied ? TBlendFactors{1, 1 - aA} : TBlendFactors{aA, (1 - aA) * aB};
+        case aoAtop:
+            if (Premultiplied) return {aB, 1 - aA};
+            return {L{static_cast<float>(aA * aB)}, L{static_cast<float>((1 - aA) * aB)}};
+        case aoXor:
+            return Premultiplied ? TBlendFactors{1 - aB, 1 - aA} : TBlendFactors{(1 - aB) * aA, (1 - aA) * aB};
+        default:  // aoPlus
+            return Premultiplied ? TBlendFactors{1, 1} : TBlendFactors{aA, aB};
+    }
+}
 
 void TGlarion::AlphaBlend(const TBitmap* Bitmap, TAlphaBlendOp Op, float Alpha, float BitmapAlpha, bool Premultiplied) {
     if (Op > aoPlus) return;
-    using L = long double;
-
+    const TBlendFactors factors = BlendFactors(Op, Premultiplied, Alpha, BitmapAlpha);
     if (Op == aoIn || Op == aoOut) {
         // One picture: every channel times one factor; Bitmap is not read.
-        TDirectAccessScope scope(*this);
-        float aA = LimitAlpha(Alpha);
-        float aB = LimitAlpha(BitmapAlpha);
-        if (Op == aoOut) aB = static_cast<float>(1 - L{aB});
-        if (Premultiplied) aA = 1.0f;
-        const float f = static_cast<float>(L{aA} * aB);
         uint8_t table[256];
-        for (int c = 0; c < 256; ++c) table[c] = RoundAndLimit(c * L{f});
-        ForEachRow(FBuffer.Data(), FBitmapInfo, [&](uint8_t* row, int32_t bytes) {
-            for (int32_t i = 0; i < bytes; ++i) row[i] = table[row[i]];
-        });
-        scope.Close();
+        for (int c = 0; c < 256; ++c) table[c] = RoundAndLimit(c * factors.A);
+        MapChannels([&table](uint8_t* p, size_t n) { TableRun(p, n, table); });
         return;
     }
-
     if (!Bitmap) throw EGlarionBitmapConvert("Unable to get bitmap.");
     TPixelBlock other;
     int32_t otherSize = 0;
@@ -102,67 +146,9 @@ void TGlarion::AlphaBlend(const TBitmap* Bitmap, TAlphaBlendOp Op, float Alpha, 
     GetDIB24(Bitmap, other, otherSize, otherInfo);
 
     TDirectAccessScope scope(*this);
-    if (FBitmapInfo.bmiHeader.biHeight != otherInfo.bmiHeader.biHeight ||
-        FBitmapInfo.bmiHeader.biWidth != otherInfo.bmiHeader.biWidth)
+    if (FWork.Height() != otherInfo.bmiHeader.biHeight || FWork.Width() != otherInfo.bmiHeader.biWidth)
         throw EGlarionBitmapSize("Bitmap sizes are not the same.");
-
-    const L aA = LimitAlpha(Alpha);
-    const L aB = LimitAlpha(BitmapAlpha);
-    L factorA = 0, factorB = 0;  // result = A * factorA + B * factorB
-    switch (Op) {
-        case aoOver:
-            factorA = Premultiplied ? 1 : aA;
-            factorB = Premultiplied ? 1 - aA : (1 - aA) * aB;
-            break;
-        case aoAtop:
-            if (Premultiplied) {
-                factorA = aB;
-                factorB = 1 - aA;
-            } else {
-                factorA = static_cast<float>(aA * aB);
-                factorB = static_cast<float>((1 - aA) * aB);
-            }
-            break;
-        case aoXor:
-            factorA = Premultiplied ? 1 - aB : (1 - aB) * aA;
-            factorB = Premultiplied ? 1 - aA : (1 - aA) * aB;
-            break;
-        default:  // aoPlus
-            factorA = Premultiplied ? 1 : aA;
-            factorB = Premultiplied ? 1 : aB;
-            break;
-    }
-
-    const ptrdiff_t otherStride = StrideOf(otherInfo);
-    const ptrdiff_t stride = StrideOf(FBitmapInfo);
-    const int32_t bytes = 3 * FBitmapInfo.bmiHeader.biWidth;
-    TDyadicBlend dyadic;
-    if (DyadicBlend(factorA, factorB, dyadic)) {
-        ForEachRowBand(FBitmapInfo.bmiHeader.biHeight, FBitmapInfo.bmiHeader.biWidth, [&](int32_t First, int32_t Last) {
-            for (int32_t r = First; r < Last; ++r) {
-                uint8_t* a = FBuffer.Data() + r * stride;
-                const uint8_t* b = other.Data() + r * otherStride;
-                if (dyadic.S > 0) BlendRun<true>(a, b, static_cast<size_t>(bytes), dyadic);
-                else BlendRun<false>(a, b, static_cast<size_t>(bytes), dyadic);
-            }
-        });
-        scope.Close();
-        return;
-    }
-    TTerm termA, termB;
-    Scaled(termA, factorA);
-    Scaled(termB, factorB);
-
-    TPixelBlock table = TPixelBlock::Allocate(256 * 256, false);  // result of (a, b) at a * 256 + b
-    uint8_t* result = table.Data();
-    for (int a = 0; a < 256; ++a)
-        for (int b = 0; b < 256; ++b) result[a * 256 + b] = RoundAndLimit(termA[a] + termB[b]);
-
-    for (int32_t r = 0; r < FBitmapInfo.bmiHeader.biHeight; ++r) {
-        uint8_t* a = FBuffer.Data() + r * stride;
-        const uint8_t* b = other.Data() + r * otherStride;
-        for (int32_t i = 0; i < bytes; ++i) a[i] = result[size_t{a[i]} * 256 + b[i]];
-    }
+    BlendPictures(FWork, TWorkBuffer(otherInfo, std::move(other)), factors);
     scope.Close();
 }
 

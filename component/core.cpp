@@ -184,7 +184,7 @@ TGlarion::~TGlarion() {
         // A destructor cannot report the failed write-back; the bitmap is
         // about to go anyway.
     }
-    FBuffer.Reset();
+    FWork.TakeBlock();
     FBitmap->OnChange = nullptr;
 }
 
@@ -213,7 +213,7 @@ void TGlarion::SetBitmap(const TBitmap* Value) {
     // instead of a bitmap of the new size beside a buffer of the old one.
     int64_t bytes = 0;
     if (!Value->Empty() && platform::Dib24Size(Value->Width(), Value->Height(), bytes) &&
-        (bytes != FBufferSize || !FBuffer))
+        (static_cast<size_t>(bytes) != FWork.Size() || !FWork))
         FPendingBuffer = TPixelBlock::Allocate(static_cast<size_t>(bytes), true);
     try {
         FBitmap->Assign(Value);
@@ -239,19 +239,19 @@ void TGlarion::EnterDirectAccess() {
 
 void TGlarion::LeaveDirectAccess() {
     if (FBitmap->Empty()) throw EGlarionNoBitmap("No bitmap loaded.");
-    const int32_t rows = SetDIBits(FBitmap.get(), 0, static_cast<uint32_t>(FBitmapInfo.bmiHeader.biHeight),
-                                   FBuffer.Data(), &FBitmapInfo, platform::DIB_RGB_COLORS);
+    const int32_t rows = SetDIBits(FBitmap.get(), 0, static_cast<uint32_t>(FWork.Height()), FWork.Data(),
+                                   &FWork.Info(), platform::DIB_RGB_COLORS);
     FDirectAccess = false;
-    if (rows != FBitmapInfo.bmiHeader.biHeight) throw EGlarionBitmapConvert("Unable to set bitmap.");
+    if (rows != FWork.Height()) throw EGlarionBitmapConvert("Unable to set bitmap.");
     Invalidate();
 }
 
 void TGlarion::LeaveDirectAccessQuietly() noexcept {
     FDirectAccess = false;
     try {
-        if (!FBitmap->Empty() && FBuffer) {
-            SetDIBits(FBitmap.get(), 0, static_cast<uint32_t>(FBitmapInfo.bmiHeader.biHeight), FBuffer.Data(),
-                      &FBitmapInfo, platform::DIB_RGB_COLORS);
+        if (!FBitmap->Empty() && FWork) {
+            SetDIBits(FBitmap.get(), 0, static_cast<uint32_t>(FWork.Height()), FWork.Data(), &FWork.Info(),
+                      platform::DIB_RGB_COLORS);
             Invalidate();
         }
     } catch (...) {
@@ -265,39 +265,60 @@ void TGlarion::BitmapChanged(platform::TObject*) {
         // Nothing to write the buffer into, and nothing to enter again:
         // direct access ends with the picture.
         FDirectAccess = false;
-        FBufferSize = 0;
-        FBuffer.Reset();
+        FWork.TakeBlock();
         return;
     }
     // In direct access the buffer is authoritative: write it back first.
     if (wasOpen) SetDirectAccess(false);
     // Build the new header aside and commit it with its buffer, so that a
     // failed allocation leaves header and buffer matching each other.
-    BITMAPINFO info = FBitmapInfo;
+    BITMAPINFO info = FWork.Info();
     FillHeader(info, FBitmap->Width(), FBitmap->Height());
     const auto height = static_cast<uint32_t>(FBitmap->Height());
     GetDIBits(FBitmap.get(), 0, height, nullptr, &info, platform::DIB_RGB_COLORS);
     auto& h = info.bmiHeader;
     if (h.biSizeImage == 0) h.biSizeImage = static_cast<uint32_t>(platform::DibStride(h) * h.biHeight);
-    if (FBufferSize != static_cast<int32_t>(h.biSizeImage) || !FBuffer) {
-        TPixelBlock block;
-        if (FPendingBuffer && FPendingBuffer.Size() == h.biSizeImage) block.Swap(FPendingBuffer);
-        else block = TPixelBlock::Allocate(h.biSizeImage, true);
-        FBuffer.Swap(block);
-        FBufferSize = static_cast<int32_t>(h.biSizeImage);
-    }
-    FBitmapInfo = info;
-    if (GetDIBits(FBitmap.get(), 0, height, FBuffer.Data(), &FBitmapInfo, platform::DIB_RGB_COLORS) !=
-        FBitmap->Height()) {
+    TPixelBlock block;
+    if (FWork.Size() == h.biSizeImage && FWork) block = FWork.TakeBlock();
+    else if (FPendingBuffer && FPendingBuffer.Size() == h.biSizeImage) block.Swap(FPendingBuffer);
+    else block = TPixelBlock::Allocate(h.biSizeImage, true);
+    const int32_t rows = GetDIBits(FBitmap.get(), 0, height, block.Data(), &info, platform::DIB_RGB_COLORS);
+    FWork = TWorkBuffer(info, std::move(block));
+    if (rows != FBitmap->Height()) {
         FDirectAccess = false;
         throw EGlarionBitmapConvert("Unable to get bitmap.");
     }
     if (wasOpen) EnterDirectAccess();
 }
 
-void TGlarion::InstallBuffer(TPixelBlock& Block) {
-    FBuffer.Swap(Block);
-    Block.Reset();
+void TGlarion::InstallBuffer(TWorkBuffer& Work) { FWork.Swap(Work); }
+
+void TGlarion::ResizeInstalling(int32_t Width, int32_t Height, TWorkBuffer& Work) {
+    TWorkBuffer backup = TWorkBuffer::Allocate(FWork.Info(), FWork.Size(), false);
+    std::memcpy(backup.Data(), FWork.Data(), FWork.Size());
+    const int32_t oldW = FWork.Width(), oldH = FWork.Height();
+    const bool wasOpen = FDirectAccess;
+    try {
+        FBitmap->SetHeight(Height);
+        FBitmap->SetWidth(Width);
+    } catch (...) {
+        FBitmap->OnChange = nullptr;
+        try {
+            FBitmap->SetSize(oldW, oldH);
+        } catch (...) {
+            // Shrinking back failed as well: the buffer below still matches
+            // the header restored with it.
+        }
+        BindBitmap();
+        FWork.Swap(backup);
+        FDirectAccess = wasOpen;
+        SetDIBits(FBitmap.get(), 0, static_cast<uint32_t>(FWork.Height()), FWork.Data(), &FWork.Info(),
+                  platform::DIB_RGB_COLORS);
+        throw;
+    }
+    backup = TWorkBuffer();
+    InstallBuffer(Work);
+    Work = TWorkBuffer();  // the buffer read at the new size
 }
 
 }  // namespace glarion

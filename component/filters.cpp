@@ -7,7 +7,7 @@
 #include <vector>
 
 #include <glarion/glarion.h>
-#include "operation.h"
+#include "neighbourhood.h"
 
 namespace glarion {
 
@@ -51,17 +51,22 @@ void RunKernel3(TGlarion& G, const TScreenRows& Rows, int32_t Divisor) {
 }
 
 // Emboss for the columns 1 .. N of one row, on channel planes of the row
-// (P) and of its neighbour's row shifted to the neighbour's column (Q):
+// (P) and of its neighbour's row shifted to the neighbour's column (Q),
+// into the three grey output planes:
 // 255 + (d - 765) / 6 truncated, with d the sum of P - Q over the channels;
 // as (765 - d) / 6 is a division of a value 0 .. 1530 the compiler does it
 // with a multiply.
 GLARION_VECTOR_CLONES void EmbossPlanes(const uint8_t* __restrict PB, const uint8_t* __restrict PG,
                                         const uint8_t* __restrict PR, const uint8_t* __restrict QB,
                                         const uint8_t* __restrict QG, const uint8_t* __restrict QR,
-                                        uint8_t* __restrict V, int32_t N) {
+                                        uint8_t* __restrict OB, uint8_t* __restrict OG, uint8_t* __restrict OR,
+                                        int32_t N) {
     for (int32_t c = 1; c <= N; ++c) {
         const auto n = static_cast<uint16_t>(765 - (PB[c] + PG[c] + PR[c]) + (QB[c] + QG[c] + QR[c]));
-        V[c] = static_cast<uint8_t>(255 - n / 6);
+        const auto v = static_cast<uint8_t>(255 - n / 6);
+        OB[c] = v;
+        OG[c] = v;
+        OR[c] = v;
     }
 }
 
@@ -112,26 +117,14 @@ void TGlarion::Compass(TDirection Direction) {
 void TGlarion::Emboss(TDirection Direction) {
     if (!IsDirection(Direction)) return;
     const TStep step = kSteps[Direction];
-    TDirectAccessScope scope(*this);
-    TPixelBlock scratch = TPixelBlock::Allocate(FBuffer.Size(), true);
-    const int32_t W = FBitmapInfo.bmiHeader.biWidth;
-    const int32_t H = FBitmapInfo.bmiHeader.biHeight;
-    const ptrdiff_t stride = StrideOf(FBitmapInfo);
-    // Rows 1 .. H - 2 in bands, on channel planes: a pixel P at column c,
-    // its neighbour Q at row r + Dy, column c + Dx.
-    if (W > 2 && H > 2)
-        ForEachRowBand(H - 2, W, [&](int32_t First, int32_t Last) {
-            TPlanarRows planes(FBuffer.Data(), stride, W);
-            std::vector<uint8_t> v(static_cast<size_t>(W));
-            for (int32_t r = First + 1; r < Last + 1; ++r) {
-                const uint8_t* const* p = planes.Row(r);
-                const uint8_t* const* q = planes.Row(r + step.Dy);
-                EmbossPlanes(p[0], p[1], p[2], q[0] + step.Dx, q[1] + step.Dx, q[2] + step.Dx, v.data(), W - 2);
-                JoinChannels(v.data() + 1, v.data() + 1, v.data() + 1, W - 2, scratch.Data() + r * stride + 3);
-            }
-        });
-    InstallBuffer(scratch);
-    scope.Close();
+    // A pixel P at column c, its neighbour Q at row r + Dy, column c + Dx.
+    NeighbourhoodPasses(
+        1,
+        [step](const TPlaneRow& Lo, const TPlaneRow& Own, const TPlaneRow& Hi, const TPlaneOut& Out, int32_t N) {
+            const TPlaneRow& q = step.Dy > 0 ? Hi : (step.Dy < 0 ? Lo : Own);
+            EmbossPlanes(Own.B, Own.G, Own.R, q.B + step.Dx, q.G + step.Dx, q.R + step.Dx, Out.B, Out.G, Out.R, N);
+        },
+        TBlackFrame{});
 }
 
 void TGlarion::MotionBlur(TDirection Direction, int32_t Passes) {
@@ -139,10 +132,10 @@ void TGlarion::MotionBlur(TDirection Direction, int32_t Passes) {
     const TStep step = kSteps[Direction];
     TDirectAccessScope scope(*this);
     if (Passes > 0) {
-        TPixelBlock scratch = TPixelBlock::Allocate(FBuffer.Size(), false);
-        const int32_t W = FBitmapInfo.bmiHeader.biWidth;
-        const int32_t H = FBitmapInfo.bmiHeader.biHeight;
-        const ptrdiff_t stride = StrideOf(FBitmapInfo);
+        TWorkBuffer scratch = TWorkBuffer::Allocate(FWork.Info(), FWork.Size(), false);
+        const int32_t W = FWork.Width();
+        const int32_t H = FWork.Height();
+        const ptrdiff_t stride = FWork.Stride();
         const ptrdiff_t offset = step.Dy * stride + 3 * step.Dx;  // from P0 to P2; P1 lies opposite
         const int32_t bytes = W > 2 ? 3 * (W - 2) : 0;
         for (int32_t pass = 0; pass < Passes; ++pass) {
@@ -150,15 +143,15 @@ void TGlarion::MotionBlur(TDirection Direction, int32_t Passes) {
             if (H > 2)
                 ForEachRowBand(H - 2, W, [&](int32_t First, int32_t Last) {
                     for (int32_t r = First + 1; r < Last + 1; ++r) {
-                        const uint8_t* p0 = FBuffer.Data() + r * stride + 3;
+                        const uint8_t* p0 = FWork.Data() + r * stride + 3;
                         MeanOfThree(p0 - offset, p0, p0 + offset, scratch.Data() + r * stride + 3, bytes);
                     }
                 });
             // The result becomes the work buffer; the old one is the next
             // pass's scratch buffer. A pass that changed nothing ends the
             // loop: the remaining ones would change nothing either.
-            const bool settled = SameBytes(scratch, FBuffer);
-            FBuffer.Swap(scratch);
+            const bool settled = pass + 1 < Passes && SameBytes(scratch, FWork);
+            InstallBuffer(scratch);
             if (settled) break;
         }
     }

@@ -83,40 +83,36 @@ void FlipRows(uint8_t* Base, int32_t W, int32_t H, ptrdiff_t Stride, TFlipMode M
 
 void TGlarion::Flip(TFlipMode Mode) {
     TDirectAccessScope scope(*this);
-    const int32_t w = FBitmapInfo.bmiHeader.biWidth, h = FBitmapInfo.bmiHeader.biHeight;
     // fmBoth and any other value: a half turn.
     const TFlipMode mode = Mode == fmVertical || Mode == fmHorizontal ? Mode : fmBoth;
-    FlipRows(FBuffer.Data(), w, h, StrideOf(FBitmapInfo), mode);
+    FlipRows(FWork.Data(), FWork.Width(), FWork.Height(), FWork.Stride(), mode);
     scope.Close();
 }
 
 void TGlarion::ZoomIn(int32_t Order) {
     if (Order <= 1) return;
     if (FBitmap->Empty()) throw EGlarionNoBitmap("No bitmap loaded.");
-    const auto& h = FBitmapInfo.bmiHeader;
-    const int32_t oldW = h.biWidth, oldH = h.biHeight;
+    const int32_t oldW = FWork.Width(), oldH = FWork.Height();
     // Every size must fit 32 bits, and so must the enlarged buffer of
     // BufferSize * Order^2 bytes; refused before anything changes.
     constexpr int64_t kMax = INT32_MAX;
     const int64_t w = int64_t{oldW} * Order, ht = int64_t{oldH} * Order;
-    const int64_t once = int64_t{FBufferSize} * Order;
+    const int64_t once = static_cast<int64_t>(FWork.Size()) * Order;
     int64_t needed = 0;
     if (w > kMax || ht > kMax || once > kMax || once * Order > kMax || !platform::Dib24Size(w, ht, needed))
         throw platform::EOutOfMemory();
-    const auto size = static_cast<int32_t>(once * Order);
 
-    TPixelBlock block = TPixelBlock::Allocate(static_cast<size_t>(size), true);
-    BITMAPINFO info = FBitmapInfo;  // biSizeImage stays as it was
+    BITMAPINFO info = FWork.Info();  // biSizeImage stays as it was
     info.bmiHeader.biWidth = static_cast<int32_t>(w);
     info.bmiHeader.biHeight = static_cast<int32_t>(ht);
+    TWorkBuffer zoomed = TWorkBuffer::Allocate(info, static_cast<size_t>(once * Order), true);
 
     // The old pixels become samples at multiples of Order, from the
     // bottom-left corner; every other pixel starts black.
-    const ptrdiff_t srcStride = StrideOf(FBitmapInfo), dstStride = StrideOf(info);
     const ptrdiff_t step = 3 * static_cast<ptrdiff_t>(Order);
     for (int32_t r = 0; r < oldH; ++r) {
-        const uint8_t* src = FBuffer.Data() + r * srcStride;
-        uint8_t* dst = block.Data() + static_cast<ptrdiff_t>(r) * Order * dstStride;
+        const uint8_t* src = FWork.Row(r);
+        uint8_t* dst = zoomed.Row(r * Order);
         for (int32_t c = 0; c < oldW; ++c) StorePixel(dst + c * step, LoadPixel(src + 3 * static_cast<ptrdiff_t>(c)));
     }
 
@@ -129,43 +125,12 @@ void TGlarion::ZoomIn(int32_t Order) {
     kernel->SetCenterY(1);
     kernel->SetDivisor(4);
 
-    // Each resize fires the change notification, which re-reads the buffer.
-    // Should one fail, the old size, buffer and direct-access state come back.
-    TPixelBlock backup = TPixelBlock::Allocate(static_cast<size_t>(FBufferSize), false);
-    std::memcpy(backup.Data(), FBuffer.Data(), static_cast<size_t>(FBufferSize));
-    const BITMAPINFO oldInfo = FBitmapInfo;
-    const int32_t oldSize = FBufferSize;
-    const bool wasOpen = FDirectAccess;
-    try {
-        FBitmap->SetHeight(static_cast<int32_t>(ht));
-        FBitmap->SetWidth(static_cast<int32_t>(w));
-    } catch (...) {
-        FBitmap->OnChange = nullptr;
-        try {
-            FBitmap->SetSize(oldW, oldH);
-        } catch (...) {
-            // Shrinking back failed as well: the buffer below still matches
-            // the header restored with it.
-        }
-        BindBitmap();
-        FBuffer.Swap(backup);
-        FBufferSize = oldSize;
-        FBitmapInfo = oldInfo;
-        FDirectAccess = wasOpen;
-        platform::SetDIBits(FBitmap.get(), 0, static_cast<uint32_t>(oldH), FBuffer.Data(), &FBitmapInfo,
-                            platform::DIB_RGB_COLORS);
-        throw;
-    }
-    backup.Reset();
-
-    FBufferSize = size;
-    InstallBuffer(block);
-    FBitmapInfo = info;
-
+    ResizeInstalling(static_cast<int32_t>(w), static_cast<int32_t>(ht), zoomed);
     TDirectAccessScope scope(*this);
     // The passes stop at the first one that changes nothing.
     bool changed = true;
-    for (int32_t pass = 1; pass < Order && changed; ++pass) ApplyKernelPass(kernel.get(), &changed);
+    for (int32_t pass = 1; pass < Order && changed; ++pass)
+        ApplyKernelPass(kernel.get(), pass + 1 < Order ? &changed : nullptr);
     scope.Close();
 }
 

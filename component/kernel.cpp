@@ -375,7 +375,7 @@ void TGlarion::ApplyKernelPass(const TGlarionKernel* Kernel, bool* Changed) {
         throw EGlarionKernel("Kernel size or anchor out of range.");
 
     TDirectAccessScope scope(*this);
-    TPixelBlock scratch = TPixelBlock::Allocate(FBuffer.Size(), true);
+    TWorkBuffer scratch = TWorkBuffer::Allocate(FWork.Info(), FWork.Size(), true);
 
     // The largest magnitude a sum can reach decides the accumulator: 64 bits
     // almost always, 128 bits for extreme weights on large kernels.
@@ -383,14 +383,14 @@ void TGlarion::ApplyKernelPass(const TGlarionKernel* Kernel, bool* Changed) {
     const size_t n = static_cast<size_t>(k.KW) * static_cast<size_t>(k.KH);
     for (size_t i = 0; i < n; ++i) bound += k.Weights[i] < 0 ? -int128{k.Weights[i]} : int128{k.Weights[i]};
     bound *= 255;
-    if (TryCorrelateFast(FBuffer.Data(), scratch.Data(), FBitmapInfo, k)) {
+    if (TryCorrelateFast(FWork.Data(), scratch.Data(), FWork.Info(), k)) {
         // done in narrow lanes
     } else if (bound <= std::numeric_limits<int64_t>::max())
-        Correlate<int64_t>(FBuffer.Data(), scratch.Data(), FBitmapInfo, k);
+        Correlate<int64_t>(FWork.Data(), scratch.Data(), FWork.Info(), k);
     else
-        Correlate<int128>(FBuffer.Data(), scratch.Data(), FBitmapInfo, k);
+        Correlate<int128>(FWork.Data(), scratch.Data(), FWork.Info(), k);
 
-    if (Changed) *Changed = !SameBytes(scratch, FBuffer);
+    if (Changed) *Changed = !SameBytes(scratch, FWork);
     InstallBuffer(scratch);
     scope.Close();
 }

@@ -1,10 +1,6 @@
 // Median and mosaic filters.
-#include <algorithm>
-#include <utility>
-#include <vector>
-
 #include <glarion/glarion.h>
-#include "operation.h"
+#include "neighbourhood.h"
 
 namespace glarion {
 
@@ -56,32 +52,12 @@ GLARION_VECTOR_CLONES void MedianPlanes(const uint8_t* __restrict B0, const uint
 }  // namespace
 
 void TGlarion::Median() {
-    TDirectAccessScope scope(*this);
-    const int32_t w = FBitmapInfo.bmiHeader.biWidth, h = FBitmapInfo.bmiHeader.biHeight;
-    const ptrdiff_t stride = StrideOf(FBitmapInfo);
-    // Cleared once: the frame and the row padding stay black.
-    TPixelBlock block = TPixelBlock::Allocate(static_cast<size_t>(FBufferSize), true);
-    const uint8_t* src = FBuffer.Data();
-    uint8_t* dst = block.Data();
-    // Rows 1 .. h - 2 in bands, many pixels of a row at once on channel
-    // planes.
-    if (w > 2 && h > 2)
-        ForEachRowBand(h - 2, w, [&](int32_t First, int32_t Last) {
-            TPlanarRows planes(src, stride, w);
-            std::vector<uint8_t> result(3 * static_cast<size_t>(w));
-            uint8_t* ob = result.data();
-            uint8_t* og = ob + w;
-            uint8_t* orr = og + w;
-            for (int32_t r = First + 1; r < Last + 1; ++r) {
-                const uint8_t* const* p0 = planes.Row(r - 1);
-                const uint8_t* const* p1 = planes.Row(r);
-                const uint8_t* const* p2 = planes.Row(r + 1);
-                MedianPlanes(p0[0], p0[1], p0[2], p1[0], p1[1], p1[2], p2[0], p2[1], p2[2], ob, og, orr, w - 2);
-                JoinChannels(ob + 1, og + 1, orr + 1, w - 2, dst + r * stride + 3);
-            }
-        });
-    InstallBuffer(block);
-    scope.Close();
+    NeighbourhoodPasses(
+        1,
+        [](const TPlaneRow& Lo, const TPlaneRow& Own, const TPlaneRow& Hi, const TPlaneOut& Out, int32_t N) {
+            MedianPlanes(Lo.B, Lo.G, Lo.R, Own.B, Own.G, Own.R, Hi.B, Hi.G, Hi.R, Out.B, Out.G, Out.R, N);
+        },
+        TBlackFrame{});
 }
 
 void TGlarion::Mosaic(int32_t BlockShift) {

@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <exception>
-#include <vector>
 
 #include <glarion/glarion.h>
 
@@ -79,7 +78,7 @@ private:
 // True when the two blocks hold the same bytes. A repeated pass whose result
 // equals its input has settled: each pass is a function of the buffer alone,
 // so every further pass would give the same bytes again.
-inline bool SameBytes(const TPixelBlock& A, const TPixelBlock& B) {
+inline bool SameBytes(const TWorkBuffer& A, const TWorkBuffer& B) {
     return A.Size() == B.Size() && (A.Size() == 0 || std::memcmp(A.Data(), B.Data(), A.Size()) == 0);
 }
 
@@ -113,40 +112,6 @@ void ForEachRow(uint8_t* Buffer, const BITMAPINFO& Info, F&& Fn) {
     const int32_t bytes = 3 * Info.bmiHeader.biWidth;
     for (int32_t r = 0; r < Info.bmiHeader.biHeight; ++r) Fn(Buffer + r * stride, bytes);
 }
-
-// Rows of pixels split into three planes (Blue, Green, Red), so that loops
-// over many pixels at once find each channel contiguous.
-void SplitChannels(const uint8_t* Row, int32_t N, uint8_t* B, uint8_t* G, uint8_t* R);
-void JoinChannels(const uint8_t* B, const uint8_t* G, const uint8_t* R, int32_t N, uint8_t* Row);
-
-// Planes of three consecutive buffer rows, each row split once as a walk
-// upwards first needs it: Row(r) for r, r - 1 and r + 1 of the current row.
-class TPlanarRows {
-public:
-    TPlanarRows(const uint8_t* Buffer, ptrdiff_t Stride, int32_t Width)
-        : FBuffer(Buffer), FStride(Stride), FWidth(Width), FPlanes(9 * static_cast<size_t>(Width)) {}
-    // Planes of row Row: Blue at [0], Green at [1], Red at [2].
-    const uint8_t* const* Row(int32_t Row) {
-        const int slot = Row % 3;
-        uint8_t* b = FPlanes.data() + 3 * static_cast<size_t>(slot) * static_cast<size_t>(FWidth);
-        FPointers[slot][0] = b;
-        FPointers[slot][1] = b + FWidth;
-        FPointers[slot][2] = b + 2 * static_cast<size_t>(FWidth);
-        if (FLoaded[slot] != Row) {
-            SplitChannels(FBuffer + Row * FStride, FWidth, b, b + FWidth, b + 2 * static_cast<size_t>(FWidth));
-            FLoaded[slot] = Row;
-        }
-        return FPointers[slot];
-    }
-
-private:
-    const uint8_t* FBuffer;
-    ptrdiff_t FStride;
-    int32_t FWidth;
-    std::vector<uint8_t> FPlanes;
-    int32_t FLoaded[3] = {-1, -1, -1};
-    const uint8_t* FPointers[3][3] = {};
-};
 
 // Pictures with fewer pixels than this stay on the calling thread: starting
 // threads would cost more than it saves. The project's tests may lower it
@@ -193,6 +158,19 @@ void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
     if (failure) std::rethrow_exception(failure);
 }
 
+// P[i] := Table[P[i]] for the N bytes at P.
+void TableRun(uint8_t* P, size_t N, const uint8_t* Table);
+
+// The two factors of a compositing operator, before rounding: each channel
+// becomes A * FactorA + B * FactorB (A this picture, B the other one). The
+// alphas are limited to 0..1 first (NaN counts as 0). IN and OUT have one
+// factor in single precision and FactorB 0; ATOP's are single precision
+// unless premultiplied. Op must be one of the six operators.
+struct TBlendFactors {
+    long double A, B;
+};
+TBlendFactors BlendFactors(TAlphaBlendOp Op, bool Premultiplied, float Alpha, float BitmapAlpha);
+
 // Calls Fn(bytes, count) on runs of channel bytes that together cover every
 // pixel of the buffer and none of the row padding: the whole buffer as one
 // run when rows carry no padding, otherwise one run per row. Large pictures
@@ -216,7 +194,7 @@ void ForEachChannelRun(uint8_t* Buffer, const BITMAPINFO& Info, F&& Fn) {
 template <class F>
 void TGlarion::MapChannels(F Fn) {
     TDirectAccessScope scope(*this);
-    ForEachChannelRun(FBuffer.Data(), FBitmapInfo, Fn);
+    ForEachChannelRun(FWork.Data(), FWork.Info(), Fn);
     scope.Close();
 }
 

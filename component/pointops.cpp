@@ -67,10 +67,6 @@ GLARION_VECTOR_CLONES void ShiftRun(uint8_t* __restrict p, size_t n, unsigned s)
     for (size_t i = 8 * words; i < n; ++i) p[i] = static_cast<uint8_t>((Left ? p[i] << s : p[i] >> s) & keep8);
 }
 
-GLARION_VECTOR_CLONES void TableRun(uint8_t* __restrict p, size_t n, const uint8_t* __restrict table) {
-    for (size_t i = 0; i < n; ++i) p[i] = table[p[i]];
-}
-
 // Multiply by Factor = M / 2^S (M odd and below 2^24, 1 <= S <= 31, from
 // the float's mantissa and exponent) in 32-bit integers: the product
 // p = c * M is exact (8 bits times 24), and p / 2^S is rounded to nearest.
@@ -121,6 +117,10 @@ bool FixedFactor(float Factor, TFixedFactor& F) {
 }
 
 }  // namespace
+
+GLARION_VECTOR_CLONES void TableRun(uint8_t* __restrict P, size_t N, const uint8_t* __restrict Table) {
+    for (size_t i = 0; i < N; ++i) P[i] = Table[P[i]];
+}
 
 void TGlarion::Add(int16_t Value) {
     const int32_t v = ClampShift(Value);

@@ -1,4 +1,4 @@
-// The thread count that row bands use, and the channel planes of rows.
+// The thread count that row bands use.
 #include <atomic>
 #include <cstdlib>
 
@@ -49,27 +49,5 @@ int32_t BandThreadsFor(int64_t Pixels) {
 }
 
 void SetBandThreshold(int64_t Pixels) { gBandThreshold = Pixels >= 1 ? Pixels : kBandThreshold; }
-
-}  // namespace glarion
-
-namespace glarion {
-
-GLARION_VECTOR_CLONES void SplitChannels(const uint8_t* __restrict Row, int32_t N, uint8_t* __restrict B,
-                                         uint8_t* __restrict G, uint8_t* __restrict R) {
-    for (int32_t i = 0; i < N; ++i) {
-        B[i] = Row[3 * i];
-        G[i] = Row[3 * i + 1];
-        R[i] = Row[3 * i + 2];
-    }
-}
-
-GLARION_VECTOR_CLONES void JoinChannels(const uint8_t* __restrict B, const uint8_t* __restrict G,
-                                        const uint8_t* __restrict R, int32_t N, uint8_t* __restrict Row) {
-    for (int32_t i = 0; i < N; ++i) {
-        Row[3 * i] = B[i];
-        Row[3 * i + 1] = G[i];
-        Row[3 * i + 2] = R[i];
-    }
-}
 
 }  // namespace glarion

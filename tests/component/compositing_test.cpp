@@ -6,6 +6,7 @@
 
 #include "fixtures.h"
 #include "reference.h"
+#include "operation.h"
 #include "testing.h"
 
 using namespace glarion;
@@ -210,5 +211,48 @@ TEST(AlphaBlend, InsideCallersDirectAccessTheBitmapWaits) {
         EXPECT_EQ(BitmapPixelsOf(*g.Bitmap())[0], Grey(100));
         g.SetDirectAccess(false);
         EXPECT_EQ(BitmapPixelsOf(*g.Bitmap())[0], want);
+    }
+}
+
+TEST(AlphaBlend, FactorsOfEachOperator) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        TAlphaBlendOp op;
+        bool pre;
+        float aA, aB;
+        long double a, b;
+    } cases[] = {
+        {aoOver, false, 0.5f, 0.25f, 0.5L, 0.125L},
+        {aoOver, true, 0.75f, 0.25f, 1, 0.25L},
+        {aoIn, false, 0.5f, 0.25f, 0.125L, 0},
+        {aoIn, true, 0.5f, 0.25f, 0.25L, 0},
+        {aoOut, false, 0.5f, 0.25f, 0.375L, 0},
+        {aoOut, true, 0.5f, 0.25f, 0.75L, 0},
+        {aoAtop, false, 0.5f, 0.25f, 0.125L, 0.125L},
+        {aoAtop, true, 0.5f, 0.25f, 0.25L, 0.5L},
+        {aoXor, false, 0.5f, 0.25f, 0.375L, 0.125L},
+        {aoXor, true, 0.5f, 0.25f, 0.75L, 0.5L},
+        {aoPlus, false, 0.5f, 0.25f, 0.5L, 0.25L},
+        {aoPlus, true, 0.5f, 0.25f, 1, 1},
+        // Alphas are limited to 0..1 first; NaN counts as 0.
+        {aoPlus, false, 2.0f, -1.0f, 1, 0},
+        {aoOver, false, nan, 0.5f, 0, 0.5L},
+        {aoXor, false, 1.5f, nan, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("op " + std::to_string(c.op) + (c.pre ? " premultiplied" : "") + " alphas " +
+                     std::to_string(c.aA) + ", " + std::to_string(c.aB));
+        const TBlendFactors f = BlendFactors(c.op, c.pre, c.aA, c.aB);
+        EXPECT_EQ(f.A, c.a);
+        EXPECT_EQ(f.B, c.b);
+    }
+    // IN's and non-premultiplied ATOP's factors are single precision: the
+    // product of two thirds is rounded, not kept in extended precision.
+    const float third = 1.0f / 3;
+    const long double exact = static_cast<long double>(third) * third;
+    for (const TAlphaBlendOp op : {aoIn, aoAtop}) {
+        const TBlendFactors f = BlendFactors(op, false, third, third);
+        EXPECT_NE(f.A, exact);
+        EXPECT_EQ(f.A, static_cast<long double>(static_cast<float>(exact)));
     }
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <glarion/glarion.h>
-#include "testing.h"
 
 namespace glarion::test {
 
@@ -62,25 +61,5 @@ inline std::vector<TRGBPixel> BitmapPixelsOf(const TBitmap& B) {
         }
     return out;
 }
-
-// Counts the component's block allocations while it lives (none fail).
-class TBlockCount {
-public:
-    TBlockCount() {
-        FCount = 0;
-        SetAllocationFailureHook(&Count);
-    }
-    ~TBlockCount() { SetAllocationFailureHook(nullptr); }
-    TBlockCount(const TBlockCount&) = delete;
-    TBlockCount& operator=(const TBlockCount&) = delete;
-    int Blocks() const { return FCount; }
-
-private:
-    static bool Count(size_t) {
-        ++FCount;
-        return false;
-    }
-    static inline int FCount = 0;
-};
 
 }  // namespace glarion::test

@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 
+#include "block_count.h"
 #include "fixtures.h"
 #include "geometry_reference.h"
 #include "testing.h"

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include <glarion/platform/classes.h>
 #include <glarion/platform/controls.h>
@@ -82,6 +83,48 @@ private:
     size_t FSize = 0;
 };
 
+// Row stride in bytes of the 24-bit buffer that Info describes.
+inline ptrdiff_t StrideOf(const BITMAPINFO& Info) {
+    return static_cast<ptrdiff_t>(platform::DibStride(Info.bmiHeader));
+}
+
+// A 24-bit buffer as one value: the header that describes the picture and
+// the block that holds its rows, built whole and replaced whole. The block
+// may be larger than the rows need; without a block the header is kept.
+class TWorkBuffer {
+public:
+    TWorkBuffer() = default;
+    TWorkBuffer(const BITMAPINFO& Info, TPixelBlock Block) : FInfo(Info), FBlock(std::move(Block)) {}
+    // Size bytes for the picture Info describes, zeroed when Zeroed.
+    static TWorkBuffer Allocate(const BITMAPINFO& Info, size_t Size, bool Zeroed) {
+        return {Info, TPixelBlock::Allocate(Size, Zeroed)};
+    }
+
+    const BITMAPINFO& Info() const { return FInfo; }
+    int32_t Width() const { return FInfo.bmiHeader.biWidth; }
+    int32_t Height() const { return FInfo.bmiHeader.biHeight; }
+    ptrdiff_t Stride() const { return StrideOf(FInfo); }
+    uint8_t* Data() const { return FBlock.Data(); }
+    uint8_t* Row(int32_t Row) const { return FBlock.Data() + Row * Stride(); }
+    size_t Size() const { return FBlock.Size(); }
+    explicit operator bool() const { return static_cast<bool>(FBlock); }
+
+    // Gives up the block (the header stays) and returns it.
+    TPixelBlock TakeBlock() {
+        TPixelBlock block;
+        block.Swap(FBlock);
+        return block;
+    }
+    void Swap(TWorkBuffer& Other) noexcept {
+        std::swap(FInfo, Other.FInfo);
+        FBlock.Swap(Other.FBlock);
+    }
+
+private:
+    BITMAPINFO FInfo{};
+    TPixelBlock FBlock;
+};
+
 // Row accessor over one row of a 24-bit buffer; it never owns the buffer.
 class TScanline {
 public:
@@ -103,10 +146,6 @@ public:
     uint8_t* FRow = nullptr;
 };
 
-// Row stride in bytes of the 24-bit buffer that Info describes.
-inline ptrdiff_t StrideOf(const BITMAPINFO& Info) {
-    return static_cast<ptrdiff_t>(platform::DibStride(Info.bmiHeader));
-}
 
 // Reads any bitmap into a newly allocated 24-bit buffer and fills Info's
 // header (biWidth, biHeight from the bitmap). Raises EGlarionBitmapConvert
@@ -245,21 +284,21 @@ public:
     void BitmapChanged(platform::TObject* Sender);
 
     TRGBPixel Pixels(int32_t Row, int32_t Col) const {
-        const uint8_t* p = FBuffer.Data() + Row * StrideOf(FBitmapInfo) + 3 * static_cast<ptrdiff_t>(Col);
+        const uint8_t* p = FWork.Row(Row) + 3 * static_cast<ptrdiff_t>(Col);
         return {p[0], p[1], p[2]};
     }
     void SetPixels(int32_t Row, int32_t Col, TRGBPixel P) {
-        uint8_t* p = FBuffer.Data() + Row * StrideOf(FBitmapInfo) + 3 * static_cast<ptrdiff_t>(Col);
+        uint8_t* p = FWork.Row(Row) + 3 * static_cast<ptrdiff_t>(Col);
         p[0] = P.Blue;
         p[1] = P.Green;
         p[2] = P.Red;
     }
-    TScanline ScanLine(int32_t Row) const { return TScanline(FBuffer.Data() + Row * StrideOf(FBitmapInfo)); }
+    TScanline ScanLine(int32_t Row) const { return TScanline(FWork.Row(Row)); }
 
     // The work buffer and its description, read only.
-    const uint8_t* Buffer() const { return FBuffer.Data(); }
-    int32_t BufferSize() const { return FBufferSize; }
-    const BITMAPINFO& BitmapInfo() const { return FBitmapInfo; }
+    const uint8_t* Buffer() const { return FWork.Data(); }
+    int32_t BufferSize() const { return static_cast<int32_t>(FWork.Size()); }
+    const BITMAPINFO& BitmapInfo() const { return FWork.Info(); }
 
     // Point operations: each channel by itself, limited to 0..255.
     void Add(int16_t Value);
@@ -348,8 +387,13 @@ private:
     // Leaves direct access on a failure path: writes the buffer back if it
     // can, never throws.
     void LeaveDirectAccessQuietly() noexcept;
-    // Installs Block as the work buffer (its size and header unchanged).
-    void InstallBuffer(TPixelBlock& Block);
+    // Makes Work the work buffer; Work receives the old one.
+    void InstallBuffer(TWorkBuffer& Work);
+    // Resizes the bitmap to Width x Height, then installs Work, a buffer
+    // for the new size. Each resize fires the change notification, which
+    // re-reads the buffer; should one fail, the old size, buffer and
+    // direct-access state come back before the exception propagates.
+    void ResizeInstalling(int32_t Width, int32_t Height, TWorkBuffer& Work);
     // ApplyKernel; when Changed is given, it tells whether the pass changed
     // any byte of the work buffer.
     void ApplyKernelPass(const TGlarionKernel* Kernel, bool* Changed);
@@ -357,14 +401,15 @@ private:
     // Fn(bytes, count) rewrites runs of channel bytes in place.
     template <class F>
     void MapChannels(F Fn);
+    // Passes of a 3 x 3 neighbourhood operation (see neighbourhood.h).
+    template <class FRow, class FEdge>
+    void NeighbourhoodPasses(int32_t Passes, FRow Row, FEdge Edge);
 
     std::unique_ptr<platform::TStringList> FAbout;
-    TPixelBlock FBuffer;
-    // The buffer SetBitmap allocates for the new picture before the bitmap
+    TWorkBuffer FWork;
+    // The block SetBitmap allocates for the new picture before the bitmap
     // changes; BitmapChanged installs it.
     TPixelBlock FPendingBuffer;
-    int32_t FBufferSize = 0;
-    BITMAPINFO FBitmapInfo{};
     std::unique_ptr<TBitmap> FBitmap;
     bool FDirectAccess = false;
 };
