@@ -4,7 +4,7 @@ GLARION_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6test6
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick xdg-utils
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev libomp-14-dev
 )
 # Only the benchmark comparison needs OpenCV.
 GLARION_BENCH_PACKAGES=(libopencv-dev)
