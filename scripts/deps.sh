@@ -5,6 +5,7 @@ GLARION_PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick xdg-utils
   clang-14 libclang-rt-14-dev libomp-14-dev
+  pybind11-dev python3-dev python3-numpy python3-pytest
 )
 # Only the benchmark comparison needs OpenCV.
 GLARION_BENCH_PACKAGES=(libopencv-dev)

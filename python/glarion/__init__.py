@@ -1,0 +1,76 @@
+"""The glarion image-processing component on numpy arrays.
+
+Pictures are numpy arrays in numpy's own convention: H x W x 3, uint8, R, G, B,
+first row at the top (H x W grey arrays are taken as three equal channels).
+
+    import glarion
+    img = glarion.Image.open("cat.png")
+    img.median().erode(2).sobel(vertical=True)
+    img.save("edges.png")
+    edges = img.array()
+"""
+from enum import IntEnum
+
+from ._glarion import (
+    BitmapConvertError,
+    BitmapSizeError,
+    ColorRangeError,
+    Error,
+    Image,
+    ImageFileError,
+    KernelError,
+    NoBitmapError,
+    __version__,
+    cmyk_to_rgb,
+    hsl_to_rgb,
+    hsv_to_rgb,
+    rgb_to_cmyk,
+    rgb_to_hsl,
+    rgb_to_hsv,
+    set_thread_count,
+    thread_count,
+)
+
+
+class Direction(IntEnum):
+    """Neighbours on screen, in the order of a direction pad."""
+
+    TOP = 0
+    BOTTOM = 1
+    RIGHT = 2
+    LEFT = 3
+    TOP_RIGHT = 4
+    BOTTOM_RIGHT = 5
+    BOTTOM_LEFT = 6
+    TOP_LEFT = 7
+
+
+class FlipMode(IntEnum):
+    """VERTICAL turns the picture upside down, HORIZONTAL mirrors it, BOTH does both."""
+
+    VERTICAL = 0
+    HORIZONTAL = 1
+    BOTH = 2
+
+
+class BlendOp(IntEnum):
+    """Porter-Duff operators of Image.alpha_blend."""
+
+    OVER = 0
+    IN = 1
+    OUT = 2
+    ATOP = 3
+    XOR = 4
+    PLUS = 5
+
+
+def open(path, max_pixels=None):  # noqa: A001 - the module's name for Image.open
+    """Loads an image file; the same as Image.open."""
+    return Image.open(path) if max_pixels is None else Image.open(path, max_pixels)
+
+
+__all__ = [
+    "BitmapConvertError", "BitmapSizeError", "BlendOp", "ColorRangeError", "Direction", "Error", "FlipMode",
+    "Image", "ImageFileError", "KernelError", "NoBitmapError", "cmyk_to_rgb", "hsl_to_rgb", "hsv_to_rgb",
+    "open", "rgb_to_cmyk", "rgb_to_hsl", "rgb_to_hsv", "set_thread_count", "thread_count",
+]
