@@ -12,15 +12,6 @@ const char* const kConvertUsage = "glarion convert rgb=R,G,B | hsv=H,S,V | hsl=H
 
 namespace {
 
-std::vector<std::string> SplitValues(const std::string& Text) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t comma; (comma = Text.find(',', start)) != std::string::npos; start = comma + 1)
-        out.push_back(Text.substr(start, comma - start));
-    out.push_back(Text.substr(start));
-    return out;
-}
-
 std::string Real(double X) {
     char text[40];
     std::snprintf(text, sizeof text, "%.17g", X);
@@ -42,7 +33,7 @@ TAllSpaces Convert(const std::string& Arg) {
     const std::string space = Arg.substr(0, eq);
     if (eq == std::string::npos || (space != "rgb" && space != "hsv" && space != "hsl" && space != "cmyk"))
         throw EUsage("bad colour '" + Arg + "': expected rgb=R,G,B, hsv=H,S,V, hsl=H,S,L or cmyk=C,M,Y,K");
-    const std::vector<std::string> v = SplitValues(Arg.substr(eq + 1));
+    const std::vector<std::string> v = SplitArgs(Arg.substr(eq + 1));
     const auto byte = [&](size_t i) { return static_cast<uint8_t>(ParseInteger(v[i], 0, 255, Arg)); };
     const auto real = [&](size_t i) { return ParseReal(v[i], Arg); };
 

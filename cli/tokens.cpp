@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 namespace cli {
 
@@ -15,23 +17,18 @@ TTokenTable BuildTable() {
     return t;
 }
 
+}  // namespace
+
 std::vector<std::string> SplitArgs(const std::string& Text) {
     std::vector<std::string> out;
     size_t start = 0;
-    while (true) {
-        const size_t comma = Text.find(',', start);
-        out.push_back(Text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
+    for (size_t comma; (comma = Text.find(',', start)) != std::string::npos; start = comma + 1)
+        out.push_back(Text.substr(start, comma - start));
+    out.push_back(Text.substr(start));
     return out;
 }
 
-[[noreturn]] void Bad(const std::string& Token, const std::string& Why) {
-    throw EUsage("bad token '" + Token + "': " + Why);
-}
-
-}  // namespace
+void Bad(const std::string& Token, const std::string& Why) { throw EUsage("bad token '" + Token + "': " + Why); }
 
 const TTokenTable& Tokens() {
     static const TTokenTable table = BuildTable();
@@ -92,9 +89,62 @@ size_t ParseChoice(const std::string& Text, const std::vector<std::string>& Choi
     Bad(Token, "'" + Text + "' is not one of " + list);
 }
 
+int32_t ParseInt32(const std::string& Text, const std::string& Token) {
+    return static_cast<int32_t>(ParseInteger(Text, INT32_MIN, INT32_MAX, Token));
+}
+
 glarion::TDirection ParseDirection(const std::string& Text, const std::string& Token) {
     return static_cast<glarion::TDirection>(ParseChoice(
         Text, {"top", "bottom", "right", "left", "topright", "bottomright", "bottomleft", "topleft"}, Token));
+}
+
+// --- entry builders -----------------------------------------------------------
+
+TTokenEntry Plain(std::string Name, std::string Help, void (TGlarion::*Op)()) {
+    return {Name, Name, std::move(Help), [Op](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
+                ExpectArgs(Args, 0, 0, Token);
+                return [Op](TToolContext& C) { (C.Glarion.*Op)(); };
+            }};
+}
+
+TTokenEntry Byte(std::string Name, std::string Arg, std::string Help, void (TGlarion::*Op)(uint8_t)) {
+    return {Name, Name + "=" + Arg, std::move(Help),
+            [Op](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
+                ExpectArgs(Args, 1, 1, Token);
+                const auto v = static_cast<uint8_t>(ParseInteger(Args[0], 0, 255, Token));
+                return [Op, v](TToolContext& C) { (C.Glarion.*Op)(v); };
+            }};
+}
+
+TTokenEntry Count(std::string Name, std::string Help, std::function<void(TToolContext&, int32_t)> Run) {
+    return {Name, Name + "=N", std::move(Help),
+            [Run](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
+                ExpectArgs(Args, 1, 1, Token);
+                const int32_t n = ParseInt32(Args[0], Token);
+                return [Run, n](TToolContext& C) { Run(C, n); };
+            }};
+}
+
+TTokenEntry Count(std::string Name, std::string Help, void (TGlarion::*Op)(int32_t)) {
+    return Count(std::move(Name), std::move(Help), [Op](TToolContext& C, int32_t N) { (C.Glarion.*Op)(N); });
+}
+
+TTokenEntry Oriented(std::string Name, std::string Help, void (TGlarion::*Op)(bool)) {
+    return {Name, Name + "=vertical|horizontal", std::move(Help),
+            [Op](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
+                ExpectArgs(Args, 1, 1, Token);
+                const bool vertical = ParseChoice(Args[0], {"vertical", "horizontal"}, Token) == 0;
+                return [Op, vertical](TToolContext& C) { (C.Glarion.*Op)(vertical); };
+            }};
+}
+
+TTokenEntry Directed(std::string Name, std::string Help, void (TGlarion::*Op)(glarion::TDirection)) {
+    return {Name, Name + "=DIR", std::move(Help),
+            [Op](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
+                ExpectArgs(Args, 1, 1, Token);
+                const glarion::TDirection d = ParseDirection(Args[0], Token);
+                return [Op, d](TToolContext& C) { (C.Glarion.*Op)(d); };
+            }};
 }
 
 }  // namespace cli

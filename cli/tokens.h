@@ -26,7 +26,7 @@ struct TToolContext {
 
 using TAction = std::function<void(TToolContext&)>;
 
-struct TTokenSpec {
+struct TTokenEntry {
     std::string Name;   // lower case, as typed
     std::string Usage;  // e.g. "add=V"
     std::string Help;   // one line
@@ -34,7 +34,7 @@ struct TTokenSpec {
     std::function<TAction(const std::vector<std::string>& Args, const std::string& Token)> Parse;
 };
 
-using TTokenTable = std::vector<TTokenSpec>;
+using TTokenTable = std::vector<TTokenEntry>;
 
 // The whole table, in the order --help lists it.
 const TTokenTable& Tokens();
@@ -47,6 +47,9 @@ void AddGeometryTokens(TTokenTable& Table);
 // Parses one token against the table; throws EUsage naming the token.
 TAction ParseToken(const std::string& Token);
 
+// The comma-separated parts of Text; "" gives one empty part.
+std::vector<std::string> SplitArgs(const std::string& Text);
+
 // Strict argument readers: the whole text must be the value, in range.
 int64_t ParseInteger(const std::string& Text, int64_t Min, int64_t Max, const std::string& Token);
 double ParseReal(const std::string& Text, const std::string& Token);
@@ -56,5 +59,23 @@ size_t ParseChoice(const std::string& Text, const std::vector<std::string>& Choi
 // One of top, bottom, right, left, topright, bottomright, bottomleft, topleft.
 glarion::TDirection ParseDirection(const std::string& Text, const std::string& Token);
 void ExpectArgs(const std::vector<std::string>& Args, size_t Min, size_t Max, const std::string& Token);
+// Any 32-bit signed integer.
+int32_t ParseInt32(const std::string& Text, const std::string& Token);
+// Throws EUsage "bad token 'TOKEN': WHY".
+[[noreturn]] void Bad(const std::string& Token, const std::string& Why);
+
+// Builders of the common kinds of entry, shared by every family's table.
+using glarion::TGlarion;
+// OP, no arguments: calls Op.
+TTokenEntry Plain(std::string Name, std::string Help, void (TGlarion::*Op)());
+// OP=ARG, a byte 0..255 (a mask or a count), named Arg in the usage.
+TTokenEntry Byte(std::string Name, std::string Arg, std::string Help, void (TGlarion::*Op)(uint8_t));
+// OP=N, any 32-bit count: handed to Run, or to Op.
+TTokenEntry Count(std::string Name, std::string Help, std::function<void(TToolContext&, int32_t)> Run);
+TTokenEntry Count(std::string Name, std::string Help, void (TGlarion::*Op)(int32_t));
+// OP=vertical|horizontal, as Op's Vertical argument.
+TTokenEntry Oriented(std::string Name, std::string Help, void (TGlarion::*Op)(bool));
+// OP=DIR, one of the directions of ParseDirection.
+TTokenEntry Directed(std::string Name, std::string Help, void (TGlarion::*Op)(glarion::TDirection));
 
 }  // namespace cli

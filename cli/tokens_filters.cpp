@@ -1,4 +1,5 @@
 // Tokens of compositing, the kernel engine and the kernel filters.
+#include <cstdint>
 #include <memory>
 
 #include <glarion/qt/imagefile.h>
@@ -7,42 +8,6 @@
 namespace cli {
 
 namespace {
-
-using glarion::TGlarion;
-
-constexpr int64_t kInt32Min = INT32_MIN;
-constexpr int64_t kInt32Max = INT32_MAX;
-
-[[noreturn]] void Bad(const std::string& Token, const std::string& Why) {
-    throw EUsage("bad token '" + Token + "': " + Why);
-}
-
-int32_t ParseInt32(const std::string& Text, const std::string& Token) {
-    return static_cast<int32_t>(ParseInteger(Text, kInt32Min, kInt32Max, Token));
-}
-
-// vertical | horizontal, as the Vertical argument.
-bool ParseVertical(const std::vector<std::string>& Args, const std::string& Token) {
-    ExpectArgs(Args, 1, 1, Token);
-    return ParseChoice(Args[0], {"vertical", "horizontal"}, Token) == 0;
-}
-
-TTokenSpec Oriented(std::string Name, std::string Help, void (TGlarion::*Op)(bool)) {
-    return {Name, Name + "=vertical|horizontal", std::move(Help),
-            [Op](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
-                const bool vertical = ParseVertical(Args, Token);
-                return [Op, vertical](TToolContext& C) { (C.Glarion.*Op)(vertical); };
-            }};
-}
-
-TTokenSpec Directed(std::string Name, std::string Help, void (TGlarion::*Op)(glarion::TDirection)) {
-    return {Name, Name + "=DIR", std::move(Help),
-            [Op](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
-                ExpectArgs(Args, 1, 1, Token);
-                const glarion::TDirection d = ParseDirection(Args[0], Token);
-                return [Op, d](TToolContext& C) { (C.Glarion.*Op)(d); };
-            }};
-}
 
 TAction ParseAlphaBlend(const std::vector<std::string>& Args, const std::string& Token) {
     ExpectArgs(Args, 4, 5, Token);
@@ -64,8 +29,8 @@ TAction ParseApplyKernel(const std::vector<std::string>& Args, const std::string
     if (Args.size() < 8)
         Bad(Token, "expected W,H,CX,CY,MULTIPLIER,DIVISOR,BIAS and W x H weights, got " + std::to_string(Args.size()) +
                        " argument" + (Args.size() == 1 ? "" : "s"));
-    const auto w = static_cast<int32_t>(ParseInteger(Args[0], 1, kInt32Max, Token));
-    const auto h = static_cast<int32_t>(ParseInteger(Args[1], 1, kInt32Max, Token));
+    const auto w = static_cast<int32_t>(ParseInteger(Args[0], 1, INT32_MAX, Token));
+    const auto h = static_cast<int32_t>(ParseInteger(Args[1], 1, INT32_MAX, Token));
     const int64_t count = int64_t{w} * h;
     if (static_cast<int64_t>(Args.size()) - 7 != count)
         Bad(Token, "expected " + std::to_string(w) + " x " + std::to_string(h) + " = " + std::to_string(count) +
@@ -103,11 +68,7 @@ void AddFilterTokens(TTokenTable& Table) {
     Table.push_back({"applykernel", "applykernel=W,H,CX,CY,MULTIPLIER,DIVISOR,BIAS,v0,v1,...",
                      "correlation with a W x H kernel anchored at (CX, CY); v0 is the bottom-left weight",
                      ParseApplyKernel});
-    Table.push_back({"blur", "blur", "3 x 3 average; a black frame one pixel wide",
-                     [](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
-                         ExpectArgs(Args, 0, 0, Token);
-                         return [](TToolContext& C) { C.Glarion.Blur(); };
-                     }});
+    Table.push_back(Plain("blur", "3 x 3 average; a black frame one pixel wide", &TGlarion::Blur));
     Table.push_back(Oriented("smooth", "difference of the rows above and below (vertical) or of the columns",
                              &TGlarion::Smooth));
     Table.push_back(Oriented("sobel", "Sobel gradient, upwards (vertical) or to the right", &TGlarion::Sobel));

@@ -8,21 +8,6 @@ namespace cli {
 
 namespace {
 
-using glarion::TGlarion;
-
-constexpr int64_t kIntMin = INT32_MIN;
-constexpr int64_t kIntMax = INT32_MAX;
-
-// A token with one 32-bit count that calls Op.
-TTokenSpec Count(std::string Name, std::string Help, void (TGlarion::*Op)(int32_t)) {
-    return {Name, Name + "=N", std::move(Help),
-            [Op](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
-                ExpectArgs(Args, 1, 1, Token);
-                const auto n = static_cast<int32_t>(ParseInteger(Args[0], kIntMin, kIntMax, Token));
-                return [Op, n](TToolContext& C) { (C.Glarion.*Op)(n); };
-            }};
-}
-
 // ZoomIn(Order) would give more than MaxPixels pixels.
 bool OverLimit(const TGlarion& G, int32_t Order, int64_t MaxPixels) {
     const auto& h = G.BitmapInfo().bmiHeader;
@@ -43,16 +28,12 @@ void AddGeometryTokens(TTokenTable& Table) {
                              ParseChoice(Args[0], {"vertical", "horizontal", "both"}, Token));
                          return [mode](TToolContext& C) { C.Glarion.Flip(mode); };
                      }});
-    Table.push_back({"zoomin", "zoomin=N",
-                     "enlarges N times with interpolation (N <= 1 does nothing; over --max-pixels fails)",
-                     [](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
-                         ExpectArgs(Args, 1, 1, Token);
-                         const auto n = static_cast<int32_t>(ParseInteger(Args[0], kIntMin, kIntMax, Token));
-                         return [n](TToolContext& C) {
-                             if (OverLimit(C.Glarion, n, C.MaxPixels)) throw platform::EOutOfMemory();
-                             C.Glarion.ZoomIn(n);
-                         };
-                     }});
+    Table.push_back(Count("zoomin",
+                          "enlarges N times with interpolation (N <= 1 does nothing; over --max-pixels fails)",
+                          [](TToolContext& C, int32_t N) {
+                              if (OverLimit(C.Glarion, N, C.MaxPixels)) throw platform::EOutOfMemory();
+                              C.Glarion.ZoomIn(N);
+                          }));
     Table.push_back(Count("zoomout",
                           "shrinks 2^(N-1) times; last column and row white (N < 1 does nothing, "
                           "N > 32 acts as 32)",
@@ -61,11 +42,7 @@ void AddGeometryTokens(TTokenTable& Table) {
     Table.push_back(Count("dilate", "N passes of the 3 x 3 majority maximum (N <= 0: none)", &TGlarion::Dilate));
     Table.push_back(Count("opening", "erode=N, then dilate=N", &TGlarion::Opening));
     Table.push_back(Count("closing", "dilate=N, then erode=N", &TGlarion::Closing));
-    Table.push_back({"median", "median", "3 x 3 majority median; the one-pixel frame becomes black",
-                     [](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
-                         ExpectArgs(Args, 0, 0, Token);
-                         return [](TToolContext& C) { C.Glarion.Median(); };
-                     }});
+    Table.push_back(Plain("median", "3 x 3 majority median; the one-pixel frame becomes black", &TGlarion::Median));
     Table.push_back(Count("mosaic",
                           "blocks of 2^N pixels; last column and row kept (N < 0, N >= 32, or a "
                           "reduction under 2 pixels: unchanged)",

@@ -3,30 +3,6 @@
 
 namespace cli {
 
-namespace {
-
-using glarion::TGlarion;
-
-// A token without arguments that calls Op.
-TTokenSpec Plain(std::string Name, std::string Help, void (TGlarion::*Op)()) {
-    return {Name, Name, std::move(Help), [Op](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
-                ExpectArgs(Args, 0, 0, Token);
-                return [Op](TToolContext& C) { (C.Glarion.*Op)(); };
-            }};
-}
-
-// A token with one byte argument (a mask or a count).
-TTokenSpec Byte(std::string Name, std::string Arg, std::string Help, void (TGlarion::*Op)(uint8_t)) {
-    return {Name, Name + "=" + Arg, std::move(Help),
-            [Op](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
-                ExpectArgs(Args, 1, 1, Token);
-                const auto v = static_cast<uint8_t>(ParseInteger(Args[0], 0, 255, Token));
-                return [Op, v](TToolContext& C) { (C.Glarion.*Op)(v); };
-            }};
-}
-
-}  // namespace
-
 void AddPointTokens(TTokenTable& Table) {
     Table.push_back(Plain("invert", "negative: every channel c becomes 255 - c", &TGlarion::Invert));
     Table.push_back(Plain("square", "every channel c becomes c * c, limited to 255", &TGlarion::Square));

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <ostream>
+#include <string_view>
 
 #include <glarion/version.h>
 
@@ -14,6 +15,8 @@ namespace cli {
 namespace {
 
 constexpr const char* kVersion = "glarion " GLARION_VERSION_STRING;
+constexpr std::string_view kMaxPixels = "--max-pixels";
+constexpr std::string_view kMaxPixelsIs = "--max-pixels=";
 
 struct TCommandLine {
     int64_t MaxPixels = qtbridge::kDefaultMaxPixels;
@@ -24,13 +27,13 @@ TCommandLine ReadCommandLine(const std::vector<std::string>& Args) {
     TCommandLine cl;
     for (size_t i = 0; i < Args.size(); ++i) {
         const std::string& a = Args[i];
-        if (cl.Positional.empty() && (a == "--max-pixels" || a.rfind("--max-pixels=", 0) == 0)) {
+        if (cl.Positional.empty() && (a == kMaxPixels || a.starts_with(kMaxPixelsIs))) {
             std::string value;
-            if (a == "--max-pixels") {
+            if (a == kMaxPixels) {
                 if (i + 1 == Args.size()) throw EUsage("--max-pixels needs a number");
                 value = Args[++i];
             } else {
-                value = a.substr(13);
+                value = a.substr(kMaxPixelsIs.size());
             }
             cl.MaxPixels = ParseInteger(value, 1, INT64_C(1) << 40, "--max-pixels " + value);
         } else if (cl.Positional.empty() && a.size() > 1 && a[0] == '-' && a != "-") {

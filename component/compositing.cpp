@@ -68,8 +68,7 @@ template <bool Shift>
 GLARION_VECTOR_CLONES void BlendRun(uint8_t* __restrict A, const uint8_t* __restrict B, size_t N, TDyadicBlend D) {
     for (size_t i = 0; i < N; ++i) {
         const uint32_t p = uint32_t{A[i]} * D.NA + uint32_t{B[i]} * D.NB;
-        const uint32_t r = Shift ? (p + (1u << (D.S - 1)) - 1u + ((p >> D.S) & 1u)) >> D.S : p;
-        A[i] = static_cast<uint8_t>(r < 255u ? r : 255u);
+        A[i] = LimitByte(Shift ? ShiftHalvesToEven(p, D.S) : p);
     }
 }
 

@@ -34,20 +34,6 @@ namespace {
 
 TAllocationFailureHook gAllocationFailureHook = nullptr;
 
-// Fills the header of a 24-bit bottom-up buffer for a picture of the given
-// size; the resolution fields and the colour table keep what they held.
-void FillHeader(BITMAPINFO& Info, int32_t Width, int32_t Height) {
-    auto& h = Info.bmiHeader;
-    h.biSize = 40;
-    h.biWidth = Width;
-    h.biHeight = Height;
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    h.biCompression = platform::BI_RGB;
-    h.biSizeImage = 0;
-    h.biClrUsed = 0;
-}
-
 }  // namespace
 
 void SetAllocationFailureHook(TAllocationFailureHook Hook) { gAllocationFailureHook = Hook; }
@@ -137,7 +123,7 @@ TPixelBlock TPixelBlock::Allocate(size_t Size, bool Zeroed) {
 TRGBPixel RGBPixel(uint8_t Red, uint8_t Green, uint8_t Blue) { return {Blue, Green, Red}; }
 
 void GetDIB24(const TBitmap* Bitmap, TPixelBlock& Buffer, int32_t& Size, BITMAPINFO& Info) {
-    FillHeader(Info, Bitmap->Width(), Bitmap->Height());
+    platform::FillDib24Header(Info.bmiHeader, Bitmap->Width(), Bitmap->Height());
     GetDIBits(Bitmap, 0, static_cast<uint32_t>(Bitmap->Height()), nullptr, &Info, platform::DIB_RGB_COLORS);
     auto& h = Info.bmiHeader;
     if (h.biSizeImage == 0) h.biSizeImage = static_cast<uint32_t>(platform::DibStride(h) * h.biHeight);
@@ -155,10 +141,7 @@ TScanline MakeScanline(uint8_t* Buffer, const BITMAPINFO& Info, int32_t Row) {
 }
 
 void PutPixel24(uint8_t* Buffer, const BITMAPINFO& Info, int32_t Row, int32_t Col, TRGBPixel Pixel) {
-    uint8_t* p = Buffer + Row * StrideOf(Info) + 3 * static_cast<ptrdiff_t>(Col);
-    p[0] = Pixel.Blue;
-    p[1] = Pixel.Green;
-    p[2] = Pixel.Red;
+    MakeScanline(Buffer, Info, Row).SetPixels(Col, Pixel);
 }
 
 // --- TGlarion ----------------------------------------------------------------
@@ -202,6 +185,13 @@ void TGlarion::Paint() {
 
 void TGlarion::SetBitmap(const TBitmap* Value) {
     if (FDirectAccess) return;
+    if (Value == FBitmap.get()) {
+        // Assigning a bitmap to itself changes nothing and notifies nobody:
+        // read the buffer afresh as any assignment of the same picture does.
+        BitmapChanged(FBitmap.get());
+        Invalidate();
+        return;
+    }
     if (Value == nullptr) {
         FBitmap->OnChange = nullptr;
         FBitmap = std::make_unique<TBitmap>();
@@ -268,12 +258,18 @@ void TGlarion::BitmapChanged(platform::TObject*) {
         FWork.TakeBlock();
         return;
     }
-    // In direct access the buffer is authoritative: write it back first.
-    if (wasOpen) SetDirectAccess(false);
+    // In direct access the buffer is authoritative: write it back first. A
+    // bitmap made lower in direct access takes the rows that still fit; the
+    // others have nowhere to go, and the re-read below follows the new size
+    // instead of leaving the old header over the smaller bitmap.
+    if (wasOpen) {
+        if (FBitmap->Height() < FWork.Height()) LeaveDirectAccessQuietly();
+        else SetDirectAccess(false);
+    }
     // Build the new header aside and commit it with its buffer, so that a
     // failed allocation leaves header and buffer matching each other.
     BITMAPINFO info = FWork.Info();
-    FillHeader(info, FBitmap->Width(), FBitmap->Height());
+    platform::FillDib24Header(info.bmiHeader, FBitmap->Width(), FBitmap->Height());
     const auto height = static_cast<uint32_t>(FBitmap->Height());
     GetDIBits(FBitmap.get(), 0, height, nullptr, &info, platform::DIB_RGB_COLORS);
     auto& h = info.bmiHeader;

@@ -13,8 +13,6 @@ namespace glarion {
 
 namespace {
 
-using TScreenRows = int32_t[3][3];
-
 // The step to the neighbour in Direction: dx in columns, dy in work-buffer
 // rows (+1 is up on screen). Direction must be one of the eight values.
 struct TStep {
@@ -24,29 +22,23 @@ constexpr TStep kSteps[8] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {1, -1}, 
 
 constexpr bool IsDirection(TDirection D) { return static_cast<unsigned>(D) < 8; }
 
-// The eight compass kernels, one group of nine per direction in TDirection
-// order; within a group the weight for (Col, Row) is entry Col * 3 + Row.
-constexpr int32_t kCompass[8 * 9] = {
-    1,  1,  1,  0,  0, 0,  -1, -1, -1,  // dirTop: brighter to the left
-    -1, -1, -1, 0,  0, 0,  1,  1,  1,   // dirBottom: brighter to the right
-    -1, 0,  1,  -1, 0, 1,  -1, 0,  1,   // dirRight: brighter upwards
-    1,  0,  -1, 1,  0, -1, 1,  0,  -1,  // dirLeft: brighter downwards
-    0,  1,  1,  -1, 0, 1,  -1, -1, 0,   // dirTopRight: brighter to the top left
-    -1, -1, 0,  -1, 0, 1,  0,  1,  1,   // dirBottomRight: brighter to the top right
-    0,  -1, -1, 1,  0, -1, 1,  1,  0,   // dirBottomLeft: brighter to the bottom right
-    1,  1,  0,  1,  0, -1, 0,  -1, -1,  // dirTopLeft: brighter to the bottom left
+// The eight compass kernels in TDirection order, each brighter towards the
+// side named.
+constexpr TScreenRows kCompass[8] = {
+    {{1, 0, -1}, {1, 0, -1}, {1, 0, -1}},     // dirTop: brighter to the left
+    {{-1, 0, 1}, {-1, 0, 1}, {-1, 0, 1}},     // dirBottom: brighter to the right
+    {{1, 1, 1}, {0, 0, 0}, {-1, -1, -1}},     // dirRight: brighter upwards
+    {{-1, -1, -1}, {0, 0, 0}, {1, 1, 1}},     // dirLeft: brighter downwards
+    {{1, 1, 0}, {1, 0, -1}, {0, -1, -1}},     // dirTopRight: brighter to the top left
+    {{0, 1, 1}, {-1, 0, 1}, {-1, -1, 0}},     // dirBottomRight: brighter to the top right
+    {{-1, -1, 0}, {-1, 0, 1}, {0, 1, 1}},     // dirBottomLeft: brighter to the bottom right
+    {{0, -1, -1}, {1, 0, -1}, {1, 1, 0}},     // dirTopLeft: brighter to the bottom left
 };
 
-// Builds a 3 x 3 kernel anchored in the middle, owned by the control, runs
-// it and frees it, also when ApplyKernel fails.
+// Runs a 3 x 3 kernel owned by the control and frees it, also when
+// ApplyKernel fails.
 void RunKernel3(TGlarion& G, const TScreenRows& Rows, int32_t Divisor) {
-    auto kernel = std::make_unique<TGlarionKernel>(&G);
-    for (int32_t row = 0; row < 3; ++row)
-        for (int32_t col = 0; col < 3; ++col) kernel->SetValues(col, row, Rows[2 - row][col]);
-    kernel->SetCenterX(1);
-    kernel->SetCenterY(1);
-    kernel->SetMultiplier(1);
-    kernel->SetDivisor(Divisor);
+    const auto kernel = MakeKernel3(&G, Rows, Divisor);
     G.ApplyKernel(kernel.get());
 }
 
@@ -78,6 +70,16 @@ GLARION_VECTOR_CLONES void MeanOfThree(const uint8_t* __restrict A, const uint8_
 
 }  // namespace
 
+std::unique_ptr<TGlarionKernel> MakeKernel3(TComponent* Owner, const TScreenRows& Rows, int32_t Divisor) {
+    auto kernel = std::make_unique<TGlarionKernel>(Owner);
+    for (int32_t row = 0; row < 3; ++row)
+        for (int32_t col = 0; col < 3; ++col) kernel->SetValues(col, row, Rows[2 - row][col]);
+    kernel->SetCenterX(1);
+    kernel->SetCenterY(1);
+    kernel->SetDivisor(Divisor);
+    return kernel;
+}
+
 void TGlarion::Blur() {
     static constexpr TScreenRows k = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
     RunKernel3(*this, k, 9);
@@ -105,13 +107,7 @@ void TGlarion::Isotropic(bool Vertical) {
 
 void TGlarion::Compass(TDirection Direction) {
     if (!IsDirection(Direction)) return;
-    auto kernel = std::make_unique<TGlarionKernel>(this);
-    const int32_t* group = kCompass + 9 * static_cast<size_t>(Direction);
-    for (int32_t col = 0; col < 3; ++col)
-        for (int32_t row = 0; row < 3; ++row) kernel->SetValues(col, row, group[col * 3 + row]);
-    kernel->SetCenterX(1);
-    kernel->SetCenterY(1);
-    ApplyKernel(kernel.get());
+    RunKernel3(*this, kCompass[Direction], 1);
 }
 
 void TGlarion::Emboss(TDirection Direction) {

@@ -117,13 +117,8 @@ void TGlarion::ZoomIn(int32_t Order) {
     }
 
     // 1 2 1 / 2 4 2 / 1 2 1 over 4: exact bilinear for Order 2.
-    auto kernel = std::make_unique<TGlarionKernel>(this);
-    static constexpr int32_t kWeights[3][3] = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
-    for (int32_t row = 0; row < 3; ++row)
-        for (int32_t col = 0; col < 3; ++col) kernel->SetValues(col, row, kWeights[row][col]);
-    kernel->SetCenterX(1);
-    kernel->SetCenterY(1);
-    kernel->SetDivisor(4);
+    static constexpr TScreenRows kWeights = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
+    const auto kernel = MakeKernel3(this, kWeights, 4);
 
     ResizeInstalling(static_cast<int32_t>(w), static_cast<int32_t>(ht), zoomed);
     TDirectAccessScope scope(*this);

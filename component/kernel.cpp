@@ -61,8 +61,6 @@ void TGlarionKernel::SetCenter(int Which, int32_t Value) {
 
 namespace {
 
-constexpr uint8_t Limit(int64_t V) { return static_cast<uint8_t>(V < 0 ? 0 : (V > 255 ? 255 : V)); }
-
 struct TKernelRun {
     int32_t KW, KH, CX, CY;
     int32_t Multiplier, Divisor, Bias;
@@ -95,7 +93,7 @@ void Correlate(const uint8_t* In, uint8_t* Out, const BITMAPINFO& Info, const TK
         }
         uint8_t* dst = Out + (y + K.CY) * stride + 3 * static_cast<ptrdiff_t>(K.CX);
         for (size_t i = 0; i < bytes; ++i)
-            dst[i] = Limit(int64_t{ScaleSum(acc[i], K.Multiplier, K.Divisor)} + K.Bias);
+            dst[i] = LimitByte(int64_t{ScaleSum(acc[i], K.Multiplier, K.Divisor)} + K.Bias);
     }
 }
 
@@ -122,7 +120,7 @@ struct TFastScale {
 };
 
 uint8_t ExactScale(int64_t S, const TKernelRun& K) {
-    return Limit(int64_t{ScaleSum(S, K.Multiplier, K.Divisor)} + K.Bias);
+    return LimitByte(int64_t{ScaleSum(S, K.Multiplier, K.Divisor)} + K.Bias);
 }
 
 template <bool Divide>
@@ -132,8 +130,7 @@ inline uint8_t FastScale(int32_t S, const TFastScale& F) {
     const int32_t u = s < 0 ? -s : s;
     int32_t q = u;
     if (Divide) q = static_cast<int32_t>(static_cast<float>(u + F.Half) * F.Reciprocal + F.Nudge);
-    const int32_t v = (s < 0 ? -q : q) + F.Bias;
-    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    return LimitByte((s < 0 ? -q : q) + F.Bias);
 }
 
 template <class Acc, bool Divide>
@@ -166,8 +163,7 @@ GLARION_VECTOR_CLONES void AddTap(Acc* __restrict Sums, const uint8_t* __restric
 inline uint8_t FastScale16(int16_t S, int16_t Lo, int16_t Hi, int16_t Bias) {
     int16_t s = S < Lo ? Lo : S;
     s = s > Hi ? Hi : s;
-    const auto v = static_cast<int16_t>(static_cast<uint16_t>(s) + static_cast<uint16_t>(Bias));
-    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    return LimitByte(static_cast<int16_t>(static_cast<uint16_t>(s) + static_cast<uint16_t>(Bias)));
 }
 
 inline uint8_t FastScale16Divide(int16_t S, int16_t Lo, int16_t Hi, uint16_t Half, uint16_t Magic, int16_t Bias) {
@@ -176,8 +172,7 @@ inline uint8_t FastScale16Divide(int16_t S, int16_t Lo, int16_t Hi, uint16_t Hal
     const auto u = static_cast<uint16_t>(s < 0 ? -s : s);
     const auto n = static_cast<uint16_t>(u + Half);
     const auto q = static_cast<uint16_t>((uint32_t{n} * Magic) >> 16);
-    const auto v = static_cast<int16_t>(static_cast<uint16_t>(s < 0 ? -q : q) + static_cast<uint16_t>(Bias));
-    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+    return LimitByte(static_cast<int16_t>(static_cast<uint16_t>(s < 0 ? -q : q) + static_cast<uint16_t>(Bias)));
 }
 
 // One output row of a 3 x 3 kernel in a single pass over three input rows.

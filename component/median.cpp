@@ -32,8 +32,7 @@ GLARION_VECTOR_CLONES void MedianPlanes(const uint8_t* __restrict B0, const uint
 #pragma GCC unroll 8
             for (int j = i + 1; j < 9; ++j) {
                 // Exchange unless j is majority-greater than i.
-                const auto count = static_cast<uint8_t>((b[j] > b[i]) + (g[j] > g[i]) + (r[j] > r[i]));
-                const bool swap = count < 2;
+                const bool swap = !MajorityGreater(b[j], g[j], r[j], b[i], g[i], r[i]);
                 const uint8_t bi = b[i], gi = g[i], ri = r[i];
                 b[i] = swap ? b[j] : bi;
                 g[i] = swap ? g[j] : gi;

@@ -47,9 +47,7 @@ GLARION_VECTOR_CLONES void MorphologyPlanes(const uint8_t* __restrict B0, const 
     for (int32_t c = 1; c <= N; ++c) {
         uint8_t vb = B1[c], vg = G1[c], vr = R1[c];
         const auto step = [&](uint8_t pb, uint8_t pg, uint8_t pr) {
-            const auto count = static_cast<uint8_t>(Max ? (pb > vb) + (pg > vg) + (pr > vr)
-                                                        : (vb > pb) + (vg > pg) + (vr > pr));
-            const bool take = count >= 2;
+            const bool take = Max ? MajorityGreater(pb, pg, pr, vb, vg, vr) : MajorityGreater(vb, vg, vr, pb, pg, pr);
             vb = take ? pb : vb;
             vg = take ? pg : vg;
             vr = take ? pr : vr;

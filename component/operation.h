@@ -3,8 +3,10 @@
 
 #include <cstring>
 #include <exception>
+#include <memory>
 
 #include <glarion/glarion.h>
+#include "pixel.h"
 
 namespace glarion {
 
@@ -92,18 +94,6 @@ inline bool SameBytes(const TWorkBuffer& A, const TWorkBuffer& B) {
 #define GLARION_VECTOR_CLONES
 #endif
 
-// P is strictly greater than Q in at least two of the three channels.
-inline bool MajorityGreater(TRGBPixel P, TRGBPixel Q) {
-    return int(P.Blue > Q.Blue) + int(P.Green > Q.Green) + int(P.Red > Q.Red) >= 2;
-}
-
-inline TRGBPixel LoadPixel(const uint8_t* P) { return {P[0], P[1], P[2]}; }
-inline void StorePixel(uint8_t* P, TRGBPixel V) {
-    P[0] = V.Blue;
-    P[1] = V.Green;
-    P[2] = V.Red;
-}
-
 // Calls F(row, bytes) for every row of a 24-bit buffer from row 0 up, with the
 // row's pixel bytes (3 * biWidth, the padding excluded).
 template <class F>
@@ -157,6 +147,14 @@ void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
     }
     if (failure) std::rethrow_exception(failure);
 }
+
+// Weights of a 3 x 3 kernel in screen order: the top row on screen (the
+// highest buffer rows, kernel Row 2) first, each row from left to right.
+using TScreenRows = int32_t[3][3];
+
+// A 3 x 3 kernel of those weights owned by Owner, anchored in the middle,
+// with Multiplier 1, the given Divisor and Bias 0.
+std::unique_ptr<TGlarionKernel> MakeKernel3(TComponent* Owner, const TScreenRows& Rows, int32_t Divisor);
 
 // P[i] := Table[P[i]] for the N bytes at P.
 void TableRun(uint8_t* P, size_t N, const uint8_t* Table);

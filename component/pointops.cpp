@@ -81,10 +81,7 @@ struct TFixedFactor {
 template <bool Halves>
 inline uint8_t MultiplyFixed(uint8_t c, uint32_t M, uint32_t S) {
     const uint32_t p = uint32_t{c} * M;
-    uint32_t r;
-    if (Halves) r = (p + (1u << (S - 1)) - 1u + ((p >> S) & 1u)) >> S;
-    else r = ((p >> 1) + (1u << (S - 2))) >> (S - 1);
-    return static_cast<uint8_t>(r < 255u ? r : 255u);
+    return LimitByte(Halves ? ShiftHalvesToEven(p, S) : ((p >> 1) + (1u << (S - 2))) >> (S - 1));
 }
 
 template <bool Halves>

@@ -41,7 +41,7 @@ constexpr const char* kSameFile = "same.bmp";
 // The words of a token's usage text after its '=' and of its help text
 // (choice names and placeholders) and the picture files, so that the
 // fuzzer reaches the valid choices quickly.
-std::vector<std::string> Words(const cli::TTokenSpec& Entry) {
+std::vector<std::string> Words(const cli::TTokenEntry& Entry) {
     std::vector<std::string> words{kTinyFile, kSameFile};
     const size_t eq = Entry.Usage.find('=');
     const std::string text = (eq == std::string::npos ? "" : Entry.Usage.substr(eq + 1)) + " " + Entry.Help;
@@ -58,7 +58,7 @@ std::vector<std::string> Words(const cli::TTokenSpec& Entry) {
     return words;
 }
 
-std::string Argument(fuzz::TReader& R, const cli::TTokenSpec& Entry) {
+std::string Argument(fuzz::TReader& R, const cli::TTokenEntry& Entry) {
     switch (R.Byte() % 7) {
         case 0: return std::to_string(R.Value<int32_t>());
         case 1: return Shortest(R.Value<float>());
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const cli::TTokenTable& table = cli::Tokens();
     std::vector<std::string> tokens;
     for (int i = 0; i < count; ++i) {
-        const cli::TTokenSpec& entry = table[in.Byte() % table.size()];
+        const cli::TTokenEntry& entry = table[in.Byte() % table.size()];
         std::vector<std::string> args(in.Byte() % 5);
         for (std::string& a : args) a = Argument(in, entry);
         BoundCosts(entry.Name, args);

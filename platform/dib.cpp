@@ -143,6 +143,17 @@ int32_t SetDIBits(TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines, const
     return rows;
 }
 
+void FillDib24Header(BITMAPINFOHEADER& H, int32_t Width, int32_t Height) {
+    H.biSize = 40;
+    H.biWidth = Width;
+    H.biHeight = Height;
+    H.biPlanes = 1;
+    H.biBitCount = 24;
+    H.biCompression = BI_RGB;
+    H.biSizeImage = 0;
+    H.biClrUsed = 0;
+}
+
 int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator) {
     if (Denominator == 0) return -1;
     const int64_t p = int64_t{Number} * Numerator;
@@ -150,10 +161,7 @@ int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator) {
     // Round half away from zero on magnitudes, then restore the sign.
     const uint64_t ap = p < 0 ? uint64_t(0) - uint64_t(p) : uint64_t(p);
     const uint64_t ad = d < 0 ? uint64_t(-d) : uint64_t(d);
-    const uint64_t q = (ap + ad / 2) / ad;
-    const bool negative = (p < 0) != (d < 0);
-    if (q > (negative ? uint64_t{0x80000000u} : uint64_t{0x7FFFFFFFu})) return -1;
-    return negative ? static_cast<int32_t>(-static_cast<int64_t>(q)) : static_cast<int32_t>(q);
+    return RoundedQuotient(ap, ad, (p < 0) != (d < 0));
 }
 
 // --- regions ----------------------------------------------------------------

@@ -35,11 +35,7 @@ void PutLE32(std::vector<uint8_t>& B, size_t At, uint32_t V) {
 std::vector<uint8_t> EncodeBmp24(const TBitmap& Bitmap) {
     platform::BITMAPINFO info{};
     auto& h = info.bmiHeader;
-    h.biSize = 40;
-    h.biWidth = Bitmap.Width();
-    h.biHeight = Bitmap.Height();
-    h.biPlanes = 1;
-    h.biBitCount = 24;
+    platform::FillDib24Header(h, Bitmap.Width(), Bitmap.Height());
     const size_t imageBytes = static_cast<size_t>(platform::DibStride(h)) * static_cast<size_t>(h.biHeight);
     const size_t offset = 14 + 40;
     std::vector<uint8_t> file(offset + imageBytes, 0);

@@ -14,7 +14,6 @@ namespace fs = std::filesystem;
 using namespace tooltest;
 using namespace glarion;
 using namespace glarion::test;
-using namespace glarion::test::shapes;
 
 namespace {
 

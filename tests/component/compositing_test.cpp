@@ -85,14 +85,11 @@ TEST(AlphaBlend, OperatorExamples) {
 }
 
 TEST(AlphaBlend, MatchesTheReferenceOnRandomPictures) {
-    const struct {
-        int32_t w, h;
-    } sizes[] = {{1, 1}, {1, 6}, {6, 1}, {2, 2}, {7, 5}, {13, 3}};
     const float alphas[][2] = {{0.5f, 1}, {0.1f, 0.3f}, {1.0f / 3, 2.0f / 3}, {0.77f, 0.5f}, {0, 1}, {1.7f, -0.3f}};
     std::mt19937 rng(11);
-    for (const auto& s : sizes) {
-        auto a = RandomBitmap(s.w, s.h, rng());
-        auto b = RandomBitmap(s.w, s.h, rng());
+    for (const auto& s : TestSizes()) {
+        auto a = RandomBitmap(s.W, s.H, rng());
+        auto b = RandomBitmap(s.W, s.H, rng());
         TGlarion other(nullptr);
         other.SetBitmap(b.get());
         const TPicture pb = PictureOf(other);
@@ -110,7 +107,7 @@ TEST(AlphaBlend, MatchesTheReferenceOnRandomPictures) {
                                                        Channel(pb.Px[i], ch)));
                     g.AlphaBlend(b.get(), TAlphaBlendOp(op), al[0], al[1], pre);
                     EXPECT_EQ(PixelsOf(g), expected.Px)
-                        << s.w << "x" << s.h << " op " << op << " pre " << pre << " alphas " << al[0] << "," << al[1];
+                        << s.W << "x" << s.H << " op " << op << " pre " << pre << " alphas " << al[0] << "," << al[1];
                     EXPECT_TRUE(PaddingIsZero(g));
                 }
     }

@@ -172,6 +172,50 @@ TEST(Core, EmptyingTheBitmapInDirectAccessEndsDirectAccess) {
     EXPECT_EQ(g.Pixels(2, 2), Grey(50));
 }
 
+TEST(Core, ShrinkingTheBitmapInDirectAccessFollowsTheNewSize) {
+    // The bitmap takes the rows of the buffer that still fit (row 0 is the
+    // bottom one), the buffer is read again at the new size, and the
+    // control stays in direct access and goes on working.
+    for (const bool lower : {true, false}) {
+        SCOPED_TRACE(lower ? "lower" : "narrower");
+        TGlarion g(nullptr);
+        auto a = MakeBitmap(4, 4, [](int32_t r, int32_t c) { return Grey(uint8_t(10 * r + c)); });
+        g.SetBitmap(a.get());
+        g.SetDirectAccess(true);
+        g.SetPixels(0, 1, Grey(200));  // a pending edit inside the smaller picture
+        const int32_t w = lower ? 4 : 2, h = lower ? 2 : 4;
+        g.Bitmap()->SetSize(w, h);
+        EXPECT_TRUE(g.DirectAccess());
+        EXPECT_EQ(g.BitmapInfo().bmiHeader.biWidth, w);
+        EXPECT_EQ(g.BitmapInfo().bmiHeader.biHeight, h);
+        EXPECT_EQ(g.BufferSize(), h * (lower ? 12 : 8));
+        EXPECT_EQ(g.Pixels(0, 1), Grey(200));
+        EXPECT_EQ(g.Pixels(1, 0), Grey(10));
+        g.Invert();
+        g.SetDirectAccess(false);
+        EXPECT_EQ(BitmapPixelsOf(*g.Bitmap())[1], Grey(55));
+        EXPECT_EQ(BitmapPixelsOf(*g.Bitmap())[static_cast<size_t>(w)], Grey(245));
+        EXPECT_NO_THROW(g.Median());
+    }
+}
+
+TEST(Core, AssigningTheOwnBitmapReadsTheBufferAfresh) {
+    TGlarion g(nullptr);
+    auto a = UniformBitmap(3, 2, Grey(50));
+    g.SetBitmap(a.get());
+    g.SetPixels(1, 2, Grey(7));  // outside direct access: the buffer only
+    g.SetBitmap(g.Bitmap());
+    EXPECT_EQ(g.Pixels(1, 2), Grey(50));
+    EXPECT_EQ(g.Bitmap()->Width(), 3);
+    EXPECT_FALSE(g.DirectAccess());
+    // In direct access it is ignored like any other assignment.
+    g.SetDirectAccess(true);
+    g.SetPixels(1, 2, Grey(7));
+    g.SetBitmap(g.Bitmap());
+    EXPECT_EQ(g.Pixels(1, 2), Grey(7));
+    EXPECT_TRUE(g.DirectAccess());
+}
+
 TEST(Core, EnteringWithoutPictureRaisesAndChangesNothing) {
     TGlarion g(nullptr);
     g.SetDirectAccess(false);  // the current value: nothing happens
@@ -209,4 +253,23 @@ TEST(Core, OwnerDestroysTheControl) {
     delete child;
     EXPECT_EQ(g->ComponentCount(), 0);
     delete owner;  // frees g without a double free (checked by the sanitizers)
+}
+
+TEST(Core, UncheckedAccessorsAssertInDebugBuilds) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "asserts are compiled out with NDEBUG";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TGlarion g(nullptr);
+    auto a = UniformBitmap(3, 2, Grey(1));
+    g.SetBitmap(a.get());
+    EXPECT_DEATH(g.Pixels(2, 0), "row outside the picture");
+    EXPECT_DEATH(g.SetPixels(0, 3, Grey(0)), "column outside the picture");
+    EXPECT_DEATH(g.ScanLine(-1), "row outside the picture");
+    TGlarion empty(nullptr);
+    EXPECT_DEATH(empty.ScanLine(0), "row outside the picture");
+    TGlarionKernel k(nullptr);
+    EXPECT_DEATH(k.Values(3, 0), "kernel weight outside the kernel");
+    EXPECT_DEATH(k.SetValues(0, -1, 1), "kernel weight outside the kernel");
+#endif
 }

@@ -204,11 +204,7 @@ TEST_F(FastPaths, DibConversionsMatchThePixelDefinition) {
         auto b = RandomBitmap(w, h, seed++);
         BITMAPINFO info{};
         auto& hd = info.bmiHeader;
-        hd.biSize = 40;
-        hd.biWidth = w;
-        hd.biHeight = h;
-        hd.biPlanes = 1;
-        hd.biBitCount = 24;
+        platform::FillDib24Header(hd, w, h);
         const auto stride = static_cast<size_t>(platform::DibStride(hd));
         std::vector<uint8_t> buf(stride * h + 16, 0x5C);  // guard bytes after the image
         ASSERT_EQ(platform::GetDIBits(b.get(), 0, h, buf.data(), &info, platform::DIB_RGB_COLORS), h);
@@ -280,18 +276,7 @@ TEST_F(FastPaths, KernelsMatchTheReferenceCorrelation) {
                 TGlarion g(nullptr);
                 g.SetBitmap(b.get());
                 const TPicture in = PictureOf(g);
-                auto kernel = std::make_unique<TGlarionKernel>(&g);
-                kernel->SetWidth(k.KW);
-                kernel->SetHeight(k.KH);
-                for (int32_t row = 0; row < k.KH; ++row)
-                    for (int32_t col = 0; col < k.KW; ++col)
-                        kernel->SetValues(col, row, k.Weights[static_cast<size_t>(col + row * k.KW)]);
-                kernel->SetCenterX(k.CX);
-                kernel->SetCenterY(k.CY);
-                kernel->SetMultiplier(k.Multiplier);
-                kernel->SetDivisor(k.Divisor);
-                kernel->SetBias(k.Bias);
-                g.ApplyKernel(kernel.get());
+                g.ApplyKernel(MakeKernel(k, &g).get());
                 ASSERT_EQ(PixelsOf(g), RefCorrelate(in, k).Px)
                     << size.W << "x" << size.H << " kernel " << k.KW << "x" << k.KH << " divisor " << k.Divisor
                     << " bias " << k.Bias << ", " << threads << " threads";
@@ -356,32 +341,31 @@ TEST_F(FastPaths, FlipsMatchThePixelDefinition) {
 // (many equal channels, where the majority rule's ties matter) and on
 // random ones, for widths around the vector lengths and on several threads.
 TEST_F(FastPaths, MorphologyAndMedianMatchTheReference) {
-    namespace sh = glarion::test::shapes;
     const TSize sizes[] = {{3, 3}, {4, 5}, {17, 4}, {33, 3}, {34, 6}, {65, 5}, {97, 4}, {613, 431}};
     const struct {
         const char* Name;
         std::function<void(TGlarion&)> Op;
-        std::function<sh::TPicture(const sh::TPicture&)> Ref;
+        std::function<TPicture(const TPicture&)> Ref;
     } ops[] = {
-        {"Erode", [](TGlarion& g) { g.Erode(1); }, [](const sh::TPicture& p) { return sh::RefMorphology(p, false); }},
-        {"Dilate", [](TGlarion& g) { g.Dilate(2); }, [](const sh::TPicture& p) { return sh::RefMorphology(p, true, 2); }},
+        {"Erode", [](TGlarion& g) { g.Erode(1); }, [](const TPicture& p) { return RefMorphology(p, false); }},
+        {"Dilate", [](TGlarion& g) { g.Dilate(2); }, [](const TPicture& p) { return RefMorphology(p, true, 2); }},
         {"Opening", [](TGlarion& g) { g.Opening(1); },
-         [](const sh::TPicture& p) { return sh::RefMorphology(sh::RefMorphology(p, false), true); }},
-        {"Median", [](TGlarion& g) { g.Median(); }, [](const sh::TPicture& p) { return sh::RefMedian(p); }},
+         [](const TPicture& p) { return RefMorphology(RefMorphology(p, false), true); }},
+        {"Median", [](TGlarion& g) { g.Median(); }, [](const TPicture& p) { return RefMedian(p); }},
     };
     uint32_t seed = 400;
     for (const TSize size : sizes)
         for (const int levels : {0, 3}) {
-            const sh::TPicture in = sh::RandomPicture(size.W, size.H, seed++, levels);
-            auto b = sh::BitmapOf(in);
+            const TPicture in = RandomPicture(size.W, size.H, seed++, levels);
+            auto b = BitmapOf(in);
             for (const auto& op : ops) {
-                const sh::TPicture expected = op.Ref(in);
+                const TPicture expected = op.Ref(in);
                 for (const int threads : {1, 4}) {
                     SetThreadCount(threads);
                     TGlarion g(nullptr);
                     g.SetBitmap(b.get());
                     op.Op(g);
-                    ASSERT_TRUE(sh::PictureOf(g) == expected)
+                    ASSERT_TRUE(PictureOf(g) == expected)
                         << op.Name << " on " << size.W << "x" << size.H << " levels " << levels << ", " << threads
                         << " threads";
                 }

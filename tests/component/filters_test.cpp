@@ -16,9 +16,6 @@ namespace {
 const TDirection kDirections[] = {dirTop,         dirBottom,     dirRight,     dirLeft,
                                   dirTopRight, dirBottomRight, dirBottomLeft, dirTopLeft};
 
-const struct {
-    int32_t w, h;
-} kSizes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {3, 3}, {2, 5}, {7, 5}, {12, 9}};
 
 using TOp = std::function<void(TGlarion&)>;
 
@@ -59,7 +56,7 @@ std::vector<TFilterCase> KernelFilters() {
 
 TPicture Apply(const TPicture& In, const TOp& Op) {
     TGlarion g(nullptr);
-    auto b = MakeBitmap(In.W, In.H, [&](int32_t r, int32_t c) { return In.At(r, c); });
+    auto b = BitmapOf(In);
     g.SetBitmap(b.get());
     Op(g);
     EXPECT_FALSE(g.DirectAccess());
@@ -71,7 +68,7 @@ TPicture Apply(const TPicture& In, const TOp& Op) {
 
 // A picture of greys given in screen order: the first row is the top one.
 TPicture Screen(const std::vector<std::vector<uint8_t>>& Rows) {
-    TPicture p = Black(static_cast<int32_t>(Rows[0].size()), static_cast<int32_t>(Rows.size()));
+    TPicture p(static_cast<int32_t>(Rows[0].size()), static_cast<int32_t>(Rows.size()));
     for (int32_t r = 0; r < p.H; ++r)
         for (int32_t c = 0; c < p.W; ++c) p.At(r, c) = Grey(Rows[static_cast<size_t>(p.H - 1 - r)][static_cast<size_t>(c)]);
     return p;
@@ -93,22 +90,15 @@ std::vector<std::vector<uint8_t>> ScreenGreys(const TPicture& P) {
 
 using G = std::vector<std::vector<uint8_t>>;
 
-TPicture RandomPicture(int32_t W, int32_t H, uint32_t Seed) {
-    TGlarion g(nullptr);
-    auto b = RandomBitmap(W, H, Seed);
-    g.SetBitmap(b.get());
-    return PictureOf(g);
-}
-
 }  // namespace
 
 TEST(KernelFilters, MatchTheirKernelsOnRandomPictures) {
     uint32_t seed = 100;
     for (const auto& f : KernelFilters())
-        for (const auto& s : kSizes) {
-            const TPicture in = RandomPicture(s.w, s.h, ++seed);
+        for (const auto& s : TestSizes()) {
+            const TPicture in = RandomPicture(s.W, s.H, ++seed);
             TRefKernel k{3, 3, 1, 1, 1, f.divisor, 0, FromScreenRows(f.rows)};
-            EXPECT_EQ(Apply(in, f.op).Px, RefCorrelate(in, k).Px) << f.name << " " << s.w << "x" << s.h;
+            EXPECT_EQ(Apply(in, f.op).Px, RefCorrelate(in, k).Px) << f.name << " " << s.W << "x" << s.H;
         }
 }
 
@@ -180,10 +170,10 @@ TEST(Emboss, Examples) {
 TEST(Emboss, MatchesTheReferenceOnRandomPictures) {
     uint32_t seed = 200;
     for (const TDirection d : kDirections)
-        for (const auto& s : kSizes) {
-            const TPicture in = RandomPicture(s.w, s.h, ++seed);
+        for (const auto& s : TestSizes()) {
+            const TPicture in = RandomPicture(s.W, s.H, ++seed);
             EXPECT_EQ(Apply(in, [d](TGlarion& g) { g.Emboss(d); }).Px, RefEmboss(in, d).Px)
-                << int(d) << " " << s.w << "x" << s.h;
+                << int(d) << " " << s.W << "x" << s.H;
         }
 }
 
@@ -213,11 +203,11 @@ TEST(MotionBlur, MatchesTheReferenceAndOppositeDirectionsAgree) {
     const TDirection opposite[8] = {dirBottom, dirTop, dirLeft, dirRight, dirBottomLeft, dirTopLeft, dirTopRight, dirBottomRight};
     uint32_t seed = 300;
     for (const TDirection d : kDirections)
-        for (const auto& s : kSizes)
+        for (const auto& s : TestSizes())
             for (const int32_t passes : {1, 3}) {
-                const TPicture in = RandomPicture(s.w, s.h, ++seed);
+                const TPicture in = RandomPicture(s.W, s.H, ++seed);
                 const TPicture out = Apply(in, [d, passes](TGlarion& g) { g.MotionBlur(d, passes); });
-                EXPECT_EQ(out.Px, RefMotionBlur(in, d, passes).Px) << int(d) << " " << s.w << "x" << s.h;
+                EXPECT_EQ(out.Px, RefMotionBlur(in, d, passes).Px) << int(d) << " " << s.W << "x" << s.H;
                 EXPECT_EQ(out.Px, Apply(in, [&](TGlarion& g) { g.MotionBlur(opposite[d], passes); }).Px) << int(d);
             }
 }
@@ -227,8 +217,8 @@ TEST(MotionBlur, MatchesTheReferenceAndOppositeDirectionsAgree) {
 TEST(MotionBlur, PassesStopOnceThePictureSettles) {
     uint32_t seed = 900;
     for (const TDirection d : {dirRight, dirTop, dirTopRight, dirBottomRight})
-        for (const auto& s : {kSizes[6], kSizes[7], kSizes[4]}) {
-            const TPicture in = RandomPicture(s.w, s.h, ++seed);
+        for (const TSizeCase s : {TSizeCase{7, 5}, {12, 9}, {3, 3}}) {
+            const TPicture in = RandomPicture(s.W, s.H, ++seed);
             std::vector<TPicture> after{in};
             for (TPicture next = RefMotionBlur(in, d, 1); next.Px != after.back().Px; next = RefMotionBlur(next, d, 1)) {
                 after.push_back(next);
@@ -238,7 +228,7 @@ TEST(MotionBlur, PassesStopOnceThePictureSettles) {
             for (const int32_t passes : {changing - 1, changing, INT32_MAX})
                 EXPECT_EQ(Apply(in, [d, passes](TGlarion& g) { g.MotionBlur(d, passes); }).Px,
                           after[static_cast<size_t>(std::min(passes, changing))].Px)
-                    << int(d) << " " << s.w << "x" << s.h << " passes " << passes;
+                    << int(d) << " " << SizeName(s.W, s.H) << " passes " << passes;
         }
 }
 

@@ -11,83 +11,8 @@
 #include <vector>
 
 #include "fixtures.h"
-#include <glarion/glarion.h>
 
-namespace glarion::test::shapes {
-
-// A picture held as plain pixels, row 0 at the bottom as in the work buffer.
-struct TPicture {
-    int32_t W = 0, H = 0;
-    std::vector<TRGBPixel> Px;
-
-    TPicture() = default;
-    TPicture(int32_t Width, int32_t Height, TRGBPixel Fill = {0, 0, 0})
-        : W(Width), H(Height), Px(static_cast<size_t>(Width) * static_cast<size_t>(Height), Fill) {}
-    TRGBPixel& At(int32_t R, int32_t C) { return Px[static_cast<size_t>(R) * static_cast<size_t>(W) + static_cast<size_t>(C)]; }
-    TRGBPixel At(int32_t R, int32_t C) const { return Px[static_cast<size_t>(R) * static_cast<size_t>(W) + static_cast<size_t>(C)]; }
-    friend bool operator==(const TPicture&, const TPicture&) = default;
-};
-
-inline TPicture PictureOf(const TGlarion& G) {
-    TPicture p;
-    p.W = G.BitmapInfo().bmiHeader.biWidth;
-    p.H = G.BitmapInfo().bmiHeader.biHeight;
-    p.Px = PixelsOf(G);
-    return p;
-}
-
-inline TPicture BitmapPicture(const TBitmap& B) {
-    TPicture p;
-    p.W = B.Width();
-    p.H = B.Height();
-    p.Px = BitmapPixelsOf(B);
-    return p;
-}
-
-inline std::unique_ptr<TBitmap> BitmapOf(const TPicture& P) {
-    return MakeBitmap(P.W, P.H, [&](int32_t r, int32_t c) { return P.At(r, c); });
-}
-
-// Assigns the picture to the control (through a bitmap, as a caller would).
-inline void Load(TGlarion& G, const TPicture& P) {
-    auto b = BitmapOf(P);
-    G.SetBitmap(b.get());
-}
-
-inline std::string SizeName(int32_t W, int32_t H) { return std::to_string(W) + "x" + std::to_string(H); }
-
-constexpr TRGBPixel kBlack{0, 0, 0};
-constexpr TRGBPixel kWhite{255, 255, 255};
-
-// Random pixels; with Levels > 0 every channel is one of Levels values
-// spread over 0..255, which gives many equal channels and equal pixels.
-inline TPicture RandomPicture(int32_t W, int32_t H, uint32_t Seed, int Levels = 0) {
-    std::mt19937 rng(Seed);
-    auto channel = [&]() -> uint8_t {
-        if (Levels <= 1) return static_cast<uint8_t>(rng());
-        return static_cast<uint8_t>(static_cast<int>(rng() % static_cast<uint32_t>(Levels)) * 255 / (Levels - 1));
-    };
-    TPicture p(W, H);
-    for (auto& px : p.Px) px = {channel(), channel(), channel()};
-    return p;
-}
-
-// Every small size (1 x 1 to 5 x 5, 1 x N and N x 1 up to 9) and a few
-// larger odd ones.
-struct TSizeCase {
-    int32_t W, H;
-};
-inline std::vector<TSizeCase> TestSizes() {
-    std::vector<TSizeCase> sizes;
-    for (int32_t h = 1; h <= 5; ++h)
-        for (int32_t w = 1; w <= 5; ++w) sizes.push_back({w, h});
-    for (int32_t n = 6; n <= 9; ++n) {
-        sizes.push_back({1, n});
-        sizes.push_back({n, 1});
-    }
-    for (TSizeCase s : {TSizeCase{7, 5}, {13, 11}, {31, 17}, {3, 29}, {65, 7}}) sizes.push_back(s);
-    return sizes;
-}
+namespace glarion::test {
 
 // Majority comparison, counted out.
 inline bool RefGreater(TRGBPixel P, TRGBPixel Q) {
@@ -220,4 +145,4 @@ inline TPicture RefZoomIn(const TPicture& In, int32_t Order, int32_t Passes = -1
     return cur;
 }
 
-}  // namespace glarion::test::shapes
+}  // namespace glarion::test

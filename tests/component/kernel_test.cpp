@@ -17,21 +17,6 @@ namespace {
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 
-// A kernel built from the reference description, owned by Owner.
-std::unique_ptr<TGlarionKernel> MakeKernel(const TRefKernel& K, TComponent* Owner = nullptr) {
-    auto k = std::make_unique<TGlarionKernel>(Owner);
-    k->SetWidth(K.KW);
-    k->SetHeight(K.KH);
-    for (int32_t row = 0; row < K.KH; ++row)
-        for (int32_t col = 0; col < K.KW; ++col) k->SetValues(col, row, K.Weights[static_cast<size_t>(col + row * K.KW)]);
-    k->SetCenterX(K.CX);
-    k->SetCenterY(K.CY);
-    k->SetMultiplier(K.Multiplier);
-    k->SetDivisor(K.Divisor);
-    k->SetBias(K.Bias);
-    return k;
-}
-
 // A 3 x 3 kernel with one weight w at (Col, Row).
 TRefKernel Single(int32_t Col, int32_t Row, int32_t CX, int32_t CY) {
     TRefKernel k{3, 3, CX, CY, 1, 1, 0, std::vector<int32_t>(9, 0)};
@@ -53,7 +38,7 @@ TPicture RunKernel(const TPicture& In, const TRefKernel& K) {
 }
 
 TPicture Numbered(int32_t W, int32_t H) {
-    TPicture p = Black(W, H);
+    TPicture p(W, H);
     for (int32_t r = 0; r < H; ++r)
         for (int32_t c = 0; c < W; ++c) p.At(r, c) = {uint8_t(10 * r + c), uint8_t(c), uint8_t(100 + r)};
     return p;
@@ -126,7 +111,7 @@ TEST(Kernel, EngineExamples) {
     const TPicture in = Numbered(5, 4);
     // Expected result: Fn(r, c) of the input, or black.
     auto expect = [&](auto Fn) {
-        TPicture e = Black(in.W, in.H);
+        TPicture e = TPicture(in.W, in.H);
         for (int32_t r = 0; r < in.H; ++r)
             for (int32_t c = 0; c < in.W; ++c) e.At(r, c) = Fn(r, c);
         return e;
@@ -151,7 +136,7 @@ TEST(Kernel, EngineExamples) {
 }
 
 TEST(Kernel, ScalingBiasAndLimits) {
-    const TPicture flat = {3, 3, std::vector<TRGBPixel>(9, TRGBPixel{5, 100, 255})};
+    const TPicture flat(3, 3, TRGBPixel{5, 100, 255});
     const struct {
         const char* name;
         int32_t centre, multiplier, divisor, bias;
@@ -181,17 +166,14 @@ TEST(Kernel, ScalingBiasAndLimits) {
 
 TEST(Kernel, KernelLargerThanThePictureBlackensIt) {
     TRefKernel big{5, 5, 2, 2, 1, 1, 100, std::vector<int32_t>(25, 1)};
-    EXPECT_EQ(RunKernel(Numbered(4, 4), big).Px, Black(4, 4).Px);
+    EXPECT_EQ(RunKernel(Numbered(4, 4), big).Px, TPicture(4, 4).Px);
     TRefKernel tall{1, 5, 0, 0, 1, 1, 100, std::vector<int32_t>(5, 1)};
-    EXPECT_EQ(RunKernel(Numbered(7, 4), tall).Px, Black(7, 4).Px);
+    EXPECT_EQ(RunKernel(Numbered(7, 4), tall).Px, TPicture(7, 4).Px);
 }
 
 TEST(Kernel, MatchesTheReferenceOnRandomPictures) {
-    const struct {
-        int32_t w, h;
-    } sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {3, 3}, {5, 4}, {7, 5}, {13, 11}, {32, 6}};
     std::mt19937 rng(42);
-    for (const auto& s : sizes) {
+    for (const auto& s : TestSizes()) {
         for (int trial = 0; trial < 8; ++trial) {
             TRefKernel k;
             k.KW = 1 + int32_t(rng() % 5);
@@ -203,12 +185,12 @@ TEST(Kernel, MatchesTheReferenceOnRandomPictures) {
             k.Bias = int32_t(rng() % 301) - 150;
             for (int32_t i = 0; i < k.KW * k.KH; ++i) k.Weights.push_back(int32_t(rng() % 41) - 20);
             TGlarion g(nullptr);
-            auto b = RandomBitmap(s.w, s.h, rng());
+            auto b = RandomBitmap(s.W, s.H, rng());
             g.SetBitmap(b.get());
             const TPicture in = PictureOf(g);
             auto kernel = MakeKernel(k, &g);
             g.ApplyKernel(kernel.get());
-            EXPECT_EQ(PixelsOf(g), RefCorrelate(in, k).Px) << s.w << "x" << s.h << " kernel " << k.KW << "x" << k.KH;
+            EXPECT_EQ(PixelsOf(g), RefCorrelate(in, k).Px) << s.W << "x" << s.H << " kernel " << k.KW << "x" << k.KH;
             EXPECT_TRUE(PaddingIsZero(g));
         }
     }
@@ -216,7 +198,8 @@ TEST(Kernel, MatchesTheReferenceOnRandomPictures) {
 
 TEST(Kernel, SumsBeyond32BitsAreExact) {
     // 200 * max - 100 * max = 100 * max: far beyond 32 bits before scaling.
-    const TPicture in = {2, 1, {Grey(200), Grey(100)}};
+    TPicture in(2, 1);
+    in.Px = {Grey(200), Grey(100)};
     const struct {
         int32_t multiplier, divisor, bias;
         uint8_t expected;

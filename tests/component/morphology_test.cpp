@@ -10,7 +10,6 @@
 
 using namespace glarion;
 using namespace glarion::test;
-using namespace glarion::test::shapes;
 
 namespace {
 

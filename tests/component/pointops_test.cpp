@@ -89,8 +89,7 @@ TEST(PointOps, InvariantsOnRandomPictures) {
     h.LogicalXor(255);
     EXPECT_EQ(PixelsOf(h), original);
     // Padding bytes at row ends are never touched.
-    const uint8_t* buf = g.Buffer();
-    for (int r = 0; r < 5; ++r) EXPECT_EQ(buf[r * 52 + 51], 0);
+    EXPECT_TRUE(PaddingIsZero(g));
 }
 
 TEST(PointOps, MultiplyByPointNineAndBackDoesNotRestoreInGeneral) {
@@ -100,7 +99,12 @@ TEST(PointOps, MultiplyByPointNineAndBackDoesNotRestoreInGeneral) {
         g.Multiply(0.9f);
         g.Multiply(10.0f / 9.0f);
     });
-    EXPECT_NE(out, in);
+    // 0.9f lies just below 0.9, so c * 0.9f falls just short of the half
+    // for every c ending in 5 (5 * 0.9f = 4.4999998): those lose 1, since
+    // (c - 1) * 0.9f * 10/9 rounds back to c - 1; every other value returns.
+    std::vector<uint8_t> want = in;
+    for (size_t c = 5; c < 256; c += 10) want[c] = static_cast<uint8_t>(c - 1);
+    EXPECT_EQ(out, want);
 }
 
 TEST(PointOps, CallerDirectAccessIsKept) {

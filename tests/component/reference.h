@@ -11,33 +11,6 @@
 
 namespace glarion::test {
 
-// A picture as the work buffer holds it: row 0 at the bottom, no padding.
-struct TPicture {
-    int32_t W = 0, H = 0;
-    std::vector<TRGBPixel> Px;
-    TRGBPixel At(int32_t R, int32_t C) const { return Px[static_cast<size_t>(R) * static_cast<size_t>(W) + static_cast<size_t>(C)]; }
-    TRGBPixel& At(int32_t R, int32_t C) { return Px[static_cast<size_t>(R) * static_cast<size_t>(W) + static_cast<size_t>(C)]; }
-};
-
-inline TPicture PictureOf(const TGlarion& G) {
-    const auto& h = G.BitmapInfo().bmiHeader;
-    return {h.biWidth, h.biHeight, PixelsOf(G)};
-}
-
-inline TPicture Black(int32_t W, int32_t H) {
-    return {W, H, std::vector<TRGBPixel>(static_cast<size_t>(W) * static_cast<size_t>(H), TRGBPixel{0, 0, 0})};
-}
-
-// True when every filler byte at the row ends of the work buffer is 0.
-inline bool PaddingIsZero(const TGlarion& G) {
-    const auto& h = G.BitmapInfo().bmiHeader;
-    const ptrdiff_t stride = StrideOf(G.BitmapInfo());
-    for (int32_t r = 0; r < h.biHeight; ++r)
-        for (ptrdiff_t i = 3 * h.biWidth; i < stride; ++i)
-            if (G.Buffer()[r * stride + i] != 0) return false;
-    return true;
-}
-
 inline uint8_t Channel(TRGBPixel P, int Ch) { return Ch == 0 ? P.Blue : (Ch == 1 ? P.Green : P.Red); }
 inline void SetChannel(TRGBPixel& P, int Ch, uint8_t V) { (Ch == 0 ? P.Blue : (Ch == 1 ? P.Green : P.Red)) = V; }
 inline uint8_t Clamp255(int64_t V) { return static_cast<uint8_t>(V < 0 ? 0 : (V > 255 ? 255 : V)); }
@@ -48,10 +21,25 @@ struct TRefKernel {
     std::vector<int32_t> Weights;  // Col + Row * KW
 };
 
+// A kernel built from the reference description, owned by Owner.
+inline std::unique_ptr<TGlarionKernel> MakeKernel(const TRefKernel& K, TComponent* Owner = nullptr) {
+    auto k = std::make_unique<TGlarionKernel>(Owner);
+    k->SetWidth(K.KW);
+    k->SetHeight(K.KH);
+    for (int32_t row = 0; row < K.KH; ++row)
+        for (int32_t col = 0; col < K.KW; ++col) k->SetValues(col, row, K.Weights[static_cast<size_t>(col + row * K.KW)]);
+    k->SetCenterX(K.CX);
+    k->SetCenterY(K.CY);
+    k->SetMultiplier(K.Multiplier);
+    k->SetDivisor(K.Divisor);
+    k->SetBias(K.Bias);
+    return k;
+}
+
 // Correlation: output (r, c) from inputs (r - CY + Row, c - CX + Col); black
 // where the window leaves the picture. Sums must fit 32 bits (MulDiv).
 inline TPicture RefCorrelate(const TPicture& In, const TRefKernel& K) {
-    TPicture out = Black(In.W, In.H);
+    TPicture out = TPicture(In.W, In.H);
     for (int32_t r = 0; r < In.H; ++r)
         for (int32_t c = 0; c < In.W; ++c) {
             const int32_t y = r - K.CY, x = c - K.CX;
@@ -86,7 +74,7 @@ inline void RefStep(TDirection D, int32_t& Dx, int32_t& Dy) {
 inline TPicture RefEmboss(const TPicture& In, TDirection D) {
     int32_t dx, dy;
     RefStep(D, dx, dy);
-    TPicture out = Black(In.W, In.H);
+    TPicture out = TPicture(In.W, In.H);
     for (int32_t r = 1; r < In.H - 1; ++r)
         for (int32_t c = 1; c < In.W - 1; ++c) {
             const TRGBPixel p = In.At(r, c), q = In.At(r + dy, c + dx);
@@ -102,7 +90,7 @@ inline TPicture RefMotionBlur(TPicture In, TDirection D, int32_t Passes) {
     int32_t dx, dy;
     RefStep(D, dx, dy);
     for (int32_t pass = 0; pass < Passes; ++pass) {
-        TPicture out = Black(In.W, In.H);
+        TPicture out = TPicture(In.W, In.H);
         for (int32_t r = 1; r < In.H - 1; ++r)
             for (int32_t c = 1; c < In.W - 1; ++c)
                 for (int ch = 0; ch < 3; ++ch) {

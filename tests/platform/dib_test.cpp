@@ -10,11 +10,7 @@ namespace {
 
 BITMAPINFO Header24(int32_t W, int32_t H) {
     BITMAPINFO info{};
-    info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = W;
-    info.bmiHeader.biHeight = H;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
+    FillDib24Header(info.bmiHeader, W, H);
     return info;
 }
 

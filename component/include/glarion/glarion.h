@@ -18,10 +18,13 @@
 //   halves to even; kernel scaling rounds halves away from zero; integer
 //   averages truncate.
 // - Pixel accessors (Pixels, ScanLine, TScanline, MakeScanline, PutPixel24)
-//   check nothing: callers keep rows and columns within the picture.
+//   and the kernel's Values check nothing: callers keep rows and columns
+//   within the picture. Builds without NDEBUG assert it where the accessor
+//   knows the size (Pixels, SetPixels, ScanLine, Values).
 // - Failures are exceptions derived from EGlarion with fixed messages.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -125,22 +128,22 @@ private:
     TPixelBlock FBlock;
 };
 
+// The pixel whose three bytes (Blue, Green, Red) begin at P.
+inline TRGBPixel LoadPixel(const uint8_t* P) { return {P[0], P[1], P[2]}; }
+inline void StorePixel(uint8_t* P, TRGBPixel V) {
+    P[0] = V.Blue;
+    P[1] = V.Green;
+    P[2] = V.Red;
+}
+
 // Row accessor over one row of a 24-bit buffer; it never owns the buffer.
 class TScanline {
 public:
     TScanline() = default;
     explicit TScanline(uint8_t* Row) : FRow(Row) {}
 
-    TRGBPixel Pixels(int32_t Index) const {
-        const uint8_t* p = FRow + 3 * static_cast<ptrdiff_t>(Index);
-        return {p[0], p[1], p[2]};
-    }
-    void SetPixels(int32_t Index, TRGBPixel P) {
-        uint8_t* p = FRow + 3 * static_cast<ptrdiff_t>(Index);
-        p[0] = P.Blue;
-        p[1] = P.Green;
-        p[2] = P.Red;
-    }
+    TRGBPixel Pixels(int32_t Index) const { return LoadPixel(FRow + 3 * static_cast<ptrdiff_t>(Index)); }
+    void SetPixels(int32_t Index, TRGBPixel P) { StorePixel(FRow + 3 * static_cast<ptrdiff_t>(Index), P); }
     uint8_t* Row() const { return FRow; }
 
     uint8_t* FRow = nullptr;
@@ -241,6 +244,7 @@ public:
 
 private:
     size_t Index(int32_t Col, int32_t Row) const {
+        assert(Col >= 0 && Col < FWidth && Row >= 0 && Row < FHeight && "kernel weight outside the kernel");
         return static_cast<size_t>(Col) + static_cast<size_t>(Row) * static_cast<size_t>(FWidth);
     }
     void SetCenter(int Which, int32_t Value);
@@ -269,7 +273,7 @@ public:
     TBitmap* Bitmap() const { return FBitmap.get(); }
     // Ignored in direct access. Nil gives a new empty bitmap and leaves the
     // work buffer alone; otherwise the picture is copied (Value stays the
-    // caller's) and the work buffer re-read.
+    // caller's) and the work buffer re-read, also when Value is Bitmap().
     void SetBitmap(const TBitmap* Value);
 
     bool DirectAccess() const { return FDirectAccess; }
@@ -280,20 +284,23 @@ public:
     // EGlarionNoBitmap, or EGlarionBitmapConvert "Unable to set bitmap."
     // (out of direct access all the same, no repaint).
     void LeaveDirectAccess();
-    // The bitmap's change notification: re-reads the work buffer.
+    // The bitmap's change notification: re-reads the work buffer. In direct
+    // access the buffer is written back first (as far as it fits a bitmap
+    // made smaller) and direct access entered again.
     void BitmapChanged(platform::TObject* Sender);
 
     TRGBPixel Pixels(int32_t Row, int32_t Col) const {
-        const uint8_t* p = FWork.Row(Row) + 3 * static_cast<ptrdiff_t>(Col);
-        return {p[0], p[1], p[2]};
+        assert(Col >= 0 && Col < FWork.Width() && "column outside the picture");
+        return ScanLine(Row).Pixels(Col);
     }
     void SetPixels(int32_t Row, int32_t Col, TRGBPixel P) {
-        uint8_t* p = FWork.Row(Row) + 3 * static_cast<ptrdiff_t>(Col);
-        p[0] = P.Blue;
-        p[1] = P.Green;
-        p[2] = P.Red;
+        assert(Col >= 0 && Col < FWork.Width() && "column outside the picture");
+        ScanLine(Row).SetPixels(Col, P);
     }
-    TScanline ScanLine(int32_t Row) const { return TScanline(FWork.Row(Row)); }
+    TScanline ScanLine(int32_t Row) const {
+        assert(FWork && Row >= 0 && Row < FWork.Height() && "row outside the picture");
+        return TScanline(FWork.Row(Row));
+    }
 
     // The work buffer and its description, read only.
     const uint8_t* Buffer() const { return FWork.Data(); }

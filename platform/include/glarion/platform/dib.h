@@ -57,10 +57,26 @@ int32_t GetDIBits(const TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines,
 int32_t SetDIBits(TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines, const void* Bits, const BITMAPINFO* Info,
                   uint32_t Usage);
 
+// Fills H for a bottom-up 24-bit picture of Width x Height: biSize 40,
+// one plane, 24 bits, BI_RGB, biSizeImage and biClrUsed 0; the resolution
+// fields and biClrImportant keep what they held.
+void FillDib24Header(BITMAPINFOHEADER& H, int32_t Width, int32_t Height);
+
 // Number × Numerator / Denominator from the exact product, rounded to the
 // nearest integer with halves away from zero; -1 when Denominator is 0 or
 // the result does not fit 32 bits.
 int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator);
+
+// MulDiv's rounding from magnitudes: Product / Divisor rounded with halves
+// away from zero, then given the sign (negative when Negative); -1 when that
+// does not fit 32 signed bits. U is an unsigned type in which Product +
+// Divisor / 2 does not overflow; Divisor is not 0.
+template <class U>
+constexpr int32_t RoundedQuotient(U Product, U Divisor, bool Negative) {
+    const U q = (Product + Divisor / 2) / Divisor;
+    if (q > (Negative ? U{0x80000000u} : U{0x7FFFFFFFu})) return -1;
+    return Negative ? static_cast<int32_t>(-static_cast<int64_t>(q)) : static_cast<int32_t>(q);
+}
 
 // Polygon regions: a handle from CreatePolygonRgn stays valid until
 // DeleteObject.
