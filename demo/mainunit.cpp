@@ -158,8 +158,8 @@ void TMainForm::ConnectHandlers() {
     bind(Button37, &TMainForm::Button37Click);
     connect(TrackBar2, &QSlider::valueChanged, this, Guarded([this] { TrackBar2Change(TrackBar2); }));
     // The controls' click handlers run inside the control host's own guard.
-    Glarion1->Glarion()->OnClick = [this](platform::TObject*) { Glarion1Click(Glarion1); };
-    Glarion2->Glarion()->OnClick = [this](platform::TObject*) { Glarion2Click(Glarion2); };
+    connect(Glarion1, &GlarionView::clicked, this, [this] { Glarion1Click(Glarion1); });
+    connect(Glarion2, &GlarionView::clicked, this, [this] { Glarion2Click(Glarion2); });
 
     using TUpDownHandler = void (TMainForm::*)(QObject*, TUDBtnType);
     const auto bindUpDown = [this](TUpDown* UpDown, TUpDownHandler Handler) {
@@ -178,8 +178,8 @@ void TMainForm::FormCreate(QObject*) {
     // this platform corresponds.)
     FBackup1 = std::make_unique<platform::TBitmap>();
     FBackup2 = std::make_unique<platform::TBitmap>();
-    FBackup1->Assign(Glarion1->Glarion()->Bitmap());
-    FBackup2->Assign(Glarion2->Glarion()->Bitmap());
+    FBackup1->Assign(Glarion1->component()->Bitmap());
+    FBackup2->Assign(Glarion2->component()->Bitmap());
     RGBREditChange(RGBREdit);
     const std::array<std::pair<TUpDown*, QLineEdit*>, 13> tags{{
         {UpDown1, RGBREdit},   {UpDown2, RGBGEdit},   {UpDown3, RGBBEdit},   {UpDown4, HSLHEdit},   {UpDown5, HSLSEdit},
@@ -223,8 +223,8 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
 void TMainForm::RunOnBoth(const std::function<void(TGlarion&)>& Op) {
     WaitForm->Show();
     WaitForm->Update();
-    Op(*Glarion1->Glarion());
-    Op(*Glarion2->Glarion());
+    Op(*Glarion1->component());
+    Op(*Glarion2->component());
     WaitForm->hide();
 }
 
@@ -239,8 +239,8 @@ uint8_t TMainForm::Edit2Mask() const { return static_cast<uint8_t>(StrToInt(Text
 // --- general commands ----------------------------------------------------------
 
 void TMainForm::Button1Click(QObject*) {
-    Glarion1->Glarion()->SetBitmap(FBackup1.get());
-    Glarion2->Glarion()->SetBitmap(FBackup2.get());
+    Glarion1->component()->SetBitmap(FBackup1.get());
+    Glarion2->component()->SetBitmap(FBackup2.get());
 }
 
 void TMainForm::About1Click(QObject*) { AboutForm->ShowModal(); }
@@ -333,7 +333,7 @@ void TMainForm::Button26Click(QObject*) {
     const int op = RadioGroup1->ItemIndex();
     const float alpha = static_cast<float>(TrackBar1->value() * 0.01);
     const float bitmapAlpha = op == glarion::aoOut ? 0.5f : 1.0f;
-    Glarion1->Glarion()->AlphaBlend(Glarion2->Glarion()->Bitmap(), static_cast<glarion::TAlphaBlendOp>(op), alpha,
+    Glarion1->component()->AlphaBlend(Glarion2->component()->Bitmap(), static_cast<glarion::TAlphaBlendOp>(op), alpha,
                                     bitmapAlpha, false);
 }
 
@@ -425,8 +425,8 @@ void TMainForm::ShowPicture(const TGlarion& Control) {
     ShowBitmapForm->ShowModal();
 }
 
-void TMainForm::Glarion1Click(QObject*) { ShowPicture(*Glarion1->Glarion()); }
-void TMainForm::Glarion2Click(QObject*) { ShowPicture(*Glarion2->Glarion()); }
+void TMainForm::Glarion1Click(QObject*) { ShowPicture(*Glarion1->component()); }
+void TMainForm::Glarion2Click(QObject*) { ShowPicture(*Glarion2->component()); }
 
 // --- Colour-space page ---------------------------------------------------------
 //

@@ -1,10 +1,18 @@
 #include <glarion/qt/controlhost.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSet>
 #include <QtGlobal>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include <glarion/qt/cursors.h>
 
@@ -30,9 +38,51 @@ bool MouseButtonOf(Qt::MouseButton Button, platform::TMouseButton& Result) {
     }
 }
 
+namespace {
+
+// Watches a parent with aligned controls and lays them out again whenever it
+// changes size. One per parent, its child.
+class TAligner : public QObject {
+public:
+    explicit TAligner(QWidget* Parent) : QObject(Parent) {
+        setObjectName(QStringLiteral("qtbridge_aligner"));
+        Parent->installEventFilter(this);
+    }
+    static void Ensure(QWidget* Parent) {
+        for (QObject* c : Parent->children())
+            if (dynamic_cast<TAligner*>(c)) return;
+        new TAligner(Parent);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() == QEvent::Resize && Watched == parent())
+            TControlHost::AlignChildren(static_cast<QWidget*>(Watched));
+        return false;
+    }
+};
+
+// Parents being laid out now: the bounds changes that aligning makes must
+// not start another pass.
+QSet<QWidget*>& AligningParents() {
+    static QSet<QWidget*> parents;
+    return parents;
+}
+
+TControlHost* HostAt(const QPoint& GlobalPos) {
+    for (QWidget* w = QApplication::widgetAt(GlobalPos); w; w = w->parentWidget())
+        if (auto* host = qobject_cast<TControlHost*>(w); host && host->Control()) return host;
+    return nullptr;
+}
+
+}  // namespace
+
 TControlHost::TControlHost(QWidget* parent) : QWidget(parent) { setMouseTracking(true); }
 
-TControlHost::~TControlHost() { Detach(); }
+TControlHost::~TControlHost() {
+    if (FDrag.Active) EndDrag(false);
+    Detach();
+}
 
 void TControlHost::SetControl(platform::TGraphicControl* Control) {
     if (Control && Control == FControl) {
@@ -64,9 +114,11 @@ void TControlHost::Attach(platform::TGraphicControl* Control) {
     ApplyControlState();
     updateGeometry();
     update();
+    if (FControl->Align() != platform::alNone) Realign();
 }
 
 void TControlHost::Detach() {
+    if (FDrag.Active) EndDrag(false);
     if (FControl && FControl->Host() == this) FControl->SetHost(nullptr);
     FControl = nullptr;
     FOwned.reset();
@@ -75,10 +127,53 @@ void TControlHost::Detach() {
 
 void TControlHost::ApplyControlState() {
     if (!FControl) return;
+    FApplying = true;
+    struct Done {
+        bool& F;
+        ~Done() { F = false; }
+    } done{FApplying};
     setCursor(ScreenCursor(FControl->Cursor()));
-    setToolTip(FControl->ShowHint() ? QString::fromStdString(FControl->Hint()) : QString());
+    setToolTip(EffectiveShowHint() ? QString::fromStdString(FControl->Hint()) : QString());
     setEnabled(FControl->Enabled());
-    if (parentWidget() && isHidden() == FControl->Visible()) setVisible(FControl->Visible());
+    if (parentWidget() && isHidden() == FControl->Visible()) {
+        setVisible(FControl->Visible());
+        if (FControl->Align() != platform::alNone) Realign();
+    }
+}
+
+bool TControlHost::EffectiveShowHint() const {
+    if (!FControl) return false;
+    if (!FControl->ParentShowHint()) return FControl->ShowHint();
+    for (const QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        const QVariant v = w->property("showHint");
+        if (v.isValid()) return v.toBool();
+    }
+    return true;
+}
+
+void TControlHost::Realign() {
+    if (QWidget* p = parentWidget()) AlignChildren(p);
+}
+
+void TControlHost::AlignChildren(QWidget* Parent) {
+    if (!Parent || AligningParents().contains(Parent)) return;
+    std::vector<platform::TControl*> controls;
+    bool aligned = false;
+    for (TControlHost* host : Parent->findChildren<TControlHost*>(Qt::FindDirectChildrenOnly)) {
+        if (!host->FControl || (Parent->layout() && Parent->layout()->indexOf(host) >= 0)) continue;
+        controls.push_back(host->FControl);
+        aligned = aligned || host->FControl->Align() != platform::alNone;
+    }
+    if (!aligned) return;
+    TAligner::Ensure(Parent);
+    AligningParents().insert(Parent);
+    // Qt defers the resize events of hidden widgets: take every size as the
+    // widget has it now.
+    for (TControlHost* host : Parent->findChildren<TControlHost*>(Qt::FindDirectChildrenOnly))
+        if (std::find(controls.begin(), controls.end(), host->FControl) != controls.end()) host->PushGeometryToControl();
+    const QRect r = Parent->contentsRect();
+    RunGuarded([&] { platform::AlignControls(controls, platform::Rect(r.left(), r.top(), r.right() + 1, r.bottom() + 1)); });
+    AligningParents().remove(Parent);
 }
 
 void TControlHost::PushGeometryToControl() {
@@ -87,6 +182,7 @@ void TControlHost::PushGeometryToControl() {
     const QRect g = geometry();
     FControl->SetBounds(g.x(), g.y(), g.width(), g.height());
     FSyncing = false;
+    if (FControl->Align() != platform::alNone) Realign();
 }
 
 QSize TControlHost::sizeHint() const {
@@ -106,6 +202,12 @@ void TControlHost::ControlBoundsChanged(platform::TControl* Control) {
     setGeometry(FControl->Left(), FControl->Top(), FControl->Width(), FControl->Height());
     FSyncing = false;
     updateGeometry();
+    if (FControl->Align() != platform::alNone) Realign();
+}
+
+void TControlHost::ControlAlignChanged(platform::TControl* Control) {
+    if (Control != FControl) return;
+    Realign();
 }
 
 platform::TPoint TControlHost::ControlCursorPos(const platform::TControl* Control) {
@@ -131,6 +233,12 @@ void TControlHost::paintEvent(QPaintEvent*) {
 void TControlHost::mousePressEvent(QMouseEvent* Event) {
     platform::TMouseButton button;
     if (!FControl || !MouseButtonOf(Event->button(), button)) return QWidget::mousePressEvent(Event);
+    if (FDrag.Active) return;  // other buttons during a drag do nothing
+    if (button == platform::mbLeft && FControl->DragMode() == platform::dmAutomatic) {
+        // The press starts the drag and is not reported as a press.
+        BeginDrag(Event->globalPosition().toPoint());
+        return;
+    }
     if (button == platform::mbLeft) FLeftDown = true;
     const QPoint p = Event->position().toPoint();
     const auto shift = ShiftStateOf(Event->modifiers(), Event->buttons());
@@ -140,6 +248,13 @@ void TControlHost::mousePressEvent(QMouseEvent* Event) {
 void TControlHost::mouseReleaseEvent(QMouseEvent* Event) {
     platform::TMouseButton button;
     if (!FControl || !MouseButtonOf(Event->button(), button)) return QWidget::mouseReleaseEvent(Event);
+    if (FDrag.Active) {
+        if (button == platform::mbLeft) {
+            DragTo(Event->globalPosition().toPoint());
+            EndDrag(true);
+        }
+        return;
+    }
     const QPoint p = Event->position().toPoint();
     const auto shift = ShiftStateOf(Event->modifiers(), Event->buttons());
     // A left press and release inside make a click, reported before MouseUp.
@@ -156,6 +271,7 @@ void TControlHost::mouseDoubleClickEvent(QMouseEvent* Event) {
     // The second press of a double click: no click follows its release.
     const QPoint p = Event->position().toPoint();
     const auto shift = ShiftStateOf(Event->modifiers(), Event->buttons());
+    if (FDrag.Active) return;
     platform::TGraphicControl* control = FControl;
     RunGuarded([&] {
         if (button == platform::mbLeft && control->OnDblClick) control->OnDblClick(control);
@@ -165,6 +281,7 @@ void TControlHost::mouseDoubleClickEvent(QMouseEvent* Event) {
 
 void TControlHost::mouseMoveEvent(QMouseEvent* Event) {
     if (!FControl) return QWidget::mouseMoveEvent(Event);
+    if (FDrag.Active) return DragTo(Event->globalPosition().toPoint());
     const QPoint p = Event->position().toPoint();
     const auto shift = ShiftStateOf(Event->modifiers(), Event->buttons());
     RunGuarded([&] { FControl->MouseMove(shift, p.x(), p.y()); });
@@ -178,6 +295,100 @@ void TControlHost::moveEvent(QMoveEvent* Event) {
 void TControlHost::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
     PushGeometryToControl();
+}
+
+void TControlHost::contextMenuEvent(QContextMenuEvent* Event) {
+    if (!FControl || !FControl->PopupMenu() || FDrag.Active) return QWidget::contextMenuEvent(Event);
+    const QPoint g = Event->globalPos();
+    platform::TCustomPopupMenu* menu = FControl->PopupMenu();
+    RunGuarded([&] { menu->Popup(g.x(), g.y()); });
+    Event->accept();
+}
+
+bool TControlHost::event(QEvent* Event) {
+    const bool result = QWidget::event(Event);
+    // What is set on the widget itself reaches the control.
+    if (FControl && !FApplying) {
+        switch (Event->type()) {
+            case QEvent::EnabledChange: FControl->SetEnabled(!testAttribute(Qt::WA_ForceDisabled)); break;
+            case QEvent::ShowToParent:
+            case QEvent::HideToParent: FControl->SetVisible(!isHidden()); break;
+            case QEvent::CursorChange:
+                if (cursor().shape() != Qt::BitmapCursor) FControl->SetCursor(CursorOf(cursor().shape()));
+                break;
+            default: break;
+        }
+    }
+    // A host that moves to another parent takes its alignment along.
+    if (Event->type() == QEvent::ParentChange && FControl) {
+        ApplyControlState();
+        if (FControl->Align() != platform::alNone) Realign();
+    }
+    return result;
+}
+
+bool TControlHost::eventFilter(QObject* Watched, QEvent* Event) {
+    if (FDrag.Active && Event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape) {
+        EndDrag(false);
+        return true;
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TControlHost::BeginDrag(const QPoint& GlobalPos) {
+    FDrag = TDrag{};
+    FDrag.Active = true;
+    FLeftDown = false;
+    QGuiApplication::setOverrideCursor(ScreenCursor(platform::crNoDrop));
+    qApp->installEventFilter(this);
+    DragTo(GlobalPos);
+}
+
+void TControlHost::DragTo(const QPoint& GlobalPos) {
+    TControlHost* target = HostAt(GlobalPos);
+    auto ask = [&](TControlHost* host, platform::TDragState State) {
+        const QPoint p = host->mapFromGlobal(GlobalPos);
+        FDrag.TargetPos = p;
+        bool accept = false;
+        RunGuarded([&] { host->FControl->DragOver(FControl, p.x(), p.y(), State, accept); });
+        return accept;
+    };
+    if (target != FDrag.Target) {
+        if (FDrag.Target && FDrag.Target->FControl) (void)ask(FDrag.Target, platform::dsDragLeave);
+        FDrag.Target = target;
+        FDrag.Accepted = false;
+        if (target) FDrag.Accepted = ask(target, platform::dsDragEnter);
+    } else if (target) {
+        FDrag.Accepted = ask(target, platform::dsDragMove);
+    }
+    if (!FDrag.Active || !FControl) return;  // a handler ended the drag
+    QGuiApplication::changeOverrideCursor(
+        ScreenCursor(FDrag.Accepted && FDrag.Target ? FControl->DragCursor() : platform::crNoDrop));
+}
+
+void TControlHost::EndDrag(bool Drop) {
+    if (!FDrag.Active) return;
+    TDrag drag = FDrag;
+    FDrag = TDrag{};
+    qApp->removeEventFilter(this);
+    QGuiApplication::restoreOverrideCursor();
+    if (!FControl) return;
+    platform::TControl* target = nullptr;
+    QPoint at;
+    if (drag.Target && drag.Target->FControl) {
+        if (Drop && drag.Accepted) {
+            target = drag.Target->FControl;
+            at = drag.TargetPos;
+            RunGuarded([&] { target->DragDrop(FControl, at.x(), at.y()); });
+        } else {
+            const QPoint p = drag.TargetPos;
+            bool ignored = false;
+            platform::TControl* t = drag.Target->FControl;
+            RunGuarded([&] { t->DragOver(FControl, p.x(), p.y(), platform::dsDragLeave, ignored); });
+        }
+    }
+    if (FControl) RunGuarded([&] { FControl->DoEndDrag(target, at.x(), at.y()); });
 }
 
 }  // namespace qtbridge

@@ -11,29 +11,34 @@ std::map<platform::TCursor, QCursor>& Registry() {
     return cursors;
 }
 
-Qt::CursorShape StandardShape(platform::TCursor Index) {
-    switch (Index) {
-        case crNone: return Qt::BlankCursor;
-        case crCross: return Qt::CrossCursor;
-        case crIBeam: return Qt::IBeamCursor;
-        case crSizeNESW: return Qt::SizeBDiagCursor;
-        case crSizeNS: return Qt::SizeVerCursor;
-        case crSizeNWSE: return Qt::SizeFDiagCursor;
-        case crSizeWE: return Qt::SizeHorCursor;
-        case crUpArrow: return Qt::UpArrowCursor;
-        case crHourGlass: return Qt::WaitCursor;
-        case platform::crDrag: return Qt::DragMoveCursor;
-        case crNoDrop:
-        case crNo: return Qt::ForbiddenCursor;
-        case crHSplit: return Qt::SplitHCursor;
-        case crVSplit: return Qt::SplitVCursor;
-        case crAppStart: return Qt::BusyCursor;
-        case crHelp: return Qt::WhatsThisCursor;
-        case crHandPoint: return Qt::PointingHandCursor;
-        case crSizeAll: return Qt::SizeAllCursor;
-        default: return Qt::ArrowCursor;
-    }
-}
+// The standard numbers and their shapes; the first number of a shape is the
+// one a shape maps back to.
+struct TShapeEntry {
+    platform::TCursor Index;
+    Qt::CursorShape Shape;
+};
+constexpr TShapeEntry kShapes[] = {
+    {platform::crDefault, Qt::ArrowCursor},
+    {crArrow, Qt::ArrowCursor},
+    {crNone, Qt::BlankCursor},
+    {crCross, Qt::CrossCursor},
+    {crIBeam, Qt::IBeamCursor},
+    {crSizeNESW, Qt::SizeBDiagCursor},
+    {crSizeNS, Qt::SizeVerCursor},
+    {crSizeNWSE, Qt::SizeFDiagCursor},
+    {crSizeWE, Qt::SizeHorCursor},
+    {crUpArrow, Qt::UpArrowCursor},
+    {crHourGlass, Qt::WaitCursor},
+    {platform::crDrag, Qt::DragMoveCursor},
+    {crNo, Qt::ForbiddenCursor},
+    {crNoDrop, Qt::ForbiddenCursor},
+    {crHSplit, Qt::SplitHCursor},
+    {crVSplit, Qt::SplitVCursor},
+    {crAppStart, Qt::BusyCursor},
+    {crHelp, Qt::WhatsThisCursor},
+    {crHandPoint, Qt::PointingHandCursor},
+    {crSizeAll, Qt::SizeAllCursor},
+};
 
 }  // namespace
 
@@ -43,7 +48,19 @@ QCursor ScreenCursor(platform::TCursor Index) {
     auto& cursors = Registry();
     auto it = cursors.find(Index);
     if (it != cursors.end()) return it->second;
-    return QCursor(StandardShape(Index));
+    return QCursor(CursorShapeOf(Index));
+}
+
+Qt::CursorShape CursorShapeOf(platform::TCursor Index) {
+    for (const auto& e : kShapes)
+        if (e.Index == Index) return e.Shape;
+    return Qt::ArrowCursor;
+}
+
+platform::TCursor CursorOf(Qt::CursorShape Shape) {
+    for (const auto& e : kShapes)
+        if (e.Shape == Shape) return e.Index;
+    return platform::crDefault;
 }
 
 bool ScreenCursorRegistered(platform::TCursor Index) { return Registry().count(Index) != 0; }

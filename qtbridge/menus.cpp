@@ -18,7 +18,7 @@ void TMenuItem::Click() {
     if (OnClick) OnClick(this);
 }
 
-TPopupMenu::TPopupMenu(platform::TComponent* AOwner) : TComponent(AOwner) {}
+TPopupMenu::TPopupMenu(platform::TComponent* AOwner) : TCustomPopupMenu(AOwner) {}
 
 TPopupMenu::~TPopupMenu() {
     // Owned items are destroyed by the component base after this body; unhook

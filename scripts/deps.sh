@@ -1,7 +1,10 @@
 # Debian packages the project builds on, in one place. Sourced by the scripts.
+# qt6-tools-dev brings the Designer plugin interface and QUiLoader; their CMake
+# files need Qt's OpenGL ones, which only libqt6opengl6-dev installs.
 GLARION_PACKAGES=(
   build-essential cmake
   qt6-base-dev qt6-base-dev-tools libqt6test6
+  qt6-tools-dev libqt6opengl6-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-apps imagemagick xdg-utils
   clang-14 libclang-rt-14-dev libomp-14-dev

@@ -32,8 +32,8 @@ TEST_P(Commands, ChangeThePicturesAsTheOperationDoes) {
 
     // Whether the wait window is up when each picture is repainted.
     std::vector<bool> waitShown;
-    for (demo::TGlarionHost* host : {Main->Glarion1, Main->Glarion2})
-        QObject::connect(host, &demo::TGlarionHost::invalidated, [&] { waitShown.push_back(demo::WaitForm->isVisible()); });
+    for (GlarionView* host : {Main->Glarion1, Main->Glarion2})
+        QObject::connect(host, &GlarionView::invalidated, [&] { waitShown.push_back(demo::WaitForm->isVisible()); });
     Click(c.Button);
 
     EXPECT_TRUE(Errors.empty()) << Errors.front();

@@ -15,7 +15,7 @@
 #include "abtunit.h"
 #include "application.h"
 #include <glarion/glarion.h>
-#include "glarionhost.h"
+#include <glarion/qt/glarionview.h>
 #include "mainunit.h"
 #include "program.h"
 #include <glarion/qt/imagefile.h>
@@ -70,8 +70,8 @@ protected:
     }
     void Click(const char* Button) { Find<QAbstractButton>(Button)->click(); }
     void SetEdit(const char* Edit, const char* Text) { Find<QLineEdit>(Edit)->setText(QString::fromUtf8(Text)); }
-    glarion::TGlarion& Left() const { return *Main->Glarion1->Glarion(); }
-    glarion::TGlarion& Right() const { return *Main->Glarion2->Glarion(); }
+    glarion::TGlarion& Left() const { return *Main->Glarion1->component(); }
+    glarion::TGlarion& Right() const { return *Main->Glarion2->component(); }
 
     // Runs Start, which opens a modal window; once the window is up, Inspect
     // runs with it and then it is closed. A fallback closes whatever modal

@@ -7,7 +7,7 @@
 #include "fixture.h"
 #include "pagecontrol.h"
 #include "radiogroup.h"
-#include "skarvohost.h"
+#include <glarion/qt/glarionarrowline.h>
 
 namespace demotest {
 namespace {
@@ -136,7 +136,7 @@ TEST_F(StartUp, DirectionPadsDrawTheirCross) {
     Main->PageControl1->SetActivePage(Main->Filters);
     Main->PageControl1->SetActivePage(Main->Gradient);
     for (const char* name : {"Skarvo1", "Skarvo3"}) {
-        auto* line = Find<demo::TSkarvoHost>(name)->Skarvo();
+        auto* line = Find<GlarionArrowLine>(name)->control();
         EXPECT_EQ(line->LineSlant(), arrowline::lsVertical) << name;
         EXPECT_EQ(line->ArrowHead()->Style(), arrowline::ahsTopLeft) << name;
         EXPECT_TRUE(line->ArrowHead()->Filled()) << name;
@@ -146,7 +146,7 @@ TEST_F(StartUp, DirectionPadsDrawTheirCross) {
         EXPECT_EQ(line->Height(), 49);
     }
     for (const char* name : {"Skarvo2", "Skarvo4"}) {
-        auto* line = Find<demo::TSkarvoHost>(name)->Skarvo();
+        auto* line = Find<GlarionArrowLine>(name)->control();
         EXPECT_EQ(line->LineSlant(), arrowline::lsHorizontal) << name;
         EXPECT_EQ(line->ArrowHead()->Style(), arrowline::ahsNone) << name;
         EXPECT_EQ(line->Width(), 53);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QTest>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -243,6 +245,148 @@ TEST_F(HostFixture, CursorPosInClientCoordinates) {
     QCursor::setPos(Host->mapToGlobal(QPoint(5, 1)));
     if (Host->mapFromGlobal(QCursor::pos()) != QPoint(5, 1)) GTEST_SKIP() << "platform cannot move the cursor";
     EXPECT_EQ(Probe.CursorPos(), (TPoint{5, 1}));
+}
+
+// Records where it was asked to pop up.
+class TMenuProbe : public TCustomPopupMenu {
+public:
+    TMenuProbe() : TCustomPopupMenu(nullptr) {}
+    std::vector<QPoint> Shown;
+    void Popup(int32_t X, int32_t Y) override { Shown.emplace_back(X, Y); }
+};
+
+TEST_F(HostFixture, RightClickOpensThePopupMenu) {
+    // The window system follows a right click with a context menu event.
+    auto rightClick = [this](QPoint P) {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, P, Host->mapToGlobal(P));
+        QCoreApplication::sendEvent(Host, &e);
+        return e.isAccepted();
+    };
+    EXPECT_FALSE(rightClick({2, 2}));  // no menu: the parent may offer one
+    TMenuProbe menu;
+    Probe.SetPopupMenu(&menu);
+    EXPECT_TRUE(rightClick({4, 5}));
+    EXPECT_EQ(menu.Shown, std::vector<QPoint>{Host->mapToGlobal(QPoint(4, 5))});
+    Probe.SetPopupMenu(nullptr);
+}
+
+TEST_F(HostFixture, ShowHintComesFromTheNearestAncestorThatHasOne) {
+    Probe.SetHint("a hint");
+    Probe.Invalidate();
+    EXPECT_EQ(Host->toolTip(), "a hint");  // ParentShowHint, no ancestor says otherwise
+    Parent.setProperty("showHint", false);
+    Probe.Invalidate();
+    EXPECT_EQ(Host->toolTip(), "");
+    Probe.SetShowHint(true);  // its own from now on
+    EXPECT_FALSE(Probe.ParentShowHint());
+    EXPECT_EQ(Host->toolTip(), "a hint");
+    Probe.SetParentShowHint(true);
+    EXPECT_EQ(Host->toolTip(), "");
+}
+
+TEST_F(HostFixture, AlignedControlsFollowTheirParent) {
+    Parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Parent));
+    TProbe right;
+    auto* rightHost = new TControlHost(&Parent);
+    rightHost->SetControl(&right);
+    right.SetAlign(alRight);  // 10 wide, the whole height
+    EXPECT_EQ(rightHost->geometry(), QRect(30, 0, 10, 30));
+    Probe.SetAlign(alClient);
+    EXPECT_EQ(Host->geometry(), QRect(0, 0, 30, 30));
+    Parent.resize(60, 45);
+    EXPECT_EQ(rightHost->geometry(), QRect(50, 0, 10, 45));
+    EXPECT_EQ((std::vector<int>{Probe.Left(), Probe.Top(), Probe.Width(), Probe.Height()}),
+              (std::vector<int>{0, 0, 50, 45}));
+    // A wider edge control gives the client control less room at once.
+    right.SetWidth(25);
+    EXPECT_EQ(Host->geometry(), QRect(0, 0, 35, 45));
+    Probe.SetAlign(alNone);  // keeps the bounds it has
+    Parent.resize(70, 45);
+    EXPECT_EQ(Host->geometry(), QRect(0, 0, 35, 45));
+    rightHost->SetControl(nullptr);
+}
+
+// A second probe at (20, 4) that takes drops left of its column 5.
+struct DragFixture : HostFixture {
+    TProbe Target;
+    TControlHost* TargetHost = new TControlHost(&Parent);
+    std::vector<std::string> Events;
+
+    DragFixture() {
+        Target.SetBounds(20, 4, 10, 8);
+        TargetHost->SetControl(&Target);
+        Target.OnDragOver = [this](TObject*, TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) {
+            Accept = Source == &Probe && X < 5;
+            Events.push_back("over " + std::to_string(State) + " " + std::to_string(X) + "," + std::to_string(Y));
+        };
+        Target.OnDragDrop = [this](TObject* Sender, TObject* Source, int32_t X, int32_t Y) {
+            EXPECT_EQ(Sender, &Target);
+            EXPECT_EQ(Source, &Probe);
+            Events.push_back("drop " + std::to_string(X) + "," + std::to_string(Y));
+        };
+        Probe.OnEndDrag = [this](TObject* Sender, TObject* To, int32_t X, int32_t Y) {
+            EXPECT_EQ(Sender, &Probe);
+            Events.push_back(std::string("end ") + (To == &Target ? "target " : To ? "other " : "nil ") +
+                             std::to_string(X) + "," + std::to_string(Y));
+        };
+        Probe.SetDragMode(dmAutomatic);
+        Probe.SetDragCursor(qtbridge::crHandPoint);
+        Parent.show();
+        (void)QTest::qWaitForWindowExposed(&Parent);
+    }
+    ~DragFixture() override { TargetHost->SetControl(nullptr); }
+
+    // Moves the grabbed mouse to P in the parent's coordinates.
+    void MoveTo(QPoint P, QEvent::Type Type = QEvent::MouseMove) {
+        const QPoint global = Parent.mapToGlobal(P);
+        QMouseEvent e(Type, QPointF(Host->mapFromGlobal(global)), QPointF(global), Qt::LeftButton,
+                      Type == QEvent::MouseMove ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Host, &e);
+    }
+    Qt::CursorShape DragCursorShape() const {
+        return QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+    }
+};
+
+TEST_F(DragFixture, AutomaticDragDropsOnAnAcceptingTarget) {
+    QTest::mousePress(Host, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    ASSERT_TRUE(Host->Dragging());
+    EXPECT_TRUE(Probe.Log.empty());  // the press started the drag: no MouseDown
+    EXPECT_EQ(DragCursorShape(), Qt::ForbiddenCursor);  // over the source, which takes nothing
+    MoveTo({22, 6});
+    EXPECT_EQ(DragCursorShape(), Qt::PointingHandCursor);
+    MoveTo({27, 6});  // column 7 of the target: refused
+    EXPECT_EQ(DragCursorShape(), Qt::ForbiddenCursor);
+    MoveTo({23, 7});
+    MoveTo({23, 7}, QEvent::MouseButtonRelease);
+    EXPECT_FALSE(Host->Dragging());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Events, (std::vector<std::string>{"over 0 2,2", "over 2 7,2", "over 2 3,3", "over 2 3,3",
+                                                "drop 3,3", "end target 3,3"}));
+    EXPECT_TRUE(Probe.Log.empty());  // no click either
+}
+
+TEST_F(DragFixture, RefusedDropAndEscapeEndWithoutATarget) {
+    QTest::mousePress(Host, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    MoveTo({28, 6});
+    MoveTo({28, 6}, QEvent::MouseButtonRelease);
+    EXPECT_EQ(Events, (std::vector<std::string>{"over 0 8,2", "over 2 8,2", "over 1 8,2", "end nil 0,0"}));
+
+    Events.clear();
+    QTest::mousePress(Host, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    MoveTo({22, 6});
+    QTest::keyClick(&Parent, Qt::Key_Escape);
+    EXPECT_FALSE(Host->Dragging());
+    ASSERT_FALSE(Events.empty());
+    EXPECT_EQ(Events.back(), "end nil 0,0");
+    EXPECT_EQ(std::count(Events.begin(), Events.end(), "drop 2,2"), 0);
+
+    // dmManual: a press is a press again.
+    Probe.SetDragMode(dmManual);
+    QTest::mouseClick(Host, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    EXPECT_FALSE(Host->Dragging());
+    EXPECT_EQ(Probe.Log.front(), "down 0 1,1");
 }
 
 }  // namespace

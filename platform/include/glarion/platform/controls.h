@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <glarion/platform/classes.h>
 #include <glarion/platform/graphics.h>
@@ -25,6 +26,32 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 using TCursor = int16_t;
 constexpr TCursor crDefault = 0;
 constexpr TCursor crDrag = -12;
+constexpr TCursor crNoDrop = -13;
+
+// Where a control sits in its parent: alNone keeps its bounds; the others
+// are laid out by the parent (see AlignControls).
+enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+// dmAutomatic: a left press starts dragging the control at once.
+enum TDragMode : uint8_t { dmManual, dmAutomatic };
+enum TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+
+// Sender is the control under the cursor, Source the dragged one; X, Y in
+// Sender's client coordinates. Accept comes in True.
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int32_t X, int32_t Y)>;
+// Sender is the dragged control; Target the control that took the drop, nil
+// when none did (X, Y are then 0).
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int32_t X, int32_t Y)>;
+
+// A menu that a control shows on a right click; the GUI layer provides it.
+class TCustomPopupMenu : public TComponent {
+public:
+    using TComponent::TComponent;
+    // Shows the menu at a screen position and returns at once.
+    virtual void Popup(int32_t X, int32_t Y) = 0;
+};
 
 class IControlHost {
 public:
@@ -33,6 +60,8 @@ public:
     virtual void ControlInvalidated(TControl* Control) = 0;
     // The control moved or changed size.
     virtual void ControlBoundsChanged(TControl* Control) { (void)Control; }
+    // The control's Align changed: the parent lays its controls out again.
+    virtual void ControlAlignChanged(TControl* Control) { (void)Control; }
     // The cursor position in the control's client coordinates.
     virtual TPoint ControlCursorPos(const TControl* Control) = 0;
 };
@@ -60,7 +89,23 @@ public:
     const std::string& Hint() const { return FHint; }
     void SetHint(const std::string& Value) { FHint = Value; }
     bool ShowHint() const { return FShowHint; }
-    void SetShowHint(bool Value) { FShowHint = Value; }
+    // Setting ShowHint makes it the control's own: ParentShowHint goes off.
+    void SetShowHint(bool Value);
+    // While on, the host takes ShowHint from the parent.
+    bool ParentShowHint() const { return FParentShowHint; }
+    void SetParentShowHint(bool Value);
+
+    TAlign Align() const { return FAlign; }
+    void SetAlign(TAlign Value);
+    TCursor DragCursor() const { return FDragCursor; }
+    void SetDragCursor(TCursor Value) { FDragCursor = Value; }
+    TDragMode DragMode() const { return FDragMode; }
+    void SetDragMode(TDragMode Value) { FDragMode = Value; }
+
+    // Shown by the host on a right click; not owned. A menu that is
+    // destroyed first must be unset.
+    TCustomPopupMenu* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TCustomPopupMenu* Value) { FPopupMenu = Value; }
 
     IControlHost* Host() const { return FHost; }
     void SetHost(IControlHost* Value) { FHost = Value; }
@@ -81,22 +126,46 @@ public:
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     virtual void MouseMove(TShiftState Shift, int32_t X, int32_t Y);
 
+    // Dragging, driven by the host. DragOver asks a target whether it takes
+    // Source: only a control with OnDragOver can (Accept starts True, the
+    // handler may refuse). DragDrop drops Source on the target; DoEndDrag
+    // tells the source where the drag ended.
+    virtual void DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept);
+    virtual void DragDrop(TObject* Source, int32_t X, int32_t Y);
+    virtual void DoEndDrag(TObject* Target, int32_t X, int32_t Y);
+
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
     TMouseEvent OnMouseDown;
     TMouseEvent OnMouseUp;
     TMouseMoveEvent OnMouseMove;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
 
 private:
     int32_t FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
     bool FVisible = true;
     bool FEnabled = true;
     bool FShowHint = false;
+    bool FParentShowHint = true;
+    TAlign FAlign = alNone;
+    TCursor FDragCursor = crDrag;
+    TDragMode FDragMode = dmManual;
+    TCustomPopupMenu* FPopupMenu = nullptr;
     TCursor FCursor = crDefault;
     std::string FHint;
     IControlHost* FHost = nullptr;
     int FInvalidateCount = 0;
 };
+
+// Lays out the aligned controls of one parent in Client, the parent's client
+// rectangle, as a form does: alTop controls from the top down (in order of
+// their Top, ties in list order), then alBottom from the bottom up, alLeft
+// from the left and alRight from the right in what remains, each keeping its
+// height (top, bottom) or width (left, right); alClient controls fill what is
+// left. Controls with alNone and invisible ones keep their bounds.
+void AlignControls(const std::vector<TControl*>& Controls, TRect Client);
 
 // A control without a window of its own: it draws on a canvas that is valid
 // while PaintTo runs, onto a surface the size of the control that starts

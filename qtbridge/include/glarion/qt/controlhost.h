@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -49,10 +50,33 @@ public:
     void SetCursorPosSource(std::function<QPoint()> Source) { FCursorPosSource = std::move(Source); }
 
     // IControlHost. The control's cursor, hint, enabled state and visibility
-    // are taken over on attach and on every Invalidate.
+    // are taken over on attach and on every Invalidate; setting the widget's
+    // cursor (a standard shape), enabling or disabling it, showing or hiding
+    // it sets the control's.
     void ControlInvalidated(platform::TControl* Control) override;
     void ControlBoundsChanged(platform::TControl* Control) override;
+    void ControlAlignChanged(platform::TControl* Control) override;
     platform::TPoint ControlCursorPos(const platform::TControl* Control) override;
+
+    // Whether the hint shows as a tool tip: the control's ShowHint, or with
+    // ParentShowHint the "showHint" property of the nearest ancestor that
+    // has one (true when none has).
+    bool EffectiveShowHint() const;
+
+    // Lays out the aligned controls among Parent's direct children (hosts
+    // that a layout of Parent manages excepted) in Parent's contents
+    // rectangle. Runs by itself whenever Parent is resized or an aligned
+    // control changes.
+    static void AlignChildren(QWidget* Parent);
+
+    // Dragging (a left press on a control with dmAutomatic starts one): the
+    // control under the cursor is asked DragOver on every move, the cursor
+    // is the source's DragCursor where the drop is accepted and crNoDrop
+    // elsewhere, releasing drops on an accepting control, and the source
+    // hears DoEndDrag. Escape cancels.
+    bool Dragging() const { return FDrag.Active; }
+    // Ends a running drag; Drop drops on the current target if it accepts.
+    void EndDrag(bool Drop);
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -62,12 +86,26 @@ protected:
     void mouseMoveEvent(QMouseEvent* Event) override;
     void moveEvent(QMoveEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    void contextMenuEvent(QContextMenuEvent* Event) override;
+    bool event(QEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void Attach(platform::TGraphicControl* Control);
     void Detach();
     void ApplyControlState();
     void PushGeometryToControl();
+    void Realign();
+    void BeginDrag(const QPoint& GlobalPos);
+    void DragTo(const QPoint& GlobalPos);
+
+    struct TDrag {
+        bool Active = false;
+        QPointer<TControlHost> Target;
+        bool Accepted = false;
+        QPoint TargetPos;
+    };
+    TDrag FDrag;
 
     platform::TGraphicControl* FControl = nullptr;
     std::unique_ptr<platform::TGraphicControl> FOwned;
@@ -75,6 +113,7 @@ private:
     platform::TSurface FSurface;
     bool FLeftDown = false;
     bool FSyncing = false;
+    bool FApplying = false;
 };
 
 // Mouse buttons and modifiers of a Qt event in the platform's terms.

@@ -16,6 +16,11 @@ void SetScreenCursor(platform::TCursor Index, const QCursor& Cursor);
 QCursor ScreenCursor(platform::TCursor Index);
 bool ScreenCursorRegistered(platform::TCursor Index);
 
+// A standard number as a Qt shape (the arrow for others), and back (crDefault
+// for a shape no standard number has).
+Qt::CursorShape CursorShapeOf(platform::TCursor Index);
+platform::TCursor CursorOf(Qt::CursorShape Shape);
+
 // Standard cursor numbers beside crDefault and crDrag.
 constexpr platform::TCursor crNone = -1;
 constexpr platform::TCursor crArrow = -2;
@@ -27,7 +32,7 @@ constexpr platform::TCursor crSizeNWSE = -8;
 constexpr platform::TCursor crSizeWE = -9;
 constexpr platform::TCursor crUpArrow = -10;
 constexpr platform::TCursor crHourGlass = -11;
-constexpr platform::TCursor crNoDrop = -13;
+constexpr platform::TCursor crNoDrop = platform::crNoDrop;
 constexpr platform::TCursor crHSplit = -14;
 constexpr platform::TCursor crVSplit = -15;
 constexpr platform::TCursor crNo = -18;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <glarion/platform/classes.h>
+#include <glarion/platform/controls.h>
 
 class QMenu;
 
@@ -33,7 +34,7 @@ private:
     TPopupMenu* FParent = nullptr;
 };
 
-class TPopupMenu : public platform::TComponent {
+class TPopupMenu : public platform::TCustomPopupMenu {
 public:
     explicit TPopupMenu(platform::TComponent* AOwner);
     ~TPopupMenu() override;
@@ -49,6 +50,7 @@ public:
     QMenu* Menu();
     // Shows the menu at a screen position and returns at once.
     void Popup(const QPoint& ScreenPos);
+    void Popup(int32_t X, int32_t Y) override { Popup(QPoint(X, Y)); }
 
 private:
     std::vector<TMenuItem*> FItems;

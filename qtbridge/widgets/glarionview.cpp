@@ -1,0 +1,40 @@
+#include <glarion/qt/glarionview.h>
+
+#include <memory>
+
+#include <glarion/qt/guard.h>
+#include <glarion/qt/imagefile.h>
+
+#include "conversions.h"
+
+GlarionView::GlarionView(QWidget* parent) : GlarionGraphicControl(std::make_unique<glarion::TGlarion>(nullptr), parent) {}
+
+QStringList GlarionView::about() const { return qtbridge::widgets::ToQStringList(*component()->About()); }
+
+QImage GlarionView::image() const {
+    const platform::TBitmap* bitmap = component()->Bitmap();
+    return bitmap->Empty() ? QImage() : qtbridge::ToQImage(*bitmap);
+}
+
+void GlarionView::setImage(const QImage& Value) {
+    qtbridge::RunGuarded([&] {
+        if (Value.isNull()) {
+            component()->SetBitmap(nullptr);
+            update();
+            return;
+        }
+        platform::TBitmap picture;
+        qtbridge::FromQImage(Value, picture);
+        component()->SetBitmap(&picture);
+    });
+}
+
+QPixmap GlarionView::bitmap() const { return QPixmap::fromImage(image()); }
+
+void GlarionView::setBitmap(const QPixmap& Value) { setImage(Value.toImage()); }
+
+void GlarionView::setPicture(const QString& Path) {
+    FPicture = Path;
+    if (Path.isEmpty()) return;
+    qtbridge::RunGuarded([&] { qtbridge::LoadBitmapFromFile(Path.toStdString(), *component()->Bitmap()); });
+}
