@@ -1,5 +1,6 @@
 #include "tokens.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -28,29 +29,83 @@ std::vector<std::string> SplitArgs(const std::string& Text) {
     return out;
 }
 
-void Bad(const std::string& Token, const std::string& Why) { throw EUsage("bad token '" + Token + "': " + Why); }
+namespace {
+
+// Edits (insertions, deletions, substitutions, swaps of neighbours) that
+// turn A into B.
+size_t EditDistance(const std::string& A, const std::string& B) {
+    std::vector<std::vector<size_t>> d(A.size() + 1, std::vector<size_t>(B.size() + 1));
+    for (size_t i = 0; i <= A.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= B.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= A.size(); ++i)
+        for (size_t j = 1; j <= B.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (A[i - 1] != B[j - 1])});
+            if (i > 1 && j > 1 && A[i - 1] == B[j - 2] && A[i - 2] == B[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[A.size()][B.size()];
+}
+
+}  // namespace
+
+std::string Grouped(TUint128 N) {
+    std::string text;  // backwards, then turned round
+    for (int n = 0; n == 0 || N != 0; ++n, N /= 10) {
+        if (n > 0 && n % 3 == 0) text += ',';
+        text += static_cast<char>('0' + static_cast<int>(N % 10));
+    }
+    return {text.rbegin(), text.rend()};
+}
+
+void BadToken(const std::string& Token, const std::string& Why) {
+    const bool ends = !Why.empty() && (Why.back() == '.' || Why.back() == '?');
+    throw EUsage(Token + ": " + Why + (ends ? "" : "."));
+}
+
+std::string ClosestTokenName(const std::string& Name) {
+    std::string lower = Name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    // Names of a few letters are a few edits from almost anything.
+    const size_t limit = lower.size() <= 3 ? 1 : 2;
+    std::string best;
+    size_t bestDistance = limit + 1;
+    for (const auto& entry : Tokens()) {
+        size_t d = EditDistance(lower, entry.Name);
+        // A name cut short, or with letters added at the end, still points at its token.
+        if (d > limit && lower.size() >= 3 &&
+            (entry.Name.rfind(lower, 0) == 0 || lower.rfind(entry.Name, 0) == 0))
+            d = limit;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = entry.Name;
+        }
+    }
+    return best;
+}
 
 const TTokenTable& Tokens() {
     static const TTokenTable table = BuildTable();
     return table;
 }
 
-TAction ParseToken(const std::string& Token) {
+TParsedToken ParseToken(const std::string& Token) {
     const size_t eq = Token.find('=');
     const std::string name = Token.substr(0, eq);
     for (const auto& entry : Tokens()) {
         if (entry.Name != name) continue;
         const std::vector<std::string> args =
             eq == std::string::npos ? std::vector<std::string>{} : SplitArgs(Token.substr(eq + 1));
-        return entry.Parse(args, Token);
+        return {Token, &entry, entry.Parse(args, Token)};
     }
-    Bad(Token, "unknown operation '" + name + "'");
+    const std::string closest = ClosestTokenName(name);
+    BadToken(Token, "no such operation" + (closest.empty() ? std::string("; 'glarion --help' lists them")
+                                                           : "; did you mean `" + closest + "`?"));
 }
 
 void ExpectArgs(const std::vector<std::string>& Args, size_t Min, size_t Max, const std::string& Token) {
     if (Args.size() >= Min && Args.size() <= Max) return;
     std::string want = Min == Max ? std::to_string(Min) : std::to_string(Min) + " to " + std::to_string(Max);
-    Bad(Token, "expected " + want + " argument" + (Max == 1 && Min == 1 ? "" : "s") + ", got " +
+    BadToken(Token, "expected " + want + " argument" + (Max == 1 && Min == 1 ? "" : "s") + ", got " +
                    std::to_string(Args.size()));
 }
 
@@ -61,7 +116,7 @@ int64_t ParseInteger(const std::string& Text, int64_t Min, int64_t Max, const st
     if (first != last && *first == '+') ++first;  // from_chars takes no plus sign
     const auto [ptr, ec] = std::from_chars(first, last, v);
     if (Text.empty() || ec != std::errc() || ptr != last || v < Min || v > Max)
-        Bad(Token, "'" + Text + "' is not an integer from " + std::to_string(Min) + " to " + std::to_string(Max));
+        BadToken(Token, "'" + Text + "' is not an integer from " + std::to_string(Min) + " to " + std::to_string(Max));
     return v;
 }
 
@@ -71,13 +126,13 @@ double ParseReal(const std::string& Text, const std::string& Token) {
     const char* last = first + Text.size();
     if (first != last && *first == '+') ++first;
     const auto [ptr, ec] = std::from_chars(first, last, v);
-    if (Text.empty() || ec != std::errc() || ptr != last) Bad(Token, "'" + Text + "' is not a number");
+    if (Text.empty() || ec != std::errc() || ptr != last) BadToken(Token, "'" + Text + "' is not a number");
     return v;
 }
 
 float ParseSingle(const std::string& Text, const std::string& Token) {
     const double v = ParseReal(Text, Token);
-    if (std::isfinite(v) && std::fabs(v) > 3.4028234663852886e38) Bad(Token, "'" + Text + "' is out of range");
+    if (std::isfinite(v) && std::fabs(v) > 3.4028234663852886e38) BadToken(Token, "'" + Text + "' is out of range");
     return static_cast<float>(v);
 }
 
@@ -86,7 +141,7 @@ size_t ParseChoice(const std::string& Text, const std::vector<std::string>& Choi
         if (Choices[i] == Text) return i;
     std::string list;
     for (const auto& c : Choices) list += (list.empty() ? "" : ", ") + c;
-    Bad(Token, "'" + Text + "' is not one of " + list);
+    BadToken(Token, "'" + Text + "' is not one of " + list);
 }
 
 int32_t ParseInt32(const std::string& Text, const std::string& Token) {

@@ -14,14 +14,34 @@
 
 namespace cli {
 
-// A command line that cannot be used: exit status 2.
+// A command line that cannot be used: exit status 2. The message is a
+// sentence that names the word at fault ("add=5x: ...").
 class EUsage : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A run that fails in the tool's own words (exit status 1); the message is a
+// sentence the file name is put before.
+class ETool : public platform::Exception {
+    using Exception::Exception;
+};
+
+// Counts of pixels past 64 bits (a side of 2^31 enlarged 2^31 times).
+__extension__ using TUint128 = unsigned __int128;
+
+// N with a comma between groups of three digits: 1,920.
+std::string Grouped(TUint128 N);
+
 struct TToolContext {
     glarion::TGlarion& Glarion;
     int64_t MaxPixels;
+    // The alpha channel carried beside the picture (one byte a pixel, the
+    // picture's size, row 0 the top row), or null. Tokens that keep every
+    // pixel in its place leave it alone; flip mirrors it.
+    std::vector<uint8_t>* Alpha = nullptr;
+    // Hears the notes of pictures a token reads (alphablend's FILE), with
+    // the file's name; may be empty.
+    std::function<void(const std::string& File, const std::string& Note)> Note = {};
 };
 
 using TAction = std::function<void(TToolContext&)>;
@@ -32,6 +52,11 @@ struct TTokenEntry {
     std::string Help;   // one line
     // Parses the arguments (empty when there is no '='); throws EUsage.
     std::function<TAction(const std::vector<std::string>& Args, const std::string& Token)> Parse;
+    // The heading --help lists the token under; each Add...Tokens sets it.
+    std::string Family = {};
+    // The token resamples the picture (its pixels leave their places), so an
+    // alpha channel carried beside it cannot follow and is dropped.
+    bool Resamples = false;
 };
 
 using TTokenTable = std::vector<TTokenEntry>;
@@ -44,8 +69,23 @@ void AddPointTokens(TTokenTable& Table);
 void AddFilterTokens(TTokenTable& Table);
 void AddGeometryTokens(TTokenTable& Table);
 
-// Parses one token against the table; throws EUsage naming the token.
-TAction ParseToken(const std::string& Token);
+// A token read from the command line: its text, the table's entry and the
+// bound action.
+struct TParsedToken {
+    std::string Text;
+    const TTokenEntry* Spec;
+    TAction Action;
+};
+
+// Parses one token against the table; throws EUsage naming the token, and
+// for an unknown name the closest known one.
+TParsedToken ParseToken(const std::string& Token);
+
+// The known token name closest to Name (a few edits away at most), or "".
+std::string ClosestTokenName(const std::string& Name);
+
+// Throws EUsage "TOKEN: WHY."
+[[noreturn]] void BadToken(const std::string& Token, const std::string& Why);
 
 // The comma-separated parts of Text; "" gives one empty part.
 std::vector<std::string> SplitArgs(const std::string& Text);
@@ -61,8 +101,6 @@ glarion::TDirection ParseDirection(const std::string& Text, const std::string& T
 void ExpectArgs(const std::vector<std::string>& Args, size_t Min, size_t Max, const std::string& Token);
 // Any 32-bit signed integer.
 int32_t ParseInt32(const std::string& Text, const std::string& Token);
-// Throws EUsage "bad token 'TOKEN': WHY".
-[[noreturn]] void Bad(const std::string& Token, const std::string& Why);
 
 // Builders of the common kinds of entry, shared by every family's table.
 using glarion::TGlarion;

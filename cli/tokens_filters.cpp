@@ -12,7 +12,7 @@ namespace {
 TAction ParseAlphaBlend(const std::vector<std::string>& Args, const std::string& Token) {
     ExpectArgs(Args, 4, 5, Token);
     const std::string file = Args[0];
-    if (file.empty()) Bad(Token, "FILE is empty");
+    if (file.empty()) BadToken(Token, "FILE is empty");
     const auto op = static_cast<glarion::TAlphaBlendOp>(
         ParseChoice(Args[1], {"over", "in", "out", "atop", "xor", "plus"}, Token));
     const float alpha = ParseSingle(Args[2], Token);
@@ -20,20 +20,24 @@ TAction ParseAlphaBlend(const std::vector<std::string>& Args, const std::string&
     const bool premultiplied = Args.size() == 5 && (ParseChoice(Args[4], {"premultiplied"}, Token), true);
     return [=](TToolContext& C) {
         platform::TBitmap other;
-        qtbridge::LoadBitmapFromFile(file, other, C.MaxPixels);
+        qtbridge::TImageInfo info;
+        std::vector<std::string> notes;
+        qtbridge::LoadBitmapFromFile(file, other, info, notes, C.MaxPixels);
+        if (C.Note)
+            for (const auto& n : notes) C.Note(file, n);
         C.Glarion.AlphaBlend(&other, op, alpha, bitmapAlpha, premultiplied);
     };
 }
 
 TAction ParseApplyKernel(const std::vector<std::string>& Args, const std::string& Token) {
     if (Args.size() < 8)
-        Bad(Token, "expected W,H,CX,CY,MULTIPLIER,DIVISOR,BIAS and W x H weights, got " + std::to_string(Args.size()) +
+        BadToken(Token, "expected W,H,CX,CY,MULTIPLIER,DIVISOR,BIAS and W x H weights, got " + std::to_string(Args.size()) +
                        " argument" + (Args.size() == 1 ? "" : "s"));
     const auto w = static_cast<int32_t>(ParseInteger(Args[0], 1, INT32_MAX, Token));
     const auto h = static_cast<int32_t>(ParseInteger(Args[1], 1, INT32_MAX, Token));
     const int64_t count = int64_t{w} * h;
     if (static_cast<int64_t>(Args.size()) - 7 != count)
-        Bad(Token, "expected " + std::to_string(w) + " x " + std::to_string(h) + " = " + std::to_string(count) +
+        BadToken(Token, "expected " + std::to_string(w) + " x " + std::to_string(h) + " = " + std::to_string(count) +
                        " weights, got " + std::to_string(Args.size() - 7));
     const auto cx = static_cast<int32_t>(ParseInteger(Args[2], 0, w - 1, Token));
     const auto cy = static_cast<int32_t>(ParseInteger(Args[3], 0, h - 1, Token));
@@ -62,6 +66,7 @@ TAction ParseApplyKernel(const std::vector<std::string>& Args, const std::string
 }  // namespace
 
 void AddFilterTokens(TTokenTable& Table) {
+    const size_t first = Table.size();
     Table.push_back({"alphablend", "alphablend=FILE,OP,ALPHA,BITMAPALPHA[,premultiplied]",
                      "composes the picture FILE (B) with this one (A); OP over|in|out|atop|xor|plus",
                      ParseAlphaBlend});
@@ -74,9 +79,7 @@ void AddFilterTokens(TTokenTable& Table) {
     Table.push_back(Oriented("sobel", "Sobel gradient, upwards (vertical) or to the right", &TGlarion::Sobel));
     Table.push_back(Oriented("isotropic", "isotropic gradient, upwards (vertical) or to the right",
                              &TGlarion::Isotropic));
-    Table.push_back(Directed("compass", "compass gradient; DIR top|bottom|right|left|topright|bottomright|"
-                                        "bottomleft|topleft",
-                             &TGlarion::Compass));
+    Table.push_back(Directed("compass", "compass gradient towards DIR", &TGlarion::Compass));
     Table.push_back(Directed("emboss", "grey relief against the neighbour in DIR", &TGlarion::Emboss));
     Table.push_back({"motionblur", "motionblur=DIR,PASSES", "averages along DIR's line, PASSES times",
                      [](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
@@ -85,6 +88,8 @@ void AddFilterTokens(TTokenTable& Table) {
                          const int32_t passes = ParseInt32(Args[1], Token);
                          return [d, passes](TToolContext& C) { C.Glarion.MotionBlur(d, passes); };
                      }});
+    for (size_t i = first; i < Table.size(); ++i)
+        Table[i].Family = Table[i].Name == "alphablend" ? "Compositing" : "Kernels and filters";
 }
 
 }  // namespace cli

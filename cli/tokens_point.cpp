@@ -4,6 +4,7 @@
 namespace cli {
 
 void AddPointTokens(TTokenTable& Table) {
+    const size_t first = Table.size();
     Table.push_back(Plain("invert", "negative: every channel c becomes 255 - c", &TGlarion::Invert));
     Table.push_back(Plain("square", "every channel c becomes c * c, limited to 255", &TGlarion::Square));
     Table.push_back({"add", "add=V", "adds V (-32768..32767) to every channel, limited to 0..255",
@@ -34,6 +35,7 @@ void AddPointTokens(TTokenTable& Table) {
                          &TGlarion::ShiftLeft));
     Table.push_back(Byte("shiftright", "N", "shifts every channel right by N (0..255, taken mod 32) bits",
                          &TGlarion::ShiftRight));
+    for (size_t i = first; i < Table.size(); ++i) Table[i].Family = "Point operations";
 }
 
 }  // namespace cli

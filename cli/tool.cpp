@@ -1,13 +1,19 @@
 #include "tool.h"
 
-#include <new>
-#include <ostream>
-#include <string_view>
+#include <unistd.h>
 
+#include <iostream>
+#include <ostream>
+
+#include <glarion/glarion.h>
+#include <glarion/qt/imagefile.h>
 #include <glarion/version.h>
 
+#include "batch.h"
 #include "convert.h"
-#include <glarion/qt/imagefile.h>
+#include "options.h"
+#include "picture.h"
+#include "report.h"
 #include "tokens.h"
 
 namespace cli {
@@ -15,101 +21,89 @@ namespace cli {
 namespace {
 
 constexpr const char* kVersion = "glarion " GLARION_VERSION_STRING;
-constexpr std::string_view kMaxPixels = "--max-pixels";
-constexpr std::string_view kMaxPixelsIs = "--max-pixels=";
 
-struct TCommandLine {
-    int64_t MaxPixels = qtbridge::kDefaultMaxPixels;
-    std::vector<std::string> Positional;
+// Puts the thread count back as it was when the run ends, for callers that
+// run the tool in their own process.
+class TThreadCountScope {
+public:
+    explicit TThreadCountScope(int32_t Count) : FSaved(glarion::ThreadCount()) {
+        if (Count > 0) glarion::SetThreadCount(Count);
+    }
+    ~TThreadCountScope() { glarion::SetThreadCount(FSaved); }
+
+private:
+    int32_t FSaved;
 };
 
-TCommandLine ReadCommandLine(const std::vector<std::string>& Args) {
-    TCommandLine cl;
-    for (size_t i = 0; i < Args.size(); ++i) {
-        const std::string& a = Args[i];
-        if (cl.Positional.empty() && (a == kMaxPixels || a.starts_with(kMaxPixelsIs))) {
-            std::string value;
-            if (a == kMaxPixels) {
-                if (i + 1 == Args.size()) throw EUsage("--max-pixels needs a number");
-                value = Args[++i];
-            } else {
-                value = a.substr(kMaxPixelsIs.size());
-            }
-            cl.MaxPixels = ParseInteger(value, 1, INT64_C(1) << 40, "--max-pixels " + value);
-        } else if (cl.Positional.empty() && a.size() > 1 && a[0] == '-' && a != "-") {
-            throw EUsage("unknown option '" + a + "'");
-        } else {
-            cl.Positional.push_back(a);
-        }
+std::vector<TParsedToken> ParseTokens(const std::vector<std::string>& Words, size_t First) {
+    std::vector<TParsedToken> tokens;
+    for (size_t i = First; i < Words.size(); ++i) {
+        if (Words[i].size() > 1 && Words[i][0] == '-' && Words[i].find('=') == std::string::npos)
+            BadToken(Words[i], "options go before IN OUT (or the tokens of the batch form)");
+        tokens.push_back(ParseToken(Words[i]));
     }
-    return cl;
+    return tokens;
 }
 
-int RunImages(const TCommandLine& Cl, std::ostream& Err) {
-    if (Cl.Positional.size() < 2) throw EUsage("expected IN OUT [TOKEN ...]");
-    const std::string& in = Cl.Positional[0];
-    const std::string& out = Cl.Positional[1];
-    // Every token is parsed before any file is read.
-    std::vector<TAction> actions;
-    for (size_t i = 2; i < Cl.Positional.size(); ++i) actions.push_back(ParseToken(Cl.Positional[i]));
-    try {
-        platform::TBitmap picture;
-        qtbridge::LoadBitmapFromFile(in, picture, Cl.MaxPixels);
-        glarion::TGlarion control(nullptr);
-        control.SetBitmap(&picture);
-        TToolContext context{control, Cl.MaxPixels};
-        for (auto& action : actions) action(context);
-        qtbridge::SaveBitmapToFile(out, *control.Bitmap());
-    } catch (const platform::Exception& e) {
-        Err << "glarion: " << e.Message() << "\n";
-        return 1;
-    } catch (const std::bad_alloc&) {
-        Err << "glarion: Out of memory.\n";
-        return 1;
+void ListFormats(std::ostream& Out) {
+    Out << "Format     Read   Write\n";
+    for (const auto& f : qtbridge::ImageFormats()) {
+        std::string name = f.Name;
+        if (name.size() < 10) name += std::string(10 - name.size(), ' ');
+        Out << name << ' ' << (f.Read ? "yes  " : "no   ") << "  " << (f.Write ? "yes" : "no") << '\n';
     }
-    return 0;
+}
+
+int RunSingle(const TOptions& O, TReporter& Report, const TDeadline& Deadline) {
+    if (O.Words.size() < 2) throw EUsage("expected IN OUT [TOKEN...].");
+    const std::string& in = O.Words[0];
+    const std::string& out = O.Words[1];
+    // Every token is parsed before any file is read.
+    const std::vector<TParsedToken> tokens = ParseTokens(O.Words, 2);
+    if (out == "-" && O.Save.Format.empty()) throw EUsage("-: writing standard output needs --format EXT.");
+    if (out != "-") {
+        const std::string refused = OutputFormatProblem(out, O.Save.Format);
+        if (!refused.empty()) {
+            Report.Error(refused);
+            return 1;
+        }
+    }
+    TPictureProgress progress;
+    if (Report.ShowsProgress())
+        Report.StartProgress([&] {
+            const int32_t step = progress.Step;
+            if (step < 0) return in + ": reading";
+            if (step >= static_cast<int32_t>(tokens.size())) return in + ": writing " + out;
+            const int32_t rows = progress.Rows, done = progress.RowsDone;
+            const int percent = rows > 0 ? static_cast<int>(int64_t{done} * 100 / rows) : 0;
+            return in + ": " + tokens[static_cast<size_t>(step)].Text + " (" + std::to_string(step + 1) + "/" +
+                   std::to_string(tokens.size()) + ") " + std::to_string(percent) + "%";
+        });
+    const std::string error = ProcessPicture(in, out, {O, tokens, Report, Deadline}, &progress);
+    Report.StopProgress();
+    if (error.empty()) return 0;
+    Report.Error(error);
+    return 1;
 }
 
 }  // namespace
 
-std::string HelpText() {
-    std::string s =
-        "Usage: glarion [--max-pixels N] IN OUT [TOKEN ...]\n"
-        "       " + std::string(kConvertUsage) + "\n"
-        "       glarion --help | --version\n"
-        "\n"
-        "Loads the picture IN, applies each TOKEN in order, and writes OUT in the\n"
-        "format its extension names (a .bmp is 24-bit, holding exactly the work\n"
-        "buffer). OUT is replaced only when everything succeeded.\n"
-        "\n"
-        "convert prints the colour in the four spaces rgb, hsl, hsv and cmyk, the\n"
-        "given one as given (H in degrees 0..360; S, L, V 0..1; bytes 0..255).\n"
-        "\n"
-        "Options:\n"
-        "  --max-pixels N   refuse pictures of more than N pixels (default 89478485)\n"
-        "\n"
-        "Tokens:\n";
-    size_t width = 0;
-    for (const auto& t : Tokens()) width = std::max(width, t.Usage.size());
-    for (const auto& t : Tokens()) s += "  " + t.Usage + std::string(width - t.Usage.size() + 2, ' ') + t.Help + "\n";
-    s += "\nExit status: 0 success, 1 operation or file error, 2 usage error.\n";
-    return s;
-}
-
 int RunTool(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
     try {
-        if (Args.size() == 1 && (Args[0] == "--help" || Args[0] == "-h")) {
-            Out << HelpText();
-            return 0;
+        const TOptions o = ReadCommandLine(Args);
+        switch (o.Info) {
+            case TOptions::TInfo::Help: Out << HelpText(); return 0;
+            case TOptions::TInfo::Version: Out << kVersion << "\n"; return 0;
+            case TOptions::TInfo::ListFormats: ListFormats(Out); return 0;
+            case TOptions::TInfo::None: break;
         }
-        if (Args.size() == 1 && Args[0] == "--version") {
-            Out << kVersion << "\n";
-            return 0;
-        }
-        const TCommandLine cl = ReadCommandLine(Args);
-        if (!cl.Positional.empty() && cl.Positional[0] == "convert")
-            return RunConvert({cl.Positional.begin() + 1, cl.Positional.end()}, Out, Err);
-        return RunImages(cl, Err);
+        if (o.Convert) return RunConvert(o.Words, Out, Err);
+        const TDeadline deadline(o.TimeLimit);
+        const TThreadCountScope threads(o.Threads);
+        const bool terminal = &Err == &std::cerr && isatty(STDERR_FILENO);
+        TReporter report(Err, o.Quiet, o.Progress || terminal);
+        if (o.OutDir.empty()) return RunSingle(o, report, deadline);
+        return RunBatch(o, ParseTokens(o.Words, 0), report, deadline);
     } catch (const EUsage& e) {
         Err << "glarion: " << e.what() << "\nTry 'glarion --help'.\n";
         return 2;

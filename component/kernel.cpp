@@ -235,19 +235,12 @@ bool SameSteps(int32_t Lo, int32_t Hi, FExact Exact, FFast Fast) {
     return true;
 }
 
-// Finds the scaling for sums in SMin .. SMax; false when the fast form is
-// not exact there. Constant is set when every sum gives the same result.
-bool PrepareFastScale(const TKernelRun& K, int32_t SMin, int32_t SMax, TFastScale& F, bool& Constant) {
-    if (K.Multiplier != 1 || K.Divisor < 1) return false;
-    // The result is a non-decreasing function of the sum: find where it
-    // leaves its lowest value and where it reaches its highest.
-    const uint8_t gMin = ExactScale(SMin, K), gMax = ExactScale(SMax, K);
-    Constant = gMin == gMax;
-    if (Constant) {
-        F = {SMin, SMin, 0, 0, 0, gMin, 0};
-        return true;
-    }
-    int32_t lo = SMin, hi = SMax;  // largest sum giving gMin
+// The sums where the exact result leaves its lowest value gMin (Lo, the
+// largest sum giving gMin) and reaches its highest gMax (Hi, the smallest
+// sum giving gMax), found by halving SMin .. SMax: the result is a
+// non-decreasing function of the sum.
+void StepEnds(const TKernelRun& K, int32_t SMin, int32_t SMax, uint8_t gMin, uint8_t gMax, TFastScale& F) {
+    int32_t lo = SMin, hi = SMax;
     while (lo < hi) {
         const int32_t mid = static_cast<int32_t>(lo + (int64_t{hi} - lo + 1) / 2);
         if (ExactScale(mid, K) == gMin) lo = mid;
@@ -255,13 +248,41 @@ bool PrepareFastScale(const TKernelRun& K, int32_t SMin, int32_t SMax, TFastScal
     }
     F.Lo = lo;
     lo = SMin;
-    hi = SMax;  // smallest sum giving gMax
+    hi = SMax;
     while (lo < hi) {
         const int32_t mid = static_cast<int32_t>(lo + (int64_t{hi} - lo) / 2);
         if (ExactScale(mid, K) == gMax) hi = mid;
         else lo = mid + 1;
     }
     F.Hi = hi;
+}
+
+// The multiplier for dividing 16-bit sums by a 16-bit multiply, or 0 when
+// that form is not exact on Lo .. Hi.
+template <class FExact>
+uint16_t SixteenBitMagic(const TKernelRun& K, const TFastScale& F, FExact Exact) {
+    const auto divisor = static_cast<uint32_t>(K.Divisor);
+    const auto magic = static_cast<uint16_t>(std::min<uint32_t>((65536u + divisor - 1) / divisor, 65535u));
+    const auto lo16 = static_cast<int16_t>(F.Lo), hi16 = static_cast<int16_t>(F.Hi);
+    const auto bias = static_cast<int16_t>(static_cast<uint16_t>(F.Bias));
+    const auto half = static_cast<uint16_t>(F.Half);
+    const bool exact = SameSteps(F.Lo, F.Hi, Exact, [&](int32_t v) {
+        return FastScale16Divide(static_cast<int16_t>(v), lo16, hi16, half, magic, bias);
+    });
+    return exact ? magic : 0;
+}
+
+// Finds the scaling for sums in SMin .. SMax; false when the fast form is
+// not exact there. Constant is set when every sum gives the same result.
+bool PrepareFastScale(const TKernelRun& K, int32_t SMin, int32_t SMax, TFastScale& F, bool& Constant) {
+    if (K.Multiplier != 1 || K.Divisor < 1) return false;
+    const uint8_t gMin = ExactScale(SMin, K), gMax = ExactScale(SMax, K);
+    Constant = gMin == gMax;
+    if (Constant) {
+        F = {SMin, SMin, 0, 0, 0, gMin, 0};
+        return true;
+    }
+    StepEnds(K, SMin, SMax, gMin, gMax, F);
     F.Half = K.Divisor / 2;
     F.Reciprocal = static_cast<float>(1.0 / K.Divisor);
     F.Nudge = static_cast<float>(0.5 / K.Divisor);
@@ -276,17 +297,33 @@ bool PrepareFastScale(const TKernelRun& K, int32_t SMin, int32_t SMax, TFastScal
         return false;
     // 16-bit sums (and a small divisor) can also divide by a 16-bit multiply.
     F.Magic = 0;
-    if (divide && SMin >= -INT16_MAX && SMax <= INT16_MAX && K.Divisor <= INT16_MAX) {
-        const auto magic = static_cast<uint16_t>(std::min<uint32_t>((65536u + K.Divisor - 1) / K.Divisor, 65535u));
-        const auto lo = static_cast<int16_t>(F.Lo), hi = static_cast<int16_t>(F.Hi);
-        const auto bias = static_cast<int16_t>(static_cast<uint16_t>(F.Bias));
-        const auto half = static_cast<uint16_t>(F.Half);
-        if (SameSteps(F.Lo, F.Hi, exact, [&](int32_t v) {
-                return FastScale16Divide(static_cast<int16_t>(v), lo, hi, half, magic, bias);
-            }))
-            F.Magic = magic;
-    }
+    if (divide && SMin >= -INT16_MAX && SMax <= INT16_MAX && K.Divisor <= INT16_MAX) F.Magic = SixteenBitMagic(K, F, exact);
     return true;
+}
+
+// Sums of one output row of a kernel of any size into Sums (Bytes lanes):
+// the window's rows from Window up, three neighbouring weights at a time.
+template <class Acc>
+void SumWindowRow(const uint8_t* Window, ptrdiff_t Stride, const TKernelRun& K, Acc* Sums, size_t Bytes) {
+    bool first = true;
+    for (int32_t row = 0; row < K.KH; ++row) {
+        const uint8_t* src = Window + row * Stride;
+        const int32_t* w = K.Weights + static_cast<size_t>(row) * static_cast<size_t>(K.KW);
+        int32_t col = 0;
+        for (; col + 3 <= K.KW; col += 3) {
+            const uint8_t* s = src + 3 * static_cast<ptrdiff_t>(col);
+            const auto w0 = static_cast<Acc>(w[col]), w1 = static_cast<Acc>(w[col + 1]), w2 = static_cast<Acc>(w[col + 2]);
+            if (first) AddTaps3<Acc, true>(Sums, s, Bytes, w0, w1, w2);
+            else AddTaps3<Acc, false>(Sums, s, Bytes, w0, w1, w2);
+            first = false;
+        }
+        for (; col < K.KW; ++col) {
+            const uint8_t* s = src + 3 * static_cast<ptrdiff_t>(col);
+            if (first) AddTap<Acc, true>(Sums, s, Bytes, static_cast<Acc>(w[col]));
+            else AddTap<Acc, false>(Sums, s, Bytes, static_cast<Acc>(w[col]));
+            first = false;
+        }
+    }
 }
 
 template <class Acc>
@@ -313,26 +350,7 @@ void CorrelateFast(const uint8_t* In, uint8_t* Out, const BITMAPINFO& Info, cons
                 else Correlate3RowFor<Acc, false>(r0, r0 + stride, r0 + 2 * stride, dst, bytes, K.Weights, F);
                 continue;
             }
-            bool first = true;
-            for (int32_t row = 0; row < K.KH; ++row) {
-                const uint8_t* src = In + (y + row) * stride;
-                const int32_t* w = K.Weights + static_cast<size_t>(row) * static_cast<size_t>(K.KW);
-                int32_t col = 0;
-                for (; col + 3 <= K.KW; col += 3) {
-                    const uint8_t* s = src + 3 * static_cast<ptrdiff_t>(col);
-                    const auto w0 = static_cast<Acc>(w[col]), w1 = static_cast<Acc>(w[col + 1]),
-                               w2 = static_cast<Acc>(w[col + 2]);
-                    if (first) AddTaps3<Acc, true>(sums.data(), s, bytes, w0, w1, w2);
-                    else AddTaps3<Acc, false>(sums.data(), s, bytes, w0, w1, w2);
-                    first = false;
-                }
-                for (; col < K.KW; ++col) {
-                    const uint8_t* s = src + 3 * static_cast<ptrdiff_t>(col);
-                    if (first) AddTap<Acc, true>(sums.data(), s, bytes, static_cast<Acc>(w[col]));
-                    else AddTap<Acc, false>(sums.data(), s, bytes, static_cast<Acc>(w[col]));
-                    first = false;
-                }
-            }
+            SumWindowRow(In + y * stride, stride, K, sums.data(), bytes);
             if (divide) ScaleRow<Acc, true>(sums.data(), dst, bytes, F);
             else ScaleRow<Acc, false>(sums.data(), dst, bytes, F);
         }
@@ -378,11 +396,11 @@ void TGlarion::ApplyKernelPass(const TGlarionKernel* Kernel, bool* Changed) {
     const size_t n = static_cast<size_t>(k.KW) * static_cast<size_t>(k.KH);
     for (size_t i = 0; i < n; ++i) bound += k.Weights[i] < 0 ? -int128{k.Weights[i]} : int128{k.Weights[i]};
     bound *= 255;
-    if (TryCorrelateFast(FWork.Data(), scratch.Data(), FWork.Info(), k)) {
-        // done in narrow lanes
-    } else if (bound <= std::numeric_limits<int64_t>::max())
+    // Narrow lanes where they are exact, otherwise the general sums.
+    const bool fast = TryCorrelateFast(FWork.Data(), scratch.Data(), FWork.Info(), k);
+    if (!fast && bound <= std::numeric_limits<int64_t>::max())
         Correlate<int64_t>(FWork.Data(), scratch.Data(), FWork.Info(), k);
-    else
+    else if (!fast)
         Correlate<int128>(FWork.Data(), scratch.Data(), FWork.Info(), k);
 
     if (Changed) *Changed = !SameBytes(scratch, FWork);

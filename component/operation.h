@@ -1,6 +1,7 @@
 // Private helpers shared by the operation files of the component.
 #pragma once
 
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -8,7 +9,31 @@
 #include <glarion/glarion.h>
 #include "pixel.h"
 
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
 namespace glarion {
+
+// The progress event of the operation running on this thread, or null: the
+// row-band driver reports to it.
+extern thread_local const TProgressEvent* gActiveProgress;
+
+// Makes G's progress event the active one for the scope's lifetime (when G
+// has one), restoring the previous one after, so nested operations report to
+// their own control.
+class TProgressScope {
+public:
+    explicit TProgressScope(const TGlarion& G) : FSaved(gActiveProgress) {
+        if (G.OnProgress()) gActiveProgress = &G.OnProgress();
+    }
+    TProgressScope(const TProgressScope&) = delete;
+    TProgressScope& operator=(const TProgressScope&) = delete;
+    ~TProgressScope() { gActiveProgress = FSaved; }
+
+private:
+    const TProgressEvent* FSaved;
+};
 
 // Brackets one operation: enters direct access unless the caller already did.
 // Close() at the end of the work leaves it again (and may raise the
@@ -17,7 +42,7 @@ namespace glarion {
 // stuck in direct access.
 class TDirectAccessScope {
 public:
-    explicit TDirectAccessScope(TGlarion& G) : FGlarion(G), FEntered(!G.DirectAccess()) {
+    explicit TDirectAccessScope(TGlarion& G) : FProgress(G), FGlarion(G), FEntered(!G.DirectAccess()) {
         if (FEntered) G.SetDirectAccess(true);
     }
     TDirectAccessScope(const TDirectAccessScope&) = delete;
@@ -32,6 +57,7 @@ public:
     }
 
 private:
+    TProgressScope FProgress;
     TGlarion& FGlarion;
     bool FEntered;
 };
@@ -86,22 +112,14 @@ inline bool SameBytes(const TWorkBuffer& A, const TWorkBuffer& B) {
 
 // Marks a loop function that gains from wider vectors: on x86-64 it gets an
 // AVX2 clone beside the baseline one, chosen at run time.
-// Define GLARION_NO_VECTOR_CLONES to build the baseline loops alone. Clang
-// (14) cannot clone function templates, so it builds the baseline alone.
+// GLARION_NO_VECTOR_CLONES (a CMake option) builds the baseline loops alone.
+// Clang (14) cannot clone function templates, so it builds the baseline
+// alone.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(GLARION_NO_VECTOR_CLONES)
 #define GLARION_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define GLARION_VECTOR_CLONES
 #endif
-
-// Calls F(row, bytes) for every row of a 24-bit buffer from row 0 up, with the
-// row's pixel bytes (3 * biWidth, the padding excluded).
-template <class F>
-void ForEachRow(uint8_t* Buffer, const BITMAPINFO& Info, F&& Fn) {
-    const ptrdiff_t stride = StrideOf(Info);
-    const int32_t bytes = 3 * Info.bmiHeader.biWidth;
-    for (int32_t r = 0; r < Info.bmiHeader.biHeight; ++r) Fn(Buffer + r * stride, bytes);
-}
 
 // Pictures with fewer pixels than this stay on the calling thread: starting
 // threads would cost more than it saves. The project's tests may lower it
@@ -118,34 +136,51 @@ int32_t BandThreadsFor(int64_t Pixels);
 // band; an Fn that reads the unchanged source and writes only the rows of
 // its band gives the same bytes on one thread as on many. There are several
 // bands per thread, handed out as threads become free, so that a thread
-// held up by other work on the machine delays little. An exception thrown
-// by Fn is passed on after every band has finished.
+// held up by other work on the machine delays little. Once Fn (or the active
+// progress event) throws, no further band starts, and the first exception is
+// passed on after the bands running have finished. The active progress event
+// hears of the pass before, during (from the calling thread alone) and after.
 template <class F>
 void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
     if (Rows <= 0) return;
+    const TProgressEvent* progress = gActiveProgress;
+    if (progress) (*progress)(0, Rows);
     const int32_t threads = BandThreadsFor(int64_t{Rows} * PixelsPerRow);
     if (threads <= 1 || Rows < 2) {
         Fn(int32_t{0}, Rows);
+        if (progress) (*progress)(Rows, Rows);
         return;
     }
     const int32_t bands = Rows < 8 * threads ? Rows : 8 * threads;
     std::exception_ptr failure;
+    std::atomic<bool> failed{false};
+    std::atomic<int32_t> done{0};
 #ifdef _OPENMP
 #pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
 #endif
     for (int32_t b = 0; b < bands; ++b) {
+        if (failed.load(std::memory_order_relaxed)) continue;
         const auto first = static_cast<int32_t>(int64_t{Rows} * b / bands);
         const auto last = static_cast<int32_t>(int64_t{Rows} * (b + 1) / bands);
         try {
             Fn(first, last);
+            if (progress) {
+                const int32_t rows = done.fetch_add(last - first, std::memory_order_relaxed) + (last - first);
+#ifdef _OPENMP
+                if (omp_get_thread_num() == 0)
+#endif
+                    (*progress)(rows, Rows);
+            }
         } catch (...) {
 #ifdef _OPENMP
 #pragma omp critical(glarion_band_failure)
 #endif
             if (!failure) failure = std::current_exception();
+            failed.store(true, std::memory_order_relaxed);
         }
     }
     if (failure) std::rethrow_exception(failure);
+    if (progress) (*progress)(Rows, Rows);
 }
 
 // Weights of a 3 x 3 kernel in screen order: the top row on screen (the

@@ -113,6 +113,13 @@ bool FixedFactor(float Factor, TFixedFactor& F) {
     return true;
 }
 
+// Shifts by S bits, 0..31: from 8 bits on every bit leaves the byte.
+template <bool Left>
+void ShiftBy(uint8_t* p, size_t n, unsigned S) {
+    if (S >= 8) AndRun(p, n, 0);
+    else ShiftRun<Left>(p, n, S);
+}
+
 }  // namespace
 
 GLARION_VECTOR_CLONES void TableRun(uint8_t* __restrict P, size_t N, const uint8_t* __restrict Table) {
@@ -188,20 +195,12 @@ void TGlarion::LogicalXor(uint8_t Mask) {
 
 void TGlarion::ShiftLeft(uint8_t Count) {
     const unsigned s = Count % 32u;
-    if (s >= 8) {
-        MapChannels([](uint8_t* p, size_t n) { AndRun(p, n, 0); });
-    } else {
-        MapChannels([s](uint8_t* p, size_t n) { ShiftRun<true>(p, n, s); });
-    }
+    MapChannels([s](uint8_t* p, size_t n) { ShiftBy<true>(p, n, s); });
 }
 
 void TGlarion::ShiftRight(uint8_t Count) {
     const unsigned s = Count % 32u;
-    if (s >= 8) {
-        MapChannels([](uint8_t* p, size_t n) { AndRun(p, n, 0); });
-    } else {
-        MapChannels([s](uint8_t* p, size_t n) { ShiftRun<false>(p, n, s); });
-    }
+    MapChannels([s](uint8_t* p, size_t n) { ShiftBy<false>(p, n, s); });
 }
 
 }  // namespace glarion

@@ -44,6 +44,8 @@ int32_t ThreadCount() {
     return n;
 }
 
+thread_local const TProgressEvent* gActiveProgress = nullptr;
+
 int32_t BandThreadsFor(int64_t Pixels) {
     return Pixels < gBandThreshold.load(std::memory_order_relaxed) ? 1 : ThreadCount();
 }

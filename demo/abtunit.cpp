@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include "application.h"
+#include "windowframe.h"
 
 namespace demo {
 
@@ -24,12 +25,20 @@ void TAboutForm::ShowModal() { exec(); }
 
 void TAboutForm::showEvent(QShowEvent* Event) {
     QDialog::showEvent(Event);
-    // Centred on the screen whenever it is shown, whatever its last place.
-    if (QScreen* s = screen()) {
+    // Centred on the screen whenever it is shown, whatever its last place;
+    // the outer size counts the frame, known only once the window is framed.
+    PlaceWhenFramed(this, [this] {
+        QScreen* s = screen();
+        if (!s) return;
         const QRect area = s->geometry();
-        const QSize outer = frameGeometry().size();
-        move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
-    }
+        const QMargins frame = FrameMargins(this);
+        const QSize outer = size().grownBy(frame);
+        const QPoint corner(area.x() + (area.width() - outer.width()) / 2,
+                            area.y() + (area.height() - outer.height()) / 2);
+        // The client area is placed directly: QWidget::move would take the
+        // frame from its own copy, which can lag behind the window system's.
+        setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), size()));
+    });
     OKButton->setFocus(Qt::OtherFocusReason);
 }
 

@@ -37,6 +37,10 @@ public:
     // Shows the message of E in an error box (or hands it to the sink).
     void HandleException(std::exception_ptr E) noexcept;
 
+    // The narrowest error box that leaves room for the whole of Title in a
+    // window manager's title bar.
+    static int MinimumBoxWidth(const QString& Title);
+
     // Tests replace the error box: the sink receives each message instead.
     // An empty sink restores the box. Returns the previous sink.
     using TExceptionSink = std::function<void(const QString& Message)>;

@@ -1,9 +1,12 @@
 #include "mainunit.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -91,6 +94,16 @@ TDirection PadDirection(const std::array<QRadioButton*, 8>& Buttons) {
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
+    // The colour panel's edits stay disabled (only the up-downs write them),
+    // but their values must read well: disabled text in a dark grey (over
+    // 6 : 1 against the disabled field's light grey).
+    for (QLineEdit* e : {RGBREdit, RGBGEdit, RGBBEdit, HSLHEdit, HSLSEdit, HSLLEdit, HSVHEdit, HSVSEdit, HSVVEdit,
+                         CMYKCEdit, CMYKMEdit, CMYKYEdit, CMYKKEdit}) {
+        QPalette p = e->palette();
+        p.setColor(QPalette::Disabled, QPalette::Text, QColor(88, 88, 88));
+        e->setPalette(p);
+    }
+    FitButtonCaptions();
     // Labels the layout marks as sized to their text.
     for (QLabel* l : findChildren<QLabel*>())
         if (l->property("AutoSize").toBool()) l->adjustSize();
@@ -105,6 +118,23 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
 TMainForm::~TMainForm() {
     if (MainForm == this) MainForm = nullptr;
+}
+
+void TMainForm::FitButtonCaptions() {
+    // A caption keeps clear of its button's edges: a caption that would fill
+    // its button gets a narrower cut of the font, and a smaller size if that
+    // is not enough.
+    constexpr int kClearance = 10;  // both sides together
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        QFont f = b->font();
+        const auto fits = [&] { return QFontMetrics(f).horizontalAdvance(b->text()) <= b->width() - kClearance; };
+        for (int stretch = f.stretch(); !fits() && stretch > QFont::Condensed;) {
+            stretch = std::max<int>(stretch - 6, QFont::Condensed);
+            f.setStretch(stretch);
+        }
+        for (int size = f.pixelSize(); !fits() && size > 9;) f.setPixelSize(--size);
+        if (f != b->font()) b->setFont(f);
+    }
 }
 
 void TMainForm::ConnectHandlers() {
@@ -135,6 +165,7 @@ void TMainForm::ConnectHandlers() {
     bind(Button25, &TMainForm::Button25Click);
     Edit1->installEventFilter(this);
     Edit2->installEventFilter(this);
+    for (QPushButton* b : findChildren<QPushButton*>()) b->installEventFilter(this);
 
     bind(Button26, &TMainForm::Button26Click);
     connect(TrackBar1, &QSlider::valueChanged, this, Guarded([this] { TrackBar1Change(TrackBar1); }));
@@ -174,8 +205,6 @@ void TMainForm::ConnectHandlers() {
 }
 
 void TMainForm::FormCreate(QObject*) {
-    // (The Windows build released two system libraries here; nothing on
-    // this platform corresponds.)
     FBackup1 = std::make_unique<platform::TBitmap>();
     FBackup2 = std::make_unique<platform::TBitmap>();
     FBackup1->Assign(Glarion1->component()->Bitmap());
@@ -192,8 +221,9 @@ void TMainForm::FormCreate(QObject*) {
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
     if ((Watched == Edit1 || Watched == Edit2) && Event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(Event);
-        // Tab moves the focus before any character reaches the field.
-        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
+        // Tab moves the focus before any character reaches the field. Delete
+        // types no character, although X11 reports the text "\x7f" for it.
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Delete) return false;
         const QString text = key->text();
         if (text.isEmpty()) return false;
         bool swallow = true;  // also when the filter raises
@@ -210,6 +240,16 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
             swallow = !accepted;
         });
         return swallow;
+    }
+    if (Event->type() == QEvent::KeyPress) {
+        // Enter presses the focused button, as Space does.
+        auto* key = static_cast<QKeyEvent*>(Event);
+        auto* button = qobject_cast<QPushButton*>(Watched);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (button && enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!key->isAutoRepeat() && button->isEnabled()) button->click();
+            return true;
+        }
     }
     return QMainWindow::eventFilter(Watched, Event);
 }

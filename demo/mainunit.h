@@ -98,6 +98,7 @@ protected:
 
 private:
     void ConnectHandlers();
+    void FitButtonCaptions();
     // The operation pattern: the wait window is shown and painted, Op runs
     // on Glarion1 and then on Glarion2, the wait window is hidden. A failure
     // skips the rest and leaves the wait window up.

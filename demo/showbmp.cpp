@@ -1,11 +1,10 @@
 #include "showbmp.h"
 
 #include <QPixmap>
-#include <QTimer>
-#include <QWindow>
 
 #include "application.h"
 #include <glarion/qt/imagefile.h>
+#include "windowframe.h"
 
 namespace demo {
 
@@ -24,9 +23,9 @@ void TShowBitmapForm::SetOuterBounds(const QRect& Bounds) {
 }
 
 void TShowBitmapForm::ApplyOuterBounds() {
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    move(FOuterBounds.topLeft());
-    resize(FOuterBounds.width() - frame.left() - frame.right(), FOuterBounds.height() - frame.top() - frame.bottom());
+    // The client area is placed directly: QWidget::move would take the frame
+    // from its own copy, which can lag behind the window system's.
+    setGeometry(FOuterBounds - FrameMargins(this));
 }
 
 void TShowBitmapForm::SetPicture(const platform::TBitmap& Picture) {
@@ -40,8 +39,7 @@ void TShowBitmapForm::Button1Click(QObject*) { close(); }
 
 void TShowBitmapForm::showEvent(QShowEvent* Event) {
     QDialog::showEvent(Event);
-    // Once the window manager has framed the window, its frame is known.
-    QTimer::singleShot(0, this, [this] { ApplyOuterBounds(); });
+    PlaceWhenFramed(this, [this] { ApplyOuterBounds(); });
 }
 
 }  // namespace demo

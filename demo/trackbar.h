@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QSlider>
+#include <QStyle>
 #include <QStyleOptionSlider>
 
 namespace demo {
@@ -12,6 +13,13 @@ class TTrackBar : public QSlider {
 public:
     explicit TTrackBar(QWidget* parent = nullptr) : QSlider(Qt::Horizontal, parent) {}
 
+    // Where the channel is drawn, in the track bar's coordinates.
+    QRect GrooveRect() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    }
+
 protected:
     void initStyleOption(QStyleOptionSlider* Option) const override {
         QSlider::initStyleOption(Option);
@@ -19,7 +27,7 @@ protected:
     }
 
 private:
-    static constexpr int kInset = 6;
+    static constexpr int kInset = 9;
 };
 
 }  // namespace demo

@@ -1,6 +1,9 @@
 #include "waitunit.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWindow>
 
 #include "mainunit.h"
 
@@ -32,10 +35,21 @@ void TWaitForm::Show() {
 }
 
 void TWaitForm::Update() {
-    // Let the window system map the window; user input waits until the
-    // command has finished.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The window manager maps and exposes a new window in its own time, and
+    // what is painted before that is lost. Wait until the window is exposed
+    // (a fraction of a second at most), then paint it and hand the pixels to
+    // the window system. User input waits until the command has finished.
+    constexpr int kMaxWaitMilliseconds = 300;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        const QWindow* handle = windowHandle();
+        if ((handle && handle->isExposed()) || waited.elapsed() >= kMaxWaitMilliseconds) break;
+        QThread::msleep(2);
+    }
     repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace demo

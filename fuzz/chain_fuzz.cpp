@@ -176,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         if (token.find(kSameFile) != std::string::npos && !single.Bitmap()->Empty())
             WriteFile(kSameFile, qtbridge::EncodeBitmapAsBmp(*single.Bitmap()));
         cli::TAction action;
-        if (!fuzz::Guarded([&] { action = cli::ParseToken(token); })) continue;
+        if (!fuzz::Guarded([&] { action = cli::ParseToken(token).Action; })) continue;
         glarion::SetThreadCount(1);
         const bool singleDone = fuzz::Guarded([&] { action(singleContext); });
         glarion::SetThreadCount(threads);

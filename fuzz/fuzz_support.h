@@ -82,6 +82,7 @@ bool Guarded(F&& Fn) {
     } catch (const glarion::EGlarion&) {
     } catch (const platform::EOutOfMemory&) {
     } catch (const cli::EUsage&) {
+    } catch (const cli::ETool&) {
     } catch (const qtbridge::EImageFile&) {
     } catch (const std::exception& e) {
         Fail(std::string("unexpected exception: ") + e.what());

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     control.SetBitmap(&picture);
     fuzz::CheckControl(control);
     cli::TAction action;
-    if (!fuzz::Guarded([&] { action = cli::ParseToken(token); })) return 0;
+    if (!fuzz::Guarded([&] { action = cli::ParseToken(token).Action; })) return 0;
     cli::TToolContext context{control, kMaxPixels};
     fuzz::Guarded([&] { action(context); });
     fuzz::CheckControl(control);

@@ -1,9 +1,9 @@
 // Fuzz target: the glarion tool's command line. The input is split at NUL
 // bytes into arguments and handed to cli::RunTool. No argument may name an
-// existing file (such arguments get a prefix that cannot exist), so the
-// input never loads and the tool only parses: it must answer every command
-// line with its help, its version, a usage error (2) or a file error (1),
-// never anything else.
+// existing file or standard input (such arguments get a prefix that cannot
+// exist), so the input never loads and the tool only parses: it must answer
+// every command line with its help, its version, its list of formats, a
+// usage error (2) or a file error (1), never anything else.
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
@@ -40,16 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     if (!arg.empty() && args.size() < 16) args.push_back(arg);
     for (std::string& a : args)
-        while (Exists(a)) a = "/nonexistent-glarion-fuzz/" + a;
+        while (a == "-" || Exists(a)) a = "/nonexistent-glarion-fuzz/" + a;
 
     std::ostringstream out, err;
     int status = -1;
     fuzz::Guarded([&] { status = cli::RunTool(args, out, err); });
     fuzz::Check(status >= 0 && status <= 2, "the tool returned an unknown status or raised");
     if (status == 0) {
-        const bool infoOnly = args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "--version");
-        fuzz::Check(infoOnly, "the tool succeeded without an input file");
-        fuzz::Check(!out.str().empty(), "help or version printed nothing");
+        const std::string text = out.str();
+        const bool info = text.rfind("Usage: glarion", 0) == 0 || text.rfind("glarion ", 0) == 0 ||
+                          text.rfind("Format ", 0) == 0;
+        fuzz::Check(info, "the tool succeeded without an input file");
     } else {
         fuzz::Check(err.str().rfind("glarion: ", 0) == 0, "an error without the tool's prefix");
         fuzz::Check(out.str().empty(), "a failing run printed on standard output");

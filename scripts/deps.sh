@@ -6,12 +6,15 @@ GLARION_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6test6
   qt6-tools-dev libqt6opengl6-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth x11-apps imagemagick xdg-utils
+  xvfb xauth x11-apps x11-utils imagemagick xdg-utils openbox xdotool
+  fonts-dejavu-core fonts-dejavu-extra
   clang-14 libclang-rt-14-dev libomp-14-dev
+  pkgconf zlib1g-dev libspng-dev libexiv2-dev libtiff-dev qt6-image-formats-plugins
   pybind11-dev python3-dev python3-numpy python3-pytest
 )
-# Only the benchmark comparison needs OpenCV.
-GLARION_BENCH_PACKAGES=(libopencv-dev)
+# The benchmark comparison needs OpenCV; the tool's benchmark runs vips beside it
+# (ImageMagick is in the list above).
+GLARION_BENCH_PACKAGES=(libopencv-dev libvips-tools)
 
 # Installs whichever of the given packages are missing (sudo when not root).
 glarion_install() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include <glarion/glarion.h>
 #include <glarion/qt/imagefile.h>
+#include "tokens.h"
 #include "tool.h"
 #include <glarion/version.h>
 
@@ -28,9 +30,9 @@ TEST_F(Cli, UsageErrorsExitTwoAndNameTheToken) {
     } cases[] = {
         {{}, "expected IN OUT"},
         {{"in.bmp"}, "expected IN OUT"},
-        {{"in.bmp", "out.bmp", "add=5x"}, "bad token 'add=5x': '5x' is not an integer from -32768 to 32767"},
+        {{"in.bmp", "out.bmp", "add=5x"}, "glarion: add=5x: '5x' is not an integer from -32768 to 32767.\n"},
         {{"in.bmp", "out.bmp", "add=32768"}, "'32768' is not an integer"},
-        {{"in.bmp", "out.bmp", "add"}, "bad token 'add': expected 1 argument, got 0"},
+        {{"in.bmp", "out.bmp", "add"}, "glarion: add: expected 1 argument, got 0.\n"},
         {{"in.bmp", "out.bmp", "add=1,2"}, "expected 1 argument, got 2"},
         {{"in.bmp", "out.bmp", "logicaland=256"}, "'256' is not an integer from 0 to 255"},
         {{"in.bmp", "out.bmp", "shiftleft=-1"}, "'-1' is not an integer from 0 to 255"},
@@ -38,9 +40,28 @@ TEST_F(Cli, UsageErrorsExitTwoAndNameTheToken) {
         {{"in.bmp", "out.bmp", "multiply=1e39"}, "out of range"},
         {{"in.bmp", "out.bmp", "subtract=1,backwards"}, "'backwards' is not one of reverse"},
         {{"in.bmp", "out.bmp", "invert=1"}, "expected 0 arguments, got 1"},
-        {{"in.bmp", "out.bmp", "frobnicate"}, "unknown operation 'frobnicate'"},
+        // An unknown name points at the closest known one, when one is close.
+        {{"in.bmp", "out.bmp", "frobnicate"}, "frobnicate: no such operation; 'glarion --help' lists them."},
+        {{"in.bmp", "out.bmp", "sobell=vertical"}, "sobell=vertical: no such operation; did you mean `sobel`?\n"},
+        {{"in.bmp", "out.bmp", "Blur"}, "did you mean `blur`?"},
+        {{"in.bmp", "out.bmp", "eorde=1"}, "did you mean `erode`?"},
+        {{"in.bmp", "out.bmp", "zoom=2"}, "did you mean `zoomin`?"},
+        {{"in.bmp", "out.bmp", "--quality", "80"}, "--quality: options go before IN OUT"},
         {{"--max-pixels", "0", "in.bmp", "out.bmp"}, "'0' is not an integer"},
-        {{"--bogus", "in.bmp", "out.bmp"}, "unknown option '--bogus'"},
+        {{"--bogus", "in.bmp", "out.bmp"}, "glarion: --bogus: no such option"},
+        {{"--quality", "101", "in.bmp", "out.jpg"}, "--quality 101: '101' is not an integer from 0 to 100."},
+        {{"--compression=10", "in.bmp", "out.png"}, "'10' is not an integer from 0 to 9."},
+        {{"--threads", "0", "in.bmp", "out.png"}, "'0' is not an integer from 1 to 1024."},
+        {{"--time-limit", "0", "in.bmp", "out.png"}, "--time-limit 0: expected seconds above 0"},
+        {{"--time-limit", "-1", "in.bmp", "out.png"}, "expected seconds above 0"},
+        {{"--format", "xyz", "in.bmp", "out"}, "--format xyz: this installation cannot write 'xyz'"},
+        {{"--quiet=1", "in.bmp", "out.bmp"}, "--quiet=1: this option takes no value."},
+        {{"in.bmp", "-"}, "-: writing standard output needs --format EXT."},
+        {{"--out-dir", "d", "invert", "a.png"}, "expected TOKEN... -- IN..."},
+        {{"--out-dir", "d", "invert", "--"}, "no input files"},
+        {{"--out-dir", "d", "--", "-"}, "the batch form reads files, not standard input"},
+        {{"--out-dir", "d", "--", "a/x.png", "b/x.png"}, "a/x.png and b/x.png would both write d/x.png."},
+        {{"--out-dir", "d", "--format", "png", "--", "x.jpg", "x.bmp"}, "x.jpg and x.bmp would both write d/x.png."},
     };
     for (const auto& c : cases) {
         const Result r = Tool(c.args);
@@ -50,13 +71,25 @@ TEST_F(Cli, UsageErrorsExitTwoAndNameTheToken) {
     }
 }
 
-TEST_F(Cli, HelpListsEveryTokenAndVersionPrints) {
+TEST_F(Cli, HelpFitsEightyColumnsAndListsEveryToken) {
     const Result help = Tool({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* usage : {"invert", "square", "add=V", "subtract=V[,reverse]", "multiply=F", "logicaland=M",
-                              "logicalor=M", "logicalxor=M", "shiftleft=N", "shiftright=N", "--max-pixels N"})
-        EXPECT_NE(help.out.find(usage), std::string::npos) << usage;
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) {
+        // Columns are characters: continuation bytes of UTF-8 take none.
+        const auto columns = std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        EXPECT_LE(columns, 80) << line;
+    }
+    for (const auto& t : cli::Tokens()) EXPECT_NE(help.out.find("  " + t.Usage), std::string::npos) << t.Usage;
+    for (const char* part : {"Usage: glarion", " Point operations:\n", " Morphology:\n", "--max-pixels N",
+                             "--time-limit S", "(default 90)", "Exit status: 0", "Examples:\n"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    // Options may come in any order before the words; -h is --help.
+    EXPECT_EQ(Tool({"--quiet", "-h"}).out, help.out);
     EXPECT_EQ(Tool({"--version"}).out, "glarion " GLARION_VERSION_STRING "\n");
+    const Result formats = Tool({"--list-formats"});
+    EXPECT_EQ(formats.status, 0);
+    EXPECT_NE(formats.out.find("\npng        yes    yes\n"), std::string::npos) << formats.out;
 }
 
 TEST_F(Cli, AppliesTokensInOrderAndWritesTheWorkBufferBytes) {
@@ -99,9 +132,10 @@ TEST_F(Cli, FailuresExitOneAndNeverTouchOut) {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {{Path("missing.bmp"), out, "invert"}, "Cannot read"},
-        {{kPicture1, Path("nodir/x.bmp"), "invert"}, "Cannot write"},
-        {{kPicture1, Path("x.unknownformat"), "invert"}, "unknown picture format"},
+        {{Path("missing.bmp"), out, "invert"}, "glarion: " + Path("missing.bmp") + ": no such file.\n"},
+        {{kPicture1, Path("nodir/x.bmp"), "invert"}, "glarion: " + Path("nodir/x.bmp") + ": No such file or directory.\n"},
+        {{kPicture1, Path("x.unknownformat"), "invert"}, "glarion: " + Path("x.unknownformat") + ": unknown picture format '.unknownformat'"},
+        {{kPicture1, Path("noextension"), "invert"}, "the name has no extension to give the format; use --format EXT."},
         {{"--max-pixels", "1000", kPicture1, out, "invert"}, "more than the limit of 1000"},
     };
     for (const auto& c : cases) {

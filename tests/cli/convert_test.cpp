@@ -45,16 +45,21 @@ TEST(Convert, PrintsFourSpacesTheGivenOneAsGiven) {
     }
 }
 
-TEST(Convert, RangeErrorsExitOneWithTheComponentsMessage) {
+TEST(Convert, RangeErrorsExitOne) {
     const struct {
         std::string arg, err;
     } cases[] = {
-        {"hsv=360.5,0.5,0.5", "glarion: HSV values out of range.\n"},
-        {"hsv=0,1.0000001,1", "glarion: HSV values out of range.\n"},
-        {"hsv=0,1,nan", "glarion: HSV values out of range.\n"},
-        {"hsl=0,-0.0001,0.5", "glarion: HSL values out of range.\n"},
-        {"hsl=inf,0,0", "glarion: HSL values out of range.\n"},
-        {"hsl=0,0,-inf", "glarion: HSL values out of range.\n"},
+        {"hsv=360.5,0.5,0.5", "glarion: hsv=360.5,0.5,0.5: HSV values out of range.\n"},
+        {"hsv=0,1.0000001,1", "glarion: hsv=0,1.0000001,1: HSV values out of range.\n"},
+        {"hsv=0,1,nan", "glarion: hsv=0,1,nan: HSV values out of range.\n"},
+        {"hsl=0,-0.0001,0.5", "glarion: hsl=0,-0.0001,0.5: HSL values out of range.\n"},
+        {"hsl=inf,0,0", "glarion: hsl=inf,0,0: HSL values out of range.\n"},
+        {"hsl=0,0,-inf", "glarion: hsl=0,0,-inf: HSL values out of range.\n"},
+        // Bytes: well-formed integers outside 0..255, however large.
+        {"rgb=256,0,0", "glarion: rgb=256,0,0: '256' is not from 0 to 255.\n"},
+        {"rgb=0,-1,0", "glarion: rgb=0,-1,0: '-1' is not from 0 to 255.\n"},
+        {"cmyk=0,0,0,99999999999999999999", "glarion: cmyk=0,0,0,99999999999999999999: '99999999999999999999' is not "
+                                            "from 0 to 255.\n"},
     };
     for (const auto& c : cases) {
         const Result r = Convert({c.arg});
@@ -71,21 +76,21 @@ TEST(Convert, MalformedArgumentsAreUsageErrors) {
     } cases[] = {
         {{}, "expected glarion convert rgb=R,G,B"},
         {{"rgb=1,2,3", "hsv=0,0,0"}, "expected glarion convert"},
-        {{"rgb"}, "bad colour 'rgb'"},
-        {{"RGB=1,2,3"}, "bad colour 'RGB=1,2,3'"},
-        {{"lab=1,2,3"}, "bad colour 'lab=1,2,3'"},
+        {{"rgb"}, "glarion: rgb: expected rgb=R,G,B"},
+        {{"RGB=1,2,3"}, "glarion: RGB=1,2,3: expected rgb=R,G,B"},
+        {{"lab=1,2,3"}, "glarion: lab=1,2,3: expected"},
         {{"rgb=1,2"}, "expected 3 arguments, got 2"},
         {{"rgb=1,2,3,4"}, "expected 3 arguments, got 4"},
         {{"cmyk=1,2,3"}, "expected 4 arguments, got 3"},
-        {{"rgb=256,0,0"}, "'256' is not an integer from 0 to 255"},
-        {{"rgb=-1,0,0"}, "'-1' is not an integer from 0 to 255"},
         {{"rgb=1.5,0,0"}, "'1.5' is not an integer"},
         {{"cmyk=0,0,0,"}, "'' is not an integer"},
         {{"rgb= 1,0,0"}, "' 1' is not an integer"},
+        {{"rgb=--1,0,0"}, "'--1' is not an integer"},
         {{"hsv=0,0,0.5x"}, "'0.5x' is not a number"},
         {{"hsl=,0,0"}, "'' is not a number"},
         // Malformed text wins over a value out of range.
         {{"hsv=400,0,x"}, "'x' is not a number"},
+        {{"rgb=300,0,x"}, "'x' is not an integer"},
     };
     for (const auto& c : cases) {
         const Result r = Convert(c.words);

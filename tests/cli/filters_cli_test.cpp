@@ -59,7 +59,7 @@ TEST_F(FiltersCli, UsageErrorsExitTwo) {
     for (const auto& c : cases) {
         const Result r = Tool({"in.bmp", "out.bmp", c.token});
         EXPECT_EQ(r.status, 2) << c.token << ": " << r.err;
-        EXPECT_NE(r.err.find("bad token '" + c.token + "'"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("glarion: " + c.token + ": ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.token << ": " << r.err;
     }
 }
@@ -139,9 +139,11 @@ TEST_F(FiltersCli, AlphaBlendFailuresExitOneAndLeaveOutUntouched) {
     const struct {
         std::string token, message;
     } cases[] = {
-        {"alphablend=" + Path("missing.bmp") + ",over,0.5,1", "Cannot read"},
-        {"alphablend=" + Path("missing.bmp") + ",in,0.5,1", "Cannot read"},  // loaded like IN, even if unused
-        {"alphablend=" + small + ",plus,0.5,1", "Bitmap sizes are not the same."},
+        {"alphablend=" + Path("missing.bmp") + ",over,0.5,1", Path("missing.bmp") + ": no such file."},
+        // Loaded like IN, even if unused.
+        {"alphablend=" + Path("missing.bmp") + ",in,0.5,1", Path("missing.bmp") + ": no such file."},
+        {"alphablend=" + small + ",plus,0.5,1",
+         kPicture1 + ": alphablend=" + small + ",plus,0.5,1: Bitmap sizes are not the same."},
     };
     for (const auto& c : cases) {
         const Result r = Tool({kPicture1, out, "invert", c.token});

@@ -78,7 +78,7 @@ TEST_F(GeometryCli, UsageErrors) {
     for (const auto& c : cases) {
         const Result r = Tool({kPicture1, Path("out.bmp"), c.token});
         EXPECT_EQ(r.status, 2) << c.token;
-        EXPECT_NE(r.err.find("bad token '" + c.token + "'"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("glarion: " + c.token + ": ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(Path("out.bmp")));
@@ -96,11 +96,18 @@ TEST_F(GeometryCli, FailuresExitOneAndLeaveOutUntouched) {
         std::string message;
     } refused[] = {
         // Reduced to nothing: the next operation finds no picture.
-        {{kPicture1, out, "zoomout=9", "invert"}, "glarion: No bitmap loaded.\n"},
-        // Over what the component can hold, and over the tool's limit.
-        {{kPicture1, out, "zoomin=129"}, "glarion: Out of memory.\n"},
-        {{"--max-pixels", "172799", kPicture2, out, "zoomin=2"}, "glarion: Out of memory.\n"},
-        {{kPicture2, out, "zoomin=46"}, "glarion: Out of memory.\n"},  // 91.4 million pixels
+        {{kPicture1, out, "zoomout=9", "invert"}, "glarion: " + kPicture1 + ": invert: No bitmap loaded.\n"},
+        // Over the tool's limit, given or the default, and far over it.
+        {{"--max-pixels", "172799", kPicture2, out, "zoomin=2"},
+         "glarion: " + kPicture2 + ": zoomin=2 would make 480 × 360 = 172,800 pixels, more than the limit of "
+                                   "172,799 (--max-pixels).\n"},
+        {{kPicture2, out, "zoomin=46"},  // 91.4 million pixels
+         "glarion: " + kPicture2 + ": zoomin=46 would make 11,040 × 8,280 = 91,411,200 pixels, more than the "
+                                   "limit of 89,478,485 (--max-pixels).\n"},
+        {{kPicture1, out, "zoomin=2147483647"},
+         "glarion: " + kPicture1 + ": zoomin=2147483647 would make 515,396,075,280 × 386,547,056,460 = "
+                                   "199,224,835,810,520,570,308,800 pixels, more than the limit of 89,478,485 "
+                                   "(--max-pixels).\n"},
     };
     for (const auto& c : refused) {
         const Result r = Tool(c.args);

@@ -308,6 +308,14 @@ TEST_F(FastPaths, LargeBlocksAreZeroedAndWritable) {
         EXPECT_EQ(c.Data()[size - 1], 7);
         b.Reset();
         EXPECT_FALSE(b);
+        // A move leaves the source empty, its size with it.
+        TPixelBlock d = std::move(c);
+        EXPECT_EQ(d.Size(), size);
+        EXPECT_FALSE(c);
+        EXPECT_EQ(c.Size(), 0u);
+        c = std::move(d);
+        EXPECT_EQ(c.Size(), size);
+        EXPECT_EQ(d.Size(), 0u);
     }
 }
 

@@ -48,7 +48,9 @@ const TKeyCase kKeys[] = {
     {"InvalidTextSwallowsDigit", "Edit1", "1..", Qt::Key_5, kNone, "5", false, "1.."},
     {"InvalidTextSwallowsBackspace", "Edit1", "1..", Qt::Key_Backspace, kNone, "\b", false, "1.."},
     {"InvalidTextSwallowsCtrlX", "Edit1", "1..", Qt::Key_X, kCtrl, "\x18", true, "1.."},
-    {"DeleteIsNoCharacter", "Edit1", "1..", Qt::Key_Delete, kNone, "", true, ""},
+    // Delete types no character, though X11 gives it the text DEL.
+    {"DeleteRepairsInvalidText", "Edit1", "1..", Qt::Key_Delete, kNone, "\x7f", true, ""},
+    {"DeleteRepairsInvalidMask", "Edit2", "1.", Qt::Key_Delete, kNone, "\x7f", true, ""},
     {"MaskTakesFirstFullStop", "Edit2", "1", Qt::Key_Period, kNone, ".", false, "1."},
     {"MaskWithFullStopSwallows", "Edit2", "1.", Qt::Key_3, kNone, "3", false, "1."},
     {"MaskBackspaceDeletes", "Edit2", "12", Qt::Key_Backspace, kNone, "\b", false, "1"},

@@ -141,14 +141,19 @@ TEST_F(Windows, ErrorBoxCarriesTheApplicationTitleAndMessage) {
     demo::Application()->SetExceptionSink({});
     SetEdit("Edit1", "1..");
     QString title, text;
+    int width = 0;
     WithModal([&] { Click("Button15"); },
               [&](QWidget* Modal) {
                   auto* box = qobject_cast<QMessageBox*>(Modal);
                   ASSERT_NE(box, nullptr);
                   title = box->windowTitle();
                   text = box->text();
+                  width = box->width();
               });
     EXPECT_EQ(title, "TGlarion Component Demonstration");
+    // Wide enough for the whole title beside a title bar's icon and buttons.
+    EXPECT_GE(width, demo::TApplication::MinimumBoxWidth(title));
+    EXPECT_GE(demo::TApplication::MinimumBoxWidth(title), QFontMetrics(QApplication::font()).horizontalAdvance(title) + 100);
     EXPECT_EQ(text, "'1..' is not a valid floating point value");
     SetEdit("Edit1", "2");
     TReference one(":/picture1.bmp");

@@ -4,7 +4,13 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <string>
 #include <vector>
 
@@ -150,12 +156,55 @@ TEST(Desktop, ClipboardHoldsPlainText) {
     EXPECT_EQ(ClipboardText(), "");
 }
 
-TEST(Desktop, ShellOpenHandsTheTargetToTheDesktop) {
-    UrlCatcher catcher({"glariontest", "http"});
-    EXPECT_TRUE(ShellOpen("glariontest:page"));
-    EXPECT_TRUE(ShellOpen("  glariontest:spaced  "));
-    EXPECT_TRUE(ShellOpen("www.glarion.example"));
-    EXPECT_EQ(catcher.Opened, (QStringList{"glariontest:page", "glariontest:spaced", "http://www.glarion.example"}));
+TEST(Desktop, ShellOpenHandsTheTargetOnAsGiven) {
+    UrlCatcher catcher;
+    for (const char* target : {"glariontest:page", "  glariontest:spaced \t", "readme.txt"}) EXPECT_TRUE(ShellOpen(target));
+    EXPECT_EQ(catcher.Opened, (std::vector<std::string>{"glariontest:page", "  glariontest:spaced \t", "readme.txt"}));
+}
+
+// The processes whose parent is this one.
+std::vector<std::string> ChildProcesses() {
+    std::vector<std::string> children;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // pid (name) state ppid ...: the name may hold blanks, so split after it.
+        const QString line = QString::fromUtf8(stat.readAll());
+        const QStringList rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest[1] == self) children.push_back(line.toStdString());
+    }
+    return children;
+}
+
+// The real opener: xdg-open (here a stand-in on PATH that records its
+// arguments) gets the target as its one argument, untouched by any shell,
+// and no child process is left behind.
+TEST(Desktop, DefaultOpenerStartsXdgOpenDetached) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString record = dir.filePath("opened");
+    QFile script(dir.filePath("xdg-open"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > '%1.part' && mv '%1.part' '%1'\n")
+                     .arg(record)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toUtf8() + ":" + path);
+    const QString pwned = dir.filePath("pwned");
+    const std::string target = "  a b;$(touch " + pwned.toStdString() + ") 'q' \t";
+    const bool started = ShellOpen(target);
+    qputenv("PATH", path);
+    ASSERT_TRUE(started);
+    QDeadlineTimer deadline(10000);
+    while (!QFile::exists(record) && !deadline.hasExpired()) QThread::msleep(10);
+    QFile opened(record);
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly)) << "xdg-open was not run";
+    EXPECT_EQ(opened.readAll().toStdString(), "1\n" + target);
+    EXPECT_FALSE(QFile::exists(pwned));
+    EXPECT_EQ(ChildProcesses(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,27 +1,26 @@
-// Catches the addresses QDesktopServices would open for one scheme, so no
-// test starts a browser.
+// Catches the targets that ShellOpen would hand to the desktop, so no test
+// starts a browser.
 #pragma once
 
-#include <QDesktopServices>
-#include <QObject>
-#include <QString>
-#include <QStringList>
-#include <QUrl>
+#include <string>
+#include <vector>
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
+#include <glarion/qt/desktop.h>
+
+class UrlCatcher {
 public:
-    explicit UrlCatcher(const QStringList& Schemes) : FSchemes(Schemes) {
-        for (const auto& s : FSchemes) QDesktopServices::setUrlHandler(s, this, "Open");
+    UrlCatcher() {
+        FPrevious = qtbridge::SetShellOpener([this](const std::string& Target) {
+            Opened.push_back(Target);
+            return true;
+        });
     }
-    ~UrlCatcher() override {
-        for (const auto& s : FSchemes) QDesktopServices::unsetUrlHandler(s);
-    }
-    QStringList Opened;
+    ~UrlCatcher() { qtbridge::SetShellOpener(std::move(FPrevious)); }
+    UrlCatcher(const UrlCatcher&) = delete;
+    UrlCatcher& operator=(const UrlCatcher&) = delete;
 
-public slots:
-    void Open(const QUrl& Url) { Opened << Url.toString(); }
+    std::vector<std::string> Opened;
 
 private:
-    QStringList FSchemes;
+    qtbridge::TShellOpener FPrevious;
 };

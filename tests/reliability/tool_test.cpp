@@ -115,22 +115,25 @@ TEST_F(Tool, BadInputEndsWithAnErrorAndLeavesTheOutputFolderAlone) {
         int Status;
         std::string Message;
     } cases[] = {
-        {"corrupt input", {(dir / "garbage.bmp").string(), out.string()}, 1, "Cannot read"},
+        {"corrupt input", {(dir / "garbage.bmp").string(), out.string()}, 1, "garbage.bmp: "},
         {"truncated input", {(dir / "truncated.bmp").string(), out.string(), "invert"}, 1, "truncated"},
         {"a bomb's header", {(dir / "bomb.bmp").string(), out.string()}, 1, "100000 x 100000 pixels"},
-        {"an empty file", {(dir / "empty.png").string(), out.string()}, 1, "Cannot read"},
+        {"an empty file", {(dir / "empty.png").string(), out.string()}, 1, "empty.png: "},
         {"not a picture", {(dir / "notes.txt").string(), out.string()}, 1, "not a picture"},
-        {"a folder as input", {dir.string(), out.string()}, 1, "no such file"},
+        {"a folder as input", {dir.string(), out.string()}, 1, dir.string() + ": is a directory."},
         {"a missing input", {(dir / "missing.bmp").string(), out.string()}, 1, "no such file"},
         {"over the pixel limit", {"--max-pixels", "5", good.string(), out.string()}, 1, "more than the limit of 5"},
         {"an unknown format", {good.string(), (dir / "out" / "result.xyz").string()}, 1, "unknown picture format"},
-        {"a missing folder", {good.string(), (dir / "out" / "no" / "result.bmp").string()}, 1, "Cannot write"},
-        {"a file as folder", {good.string(), (out.string() + "/result.bmp")}, 1, "Cannot write"},
-        {"a folder as output", {good.string(), (dir / "out").string() + "/"}, 1, "Cannot write"},
-        {"a bad token", {good.string(), out.string(), "invert", "add=99999"}, 2, "bad token 'add=99999'"},
-        {"a zoom beyond every limit", {good.string(), out.string(), "invert", "zoomin=2147483647"}, 1, "Out of memory."},
+        {"a missing folder", {good.string(), (dir / "out" / "no" / "result.bmp").string()}, 1,
+         "result.bmp: No such file or directory."},
+        {"a file as folder", {good.string(), (out.string() + "/result.bmp")}, 1, "result.bmp: Not a directory."},
+        {"a folder as output", {good.string(), (dir / "out").string() + "/"}, 1, "out/: is a directory."},
+        {"a bad token", {good.string(), out.string(), "invert", "add=99999"}, 2, "glarion: add=99999: "},
+        {"a zoom beyond every limit", {good.string(), out.string(), "invert", "zoomin=2147483647"}, 1,
+         "zoomin=2147483647 would make 6,442,450,941 × 4,294,967,294 = "},
         // 3 x 2 loads under a limit of 20 pixels; enlarged 3 times it is 54.
-        {"a zoom over --max-pixels", {"--max-pixels", "20", good.string(), out.string(), "zoomin=3"}, 1, "Out of memory."},
+        {"a zoom over --max-pixels", {"--max-pixels", "20", good.string(), out.string(), "zoomin=3"}, 1,
+         "good.bmp: zoomin=3 would make 9 × 6 = 54 pixels, more than the limit of 20 (--max-pixels).\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Why);
@@ -158,7 +161,7 @@ TEST_F(Tool, AnUnwritableFolderIsAnErrorWithoutAPartialFile) {
     const TRun r = RunTool({good.string(), (folder / "result.bmp").string(), "invert"}, errFile);
     EXPECT_FALSE(r.Signalled);
     EXPECT_EQ(r.Status, 1) << r.Err;
-    EXPECT_EQ(r.Err.rfind("glarion: Cannot write", 0), 0u) << r.Err;
+    EXPECT_EQ(r.Err.rfind("glarion: " + (folder / "result.bmp").string() + ": ", 0), 0u) << r.Err;
     EXPECT_FALSE(fs::exists(folder / "result.bmp"));
     if (!root) {
         EXPECT_TRUE(Listing(folder) == before);
@@ -194,7 +197,7 @@ TEST_F(Tool, AChainThatFailsHalfWayLeavesTheOutputAlone) {
     const TRun r = RunTool({good.string(), out.string(), "invert", "zoomout=9", "invert"}, errFile);
     EXPECT_FALSE(r.Signalled);
     EXPECT_EQ(r.Status, 1) << r.Err;
-    EXPECT_EQ(r.Err, "glarion: No bitmap loaded.\n");
+    EXPECT_EQ(r.Err, "glarion: " + good.string() + ": invert: No bitmap loaded.\n");
     EXPECT_TRUE(Listing(dir / "out") == before);
 }
 

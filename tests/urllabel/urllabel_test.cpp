@@ -70,7 +70,7 @@ TEST(UrlLabel, EveryLabelRegistersTheCursorAgain) {
 
 // A shown label 100 x 20 and a catcher for the test scheme.
 struct LinkFixture : ::testing::Test {
-    UrlCatcher Catcher{{"glariontest", "http"}};
+    UrlCatcher Catcher;
     TUrlLabel Label;
     int Clicks = 0;
 
@@ -85,13 +85,15 @@ TEST_F(LinkFixture, ClickOpensTheUrlOrElseTheCaption) {
     struct Case {
         const char* Name;
         std::string URL, Caption;
-        QStringList Opened;
+        std::vector<std::string> Opened;
     };
     const Case cases[] = {
         {"empty URL", "", "glariontest:caption", {"glariontest:caption"}},
         {"blank URL", " \t ", "glariontest:caption", {"glariontest:caption"}},
         {"URL", "glariontest:page", "glariontest:caption", {"glariontest:page"}},
-        {"URL with blanks around it", "  glariontest:page \t", "glariontest:caption", {"glariontest:page"}},
+        {"URL with blanks around it", "  glariontest:page \t", "glariontest:caption", {"  glariontest:page \t"}},
+        {"bare file name", "readme.txt", "glariontest:caption", {"readme.txt"}},
+        {"caption with blanks around it", "", " readme.txt ", {" readme.txt "}},
         {"all blank", " ", "  ", {}},
     };
     for (const auto& c : cases) {
@@ -113,7 +115,7 @@ TEST_F(LinkFixture, ActiveColourWhileTheLeftButtonIsDown) {
     EXPECT_EQ(Label.palette().color(QPalette::WindowText), QColor(0x80, 0, 0x80));
     QTest::mouseRelease(&Label, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_EQ(Label.Font()->Color(), clBlue);
-    EXPECT_EQ(Catcher.Opened, QStringList{"glariontest:page"});
+    EXPECT_EQ(Catcher.Opened, std::vector<std::string>{"glariontest:page"});
 
     Label.SetActiveColor(clRed);  // takes effect at the next press
     QTest::mousePress(&Label, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
@@ -127,7 +129,7 @@ TEST_F(LinkFixture, ReleaseOutsideRestoresAndOpensNothing) {
     QTest::mousePress(&Label, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QTest::mouseRelease(&Label, Qt::LeftButton, Qt::NoModifier, QPoint(150, 5));
     EXPECT_EQ(Label.Font()->Color(), clBlue);
-    EXPECT_TRUE(Catcher.Opened.isEmpty());
+    EXPECT_TRUE(Catcher.Opened.empty());
     EXPECT_EQ(Clicks, 0);
 }
 
@@ -137,13 +139,13 @@ TEST_F(LinkFixture, RightButtonChangesNothing) {
     EXPECT_EQ(Label.Font()->Color(), clBlue);
     QTest::mouseRelease(&Label, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_EQ(Label.Font()->Color(), clBlue);
-    EXPECT_TRUE(Catcher.Opened.isEmpty());
+    EXPECT_TRUE(Catcher.Opened.empty());
 }
 
 TEST_F(LinkFixture, ReleaseWithoutAPressSetsBlack) {
     QTest::mouseRelease(&Label, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_EQ(Label.Font()->Color(), clBlack);
-    EXPECT_TRUE(Catcher.Opened.isEmpty());
+    EXPECT_TRUE(Catcher.Opened.empty());
 }
 
 TEST_F(LinkFixture, CopyPutsTheCaptionOnTheClipboard) {
@@ -155,7 +157,7 @@ TEST_F(LinkFixture, CopyPutsTheCaptionOnTheClipboard) {
     EXPECT_EQ(menu->actions()[0]->text(), "Copy");
     menu->actions()[0]->trigger();
     EXPECT_EQ(qtbridge::ClipboardText(), "Tom & Jerry && Co");
-    EXPECT_TRUE(Catcher.Opened.isEmpty());
+    EXPECT_TRUE(Catcher.Opened.empty());
 }
 
 TEST_F(LinkFixture, RightClickShowsTheMenu) {

@@ -27,6 +27,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -60,6 +61,12 @@ TRGBPixel RGBPixel(uint8_t Red, uint8_t Green, uint8_t Blue);
 class TPixelBlock {
 public:
     TPixelBlock() = default;
+    // A moved-from block is empty, its size 0.
+    TPixelBlock(TPixelBlock&& Other) noexcept { Swap(Other); }
+    TPixelBlock& operator=(TPixelBlock&& Other) noexcept {
+        TPixelBlock(std::move(Other)).Swap(*this);
+        return *this;
+    }
     // Size bytes, every one 0 when Zeroed, otherwise left as allocated.
     static TPixelBlock Allocate(size_t Size, bool Zeroed);
 
@@ -261,6 +268,10 @@ private:
 
 // --- the control ---------------------------------------------------------------
 
+// Progress of an operation over the rows of the work buffer (see
+// TGlarion::SetOnProgress).
+using TProgressEvent = std::function<void(int32_t RowsDone, int32_t Rows)>;
+
 class TGlarion : public platform::TGraphicControl {
 public:
     explicit TGlarion(TComponent* AOwner);
@@ -301,6 +312,17 @@ public:
         assert(FWork && Row >= 0 && Row < FWork.Height() && "row outside the picture");
         return TScanline(FWork.Row(Row));
     }
+
+    // Called during every operation of this control, on the thread that
+    // called it: with (0, Rows) before each pass over the rows, with the rows
+    // done as row bands finish, and with (Rows, Rows) after the pass. An
+    // operation of several passes reports each pass afresh. The event may
+    // raise to stop the operation: no further band starts, the exception is
+    // passed on once the bands already running have ended, and the picture is
+    // left part processed, as after any failure. Unset (the default), it
+    // costs nothing; set or not, it never changes a result.
+    const TProgressEvent& OnProgress() const { return FOnProgress; }
+    void SetOnProgress(TProgressEvent Value) { FOnProgress = std::move(Value); }
 
     // The work buffer and its description, read only.
     const uint8_t* Buffer() const { return FWork.Data(); }
@@ -419,6 +441,7 @@ private:
     TPixelBlock FPendingBuffer;
     std::unique_ptr<TBitmap> FBitmap;
     bool FDirectAccess = false;
+    TProgressEvent FOnProgress;
 };
 
 // Majority comparison of whole pixels: Candidate when Current is strictly

@@ -2,6 +2,7 @@
 // or address with the desktop's default handler.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace qtbridge {
@@ -10,11 +11,16 @@ namespace qtbridge {
 void SetClipboardText(const std::string& Text);
 std::string ClipboardText();
 
-// Hands Target to the desktop's default handler for it and returns without
-// waiting; no shell is involved. Target is read as a user would type it:
-// surrounding blanks are dropped, a bare address gets http, an absolute path
-// is a local file. Returns false when the target is no valid address or no
-// handler took it.
+// Hands Target, exactly as given (not trimmed, not read as an address), to
+// the desktop's opener: xdg-open with Target as its single argument, started
+// detached and without a shell, so that the call returns at once and the
+// finished opener leaves no zombie behind. Returns false when the opener
+// could not be started; what the opener makes of Target is not examined.
 bool ShellOpen(const std::string& Target);
+
+// Replaces the opener that ShellOpen calls (tests use it to catch targets);
+// an empty function restores xdg-open. Returns the previous opener.
+using TShellOpener = std::function<bool(const std::string& Target)>;
+TShellOpener SetShellOpener(TShellOpener Opener);
 
 }  // namespace qtbridge

@@ -1,0 +1,107 @@
+#include "picture.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <new>
+
+#include <glarion/glarion.h>
+#include <glarion/qt/imagefile.h>
+
+namespace cli {
+
+namespace {
+
+std::string Seconds(double S) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", S);
+    return text;
+}
+
+}  // namespace
+
+std::string OutputFormatProblem(const std::string& Out, const std::string& Format) {
+    struct stat st {};
+    if (!Out.empty() && (Out.back() == '/' || (stat(Out.c_str(), &st) == 0 && S_ISDIR(st.st_mode))))
+        return Out + ": is a directory.";
+    if (!Format.empty()) return "";  // checked when the option was read
+    const size_t slash = Out.rfind('/');
+    const size_t dot = Out.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return Out + ": the name has no extension to give the format; use --format EXT.";
+    std::string ext = Out.substr(dot + 1);
+    if (qtbridge::CanWriteFormat(ext)) return "";
+    return Out + ": unknown picture format '." + ext + "' ('glarion --list-formats' lists them).";
+}
+
+std::string TimeLimitMessage(const std::string& File, double S) {
+    return File + ": stopped at the time limit of " + Seconds(S) + " s (--time-limit); nothing was written.";
+}
+
+std::string ProcessPicture(const std::string& In, const std::string& Out, const TPictureRun& Run,
+                           TPictureProgress* Progress) {
+    std::string step;  // the token at work, for messages
+    try {
+        Run.Deadline.Check();
+        // Loaded straight into the control's bitmap, whose change notification
+        // reads the work buffer: no second copy of the picture.
+        glarion::TGlarion control(nullptr);
+        qtbridge::TImageInfo info;
+        std::vector<std::string> notes;
+        if (In == "-")
+            qtbridge::LoadBitmapFromDescriptor(0, *control.Bitmap(), info, notes, Run.Options.MaxPixels);
+        else
+            qtbridge::LoadBitmapFromFile(In, *control.Bitmap(), info, notes, Run.Options.MaxPixels);
+        for (const auto& n : notes) Run.Report.Note(In, n);
+        notes.clear();
+
+        // The progress event: the share of rows for the progress line, and the
+        // time limit's check, which stops a pass at its next band.
+        if (Progress || Run.Deadline.Set())
+            control.SetOnProgress([&Run, Progress](int32_t Done, int32_t Rows) {
+                if (Progress) {
+                    Progress->Rows = Rows;
+                    Progress->RowsDone = Done;
+                }
+                Run.Deadline.Check();
+            });
+        TToolContext context{control, Run.Options.MaxPixels, info.Alpha.empty() ? nullptr : &info.Alpha,
+                             [&Run](const std::string& File, const std::string& Note) { Run.Report.Note(File, Note); }};
+        for (size_t i = 0; i < Run.Tokens.size(); ++i) {
+            const TParsedToken& token = Run.Tokens[i];
+            step = token.Text;
+            if (Progress) {
+                Progress->RowsDone = 0;
+                Progress->Step = static_cast<int32_t>(i);
+            }
+            Run.Deadline.Check();
+            if (context.Alpha && token.Spec->Resamples) {
+                Run.Report.Note(In, "the alpha channel is dropped: " + token.Text + " resamples the picture.");
+                info.Alpha.clear();
+                context.Alpha = nullptr;
+            }
+            token.Action(context);
+        }
+        step.clear();
+        if (Progress) Progress->Step = static_cast<int32_t>(Run.Tokens.size());
+        Run.Deadline.Check();
+        if (Out == "-")
+            qtbridge::SaveBitmapToDescriptor(1, *control.Bitmap(), info, notes, Run.Options.Save);
+        else
+            qtbridge::SaveBitmapToFile(Out, *control.Bitmap(), info, notes, Run.Options.Save);
+        for (const auto& n : notes) Run.Report.Note(Out, n);
+        return "";
+    } catch (const ETimeLimit&) {
+        return TimeLimitMessage(In, Run.Deadline.Seconds());
+    } catch (const qtbridge::EImageFile& e) {
+        return e.Message();  // names its file (IN, OUT or an alphablend picture)
+    } catch (const ETool& e) {
+        return In + ": " + e.Message();
+    } catch (const platform::Exception& e) {
+        return In + ": " + (step.empty() ? "" : step + ": ") + e.Message();
+    } catch (const std::bad_alloc&) {
+        return In + ": " + (step.empty() ? "" : step + ": ") + "out of memory.";
+    }
+}
+
+}  // namespace cli
