@@ -8,7 +8,7 @@ GLARION_PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils imagemagick xdg-utils openbox xdotool
   fonts-dejavu-core fonts-dejavu-extra
-  clang-14 libclang-rt-14-dev libomp-14-dev
+  clang-14 libclang-rt-14-dev
   pkgconf zlib1g-dev libspng-dev libexiv2-dev libtiff-dev qt6-image-formats-plugins
   pybind11-dev python3-dev python3-numpy python3-pytest
 )

@@ -287,7 +287,10 @@ TEST(ZoomIn, PassesStopOnceThePictureSettles) {
             const std::string what = SizeName(in.W, in.H) + " order " + std::to_string(order);
             EXPECT_EQ(PictureOf(g), RefZoomIn(in, order)) << what;
             EXPECT_EQ(BitmapPicture(*g.Bitmap()), PictureOf(g)) << what;
-            EXPECT_EQ(blocks, 4 + std::min(order - 1, changing + 1)) << what;
+            // The new buffer, then one scratch block per pass run; order 2 is
+            // computed straight from the source, without passes.
+            const int32_t passes = order == 2 ? 0 : std::min(order - 1, changing + 1);
+            EXPECT_EQ(blocks, 1 + passes) << what;
         }
 }
 
