@@ -144,8 +144,11 @@ void TGlarion::MotionBlur(TDirection Direction, int32_t Passes) {
                     }
                 });
             // The result becomes the work buffer; the old one is the next
-            // pass's scratch buffer.
+            // pass's scratch buffer. A pass that changed nothing ends the
+            // loop: the remaining ones would change nothing either.
+            const bool settled = pass + 1 < Passes && SameBytes(scratch, FWork);
             InstallBuffer(scratch);
+            if (settled) break;
         }
     }
     scope.Close();

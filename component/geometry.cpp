@@ -199,7 +199,10 @@ void TGlarion::ZoomIn(int32_t Order) {
 
     ResizeInstalling(static_cast<int32_t>(w), static_cast<int32_t>(ht), zoomed);
     TDirectAccessScope scope(*this);
-    for (int32_t pass = 1; pass < Order; ++pass) ApplyKernel(kernel.get());
+    // The passes stop at the first one that changes nothing.
+    bool changed = true;
+    for (int32_t pass = 1; pass < Order && changed; ++pass)
+        ApplyKernelPass(kernel.get(), pass + 1 < Order ? &changed : nullptr);
     scope.Close();
 }
 

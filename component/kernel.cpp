@@ -377,7 +377,9 @@ bool TryCorrelateFast(const uint8_t* In, uint8_t* Out, const BITMAPINFO& Info, c
 
 }  // namespace
 
-void TGlarion::ApplyKernel(const TGlarionKernel* Kernel) {
+void TGlarion::ApplyKernel(const TGlarionKernel* Kernel) { ApplyKernelPass(Kernel, nullptr); }
+
+void TGlarion::ApplyKernelPass(const TGlarionKernel* Kernel, bool* Changed) {
     if (!Kernel) throw EGlarionKernel("No kernel given.");
     const TKernelRun k{Kernel->Width(),      Kernel->Height(),  Kernel->CenterX(), Kernel->CenterY(),
                        Kernel->Multiplier(), Kernel->Divisor(), Kernel->Bias(),    Kernel->Weights()};
@@ -401,6 +403,7 @@ void TGlarion::ApplyKernel(const TGlarionKernel* Kernel) {
     else if (!fast)
         Correlate<int128>(FWork.Data(), scratch.Data(), FWork.Info(), k);
 
+    if (Changed) *Changed = !SameBytes(scratch, FWork);
     InstallBuffer(scratch);
     scope.Close();
 }

@@ -100,14 +100,19 @@ void NeighbourhoodPass(const uint8_t* Src, uint8_t* Dst, const BITMAPINFO& Info,
 TWorkBuffer PassBuffer(const TWorkBuffer& Source, bool Zeroed);
 
 // Passes of NeighbourhoodPass over the work buffer, each result installed
-// as the next pass's source, inside one operation bracket.
+// as the next pass's source, inside one operation bracket; they stop at the
+// first pass that changes nothing.
 template <class FRow, class FEdge>
 void TGlarion::NeighbourhoodPasses(int32_t Passes, FRow Row, FEdge Edge) {
     TDirectAccessScope scope(*this);
     for (int32_t i = 0; i < Passes; ++i) {
         TWorkBuffer result = PassBuffer(FWork, std::is_same_v<FEdge, TBlackFrame>);
         NeighbourhoodPass(FWork.Data(), result.Data(), FWork.Info(), Row, Edge);
+        // A pass that changed nothing ends the passes: each is a function of
+        // the buffer alone, so the rest would change nothing either.
+        const bool settled = i + 1 < Passes && SameBytes(result, FWork);
         InstallBuffer(result);
+        if (settled) break;
     }
     scope.Close();
 }

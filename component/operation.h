@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -99,6 +100,13 @@ private:
     bool FLeft;
 };
 
+// True when the two blocks hold the same bytes. A repeated pass whose result
+// equals its input has settled: each pass is a function of the buffer alone,
+// so every further pass would give the same bytes again.
+inline bool SameBytes(const TWorkBuffer& A, const TWorkBuffer& B) {
+    return A.Size() == B.Size() && (A.Size() == 0 || std::memcmp(A.Data(), B.Data(), A.Size()) == 0);
+}
+
 // Marks a loop function that gains from wider vectors: on x86-64 it gets an
 // AVX2 clone beside the baseline one, chosen at run time.
 // GLARION_NO_VECTOR_CLONES (a CMake option) builds the baseline loops alone.
@@ -111,10 +119,11 @@ private:
 #endif
 
 // Pictures with fewer pixels than this stay on the calling thread: starting
-// threads would cost more than it saves.
+// threads would cost more than it saves. The project's tests may lower it
+// (SetBandThreshold in testing.h).
 constexpr int64_t kBandThreshold = 256 * 1024;
 
-// Threads a pass over Pixels pixels uses: 1 below kBandThreshold, otherwise
+// Threads a pass over Pixels pixels uses: 1 below the band threshold, otherwise
 // ThreadCount().
 int32_t BandThreadsFor(int64_t Pixels);
 

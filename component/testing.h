@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace glarion {
 
@@ -9,5 +10,10 @@ namespace glarion {
 // allocation fail with platform::EOutOfMemory.
 using TAllocationFailureHook = bool (*)(size_t Size);
 void SetAllocationFailureHook(TAllocationFailureHook Hook);
+
+// Pictures of at least Pixels pixels split their passes into row bands on
+// several threads; 0 or less restores the default threshold. Lets tests and
+// fuzzers reach the bands with small pictures.
+void SetBandThreshold(int64_t Pixels);
 
 }  // namespace glarion

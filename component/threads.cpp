@@ -11,6 +11,7 @@
 
 #include <glarion/glarion.h>
 #include "operation.h"
+#include "testing.h"
 
 namespace glarion {
 
@@ -18,6 +19,7 @@ namespace {
 
 // 0 until fixed by SetThreadCount or first read.
 std::atomic<int32_t> gThreadCount{0};
+std::atomic<int64_t> gBandThreshold{kBandThreshold};
 
 int32_t CoreCount() {
     cpu_set_t set;
@@ -170,7 +172,11 @@ int32_t ThreadCount() {
 
 thread_local const TProgressEvent* gActiveProgress = nullptr;
 
-int32_t BandThreadsFor(int64_t Pixels) { return Pixels < kBandThreshold ? 1 : ThreadCount(); }
+int32_t BandThreadsFor(int64_t Pixels) {
+    return Pixels < gBandThreshold.load(std::memory_order_relaxed) ? 1 : ThreadCount();
+}
+
+void SetBandThreshold(int64_t Pixels) { gBandThreshold = Pixels >= 1 ? Pixels : kBandThreshold; }
 
 void RunBands(int32_t Bands, int32_t Threads, TBandFunction Fn, void* Context) {
     TBandPool::Instance().Run(Bands, Threads, Fn, Context);

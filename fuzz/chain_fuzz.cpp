@@ -1,10 +1,14 @@
 // Fuzz target: a small picture and a chain of operations, all decoded from
-// the input, run through the tool's token table as the tool runs them.
+// the input, run through the tool's token table as the tool runs them, on
+// two controls: one on a single thread, one split into row bands on several
+// threads. The band threshold is lowered so that these small pictures are
+// split, and after every token both controls must hold the same bytes.
 //
 // Input layout: width byte, height byte (1..64 each), a count byte (0..8
 // tokens), then per token a selector byte (the table row), an argument count
 // byte, and per argument a kind byte followed by its bytes; whatever is left
-// fills the pixels (a fixed pattern where it runs out).
+// fills the pixels (a fixed pattern where it runs out). The last byte also
+// picks the thread count (2..8) and the band threshold (1..4096 pixels).
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -12,36 +16,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "testing.h"
 
 namespace {
-
-class TReader {
-public:
-    TReader(const uint8_t* Data, size_t Size) : FData(Data), FSize(Size) {}
-    uint8_t Byte() { return FPos < FSize ? FData[FPos++] : 0; }
-    template <class T>
-    T Value() {
-        uint8_t b[sizeof(T)] = {};
-        for (auto& x : b) x = Byte();
-        T v;
-        std::memcpy(&v, b, sizeof v);
-        return v;
-    }
-    size_t Left() const { return FSize - FPos; }
-    const uint8_t* Here() const { return FData + FPos; }
-
-private:
-    const uint8_t* FData;
-    size_t FSize;
-    size_t FPos = 0;
-};
 
 template <class T>
 std::string Shortest(T V) {
@@ -76,7 +58,7 @@ std::vector<std::string> Words(const cli::TTokenEntry& Entry) {
     return words;
 }
 
-std::string Argument(TReader& R, const cli::TTokenEntry& Entry) {
+std::string Argument(fuzz::TReader& R, const cli::TTokenEntry& Entry) {
     switch (R.Byte() % 7) {
         case 0: return std::to_string(R.Value<int32_t>());
         case 1: return Shortest(R.Value<float>());
@@ -100,9 +82,10 @@ std::string Argument(TReader& R, const cli::TTokenEntry& Entry) {
     }
 }
 
-// Pass counts cost time in proportion, and 2^31 passes would stall the
-// fuzzer for hours without reaching anything 64 passes do not: a count above
-// 64 is taken mod 65 (the edge matrix runs the extreme counts instead).
+// Pass counts cost time in proportion (each pass of a banded picture starts
+// its threads again), and passes that do not settle would stall the fuzzer
+// for hours without reaching anything 16 passes do not: a count above 16 is
+// taken mod 17 (the edge matrix runs the extreme counts instead).
 // ZoomIn's cost grows with the cube of its order: orders from 17 to 65535
 // are taken mod 17, while larger ones stay, for the size guards to refuse.
 void BoundCosts(const std::string& Name, std::vector<std::string>& Args) {
@@ -115,7 +98,7 @@ void BoundCosts(const std::string& Name, std::vector<std::string>& Args) {
     int64_t v = 0;
     const auto [ptr, ec] = std::from_chars(a.data(), a.data() + a.size(), v);
     if (ec != std::errc() || ptr != a.data() + a.size()) return;
-    if (passes && v > 64) Args[index] = std::to_string(v % 65);
+    if (passes && v > 16) Args[index] = std::to_string(v % 17);
     if (zoom && v > 16 && v < 65536) Args[index] = std::to_string(v % 17);
 }
 
@@ -129,22 +112,11 @@ void WriteFile(const char* Name, const std::vector<uint8_t>& Bytes) {
                                                 static_cast<std::streamsize>(Bytes.size()));
 }
 
-std::filesystem::path gWorkDir;
-
-void RemoveWorkDir() {
-    std::error_code ec;
-    std::filesystem::current_path(gWorkDir.parent_path(), ec);
-    std::filesystem::remove_all(gWorkDir, ec);
-}
-
 }  // namespace
 
 // Works in a directory of its own, which holds the picture files only.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    gWorkDir = std::filesystem::temp_directory_path() / ("glarion-chain-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(gWorkDir);
-    std::filesystem::current_path(gWorkDir);
-    std::atexit(RemoveWorkDir);
+    fuzz::EnterWorkDir("chain");
     platform::TBitmap tiny;
     tiny.SetSize(1, 1);
     WriteFile(kTinyFile, qtbridge::EncodeBitmapAsBmp(tiny));
@@ -152,7 +124,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-    TReader in(Data, Size);
+    fuzz::TReader in(Data, Size);
     const int32_t w = 1 + in.Byte() % 64;
     const int32_t h = 1 + in.Byte() % 64;
     const int count = in.Byte() % 9;
@@ -191,17 +163,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         std::fprintf(stderr, "\n");
     }
 
-    glarion::TGlarion control(nullptr);
-    control.SetBitmap(&picture);
-    cli::TToolContext context{control, kMaxPixels};
+    const uint8_t knob = Size > 0 ? Data[Size - 1] : 0;
+    const int32_t threads = 2 + knob % 7;
+    glarion::SetBandThreshold(int64_t{1} << (knob / 7 % 13));
+
+    glarion::TGlarion single(nullptr), banded(nullptr);
+    single.SetBitmap(&picture);
+    banded.SetBitmap(&picture);
+    cli::TToolContext singleContext{single, kMaxPixels}, bandedContext{banded, kMaxPixels};
     for (const std::string& token : tokens) {
         if (NamesAPath(token)) continue;
-        if (token.find(kSameFile) != std::string::npos && !control.Bitmap()->Empty())
-            WriteFile(kSameFile, qtbridge::EncodeBitmapAsBmp(*control.Bitmap()));
+        if (token.find(kSameFile) != std::string::npos && !single.Bitmap()->Empty())
+            WriteFile(kSameFile, qtbridge::EncodeBitmapAsBmp(*single.Bitmap()));
         cli::TAction action;
         if (!fuzz::Guarded([&] { action = cli::ParseToken(token).Action; })) continue;
-        fuzz::Guarded([&] { action(context); });
-        fuzz::CheckControl(control);
+        glarion::SetThreadCount(1);
+        const bool singleDone = fuzz::Guarded([&] { action(singleContext); });
+        glarion::SetThreadCount(threads);
+        const bool bandedDone = fuzz::Guarded([&] { action(bandedContext); });
+        fuzz::CheckControl(single);
+        fuzz::CheckControl(banded);
+        fuzz::Check(singleDone == bandedDone, "the token failed on one thread count only");
+        fuzz::CheckSameState(single, banded);
     }
     return 0;
 }

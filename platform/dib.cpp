@@ -1,6 +1,7 @@
 #include <glarion/platform/dib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(GLARION_NO_VECTOR_CLONES)
@@ -176,7 +177,8 @@ struct TRegion {
 };
 
 namespace {
-int gLiveRegions = 0;
+// Regions are created on whichever thread draws a control.
+std::atomic<int> gLiveRegions{0};
 }
 
 HRGN CreatePolygonRgn(const TPoint* Points, int Count, int FillMode) {
@@ -212,6 +214,6 @@ bool DeleteObject(HRGN Region) {
     return true;
 }
 
-int LiveRegionCount() { return gLiveRegions; }
+int LiveRegionCount() { return gLiveRegions.load(); }
 
 }  // namespace platform

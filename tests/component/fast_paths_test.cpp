@@ -19,6 +19,7 @@
 #include "operation.h"
 #include "geometry_reference.h"
 #include "reference.h"
+#include "testing.h"
 
 using namespace glarion;
 using namespace glarion::test;
@@ -221,6 +222,13 @@ TEST_F(FastPaths, ThreadCountSetting) {
     EXPECT_EQ(ThreadCount(), 3);
     EXPECT_EQ(BandThreadsFor(kBandThreshold), 3);
     EXPECT_EQ(BandThreadsFor(kBandThreshold - 1), 1);  // small pictures stay on the caller's thread
+    // The test hook lowers the threshold, and 0 restores it.
+    SetBandThreshold(64);
+    EXPECT_EQ(BandThreadsFor(64), 3);
+    EXPECT_EQ(BandThreadsFor(63), 1);
+    SetBandThreshold(0);
+    EXPECT_EQ(BandThreadsFor(kBandThreshold - 1), 1);
+    EXPECT_EQ(BandThreadsFor(kBandThreshold), 3);
     SetThreadCount(1);
     EXPECT_EQ(BandThreadsFor(int64_t{1} << 30), 1);
     SetThreadCount(0);

@@ -212,6 +212,26 @@ TEST(MotionBlur, MatchesTheReferenceAndOppositeDirectionsAgree) {
             }
 }
 
+// Every picture blurs to black in the end; the passes stop at the first one
+// that changes nothing, with the result of every pass asked for.
+TEST(MotionBlur, PassesStopOnceThePictureSettles) {
+    uint32_t seed = 900;
+    for (const TDirection d : {dirRight, dirTop, dirTopRight, dirBottomRight})
+        for (const TSizeCase s : {TSizeCase{7, 5}, {12, 9}, {3, 3}}) {
+            const TPicture in = RandomPicture(s.W, s.H, ++seed);
+            std::vector<TPicture> after{in};
+            for (TPicture next = RefMotionBlur(in, d, 1); next.Px != after.back().Px; next = RefMotionBlur(next, d, 1)) {
+                after.push_back(next);
+                ASSERT_LT(after.size(), 2000u) << "the reference picture does not settle";
+            }
+            const int32_t changing = static_cast<int32_t>(after.size()) - 1;
+            for (const int32_t passes : {changing - 1, changing, INT32_MAX})
+                EXPECT_EQ(Apply(in, [d, passes](TGlarion& g) { g.MotionBlur(d, passes); }).Px,
+                          after[static_cast<size_t>(std::min(passes, changing))].Px)
+                    << int(d) << " " << SizeName(s.W, s.H) << " passes " << passes;
+        }
+}
+
 TEST(Filters, DirectionOutsideTheEightChangesNothing) {
     const TOp ops[] = {[](TGlarion& g) { g.Compass(TDirection(8)); }, [](TGlarion& g) { g.Emboss(TDirection(9)); },
                        [](TGlarion& g) { g.MotionBlur(TDirection(255), 2); }};

@@ -115,15 +115,16 @@ inline TPicture RefMosaic(const TPicture& In, int Shift) {
     return out;
 }
 
-// Samples at multiples of Order, then Order - 1 passes of the 1-2-1 kernel
-// divided by 4 (halves rounded up, the sums being positive), limited to 255,
-// each pass leaving its one-pixel frame black.
-inline TPicture RefZoomIn(const TPicture& In, int32_t Order) {
+// Samples at multiples of Order, then Order - 1 passes (or Passes) of the
+// 1-2-1 kernel divided by 4 (halves rounded up, the sums being positive),
+// limited to 255, each pass leaving its one-pixel frame black.
+inline TPicture RefZoomIn(const TPicture& In, int32_t Order, int32_t Passes = -1) {
+    if (Passes < 0) Passes = Order - 1;
     TPicture cur(In.W * Order, In.H * Order);
     for (int32_t r = 0; r < In.H; ++r)
         for (int32_t c = 0; c < In.W; ++c) cur.At(r * Order, c * Order) = In.At(r, c);
     static const int kWeights[3][3] = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
-    for (int32_t pass = 1; pass < Order; ++pass) {
+    for (int32_t pass = 0; pass < Passes; ++pass) {
         TPicture next(cur.W, cur.H);
         for (int32_t r = 1; r + 1 < cur.H; ++r)
             for (int32_t c = 1; c + 1 < cur.W; ++c) {

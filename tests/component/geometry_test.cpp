@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 
+#include "block_count.h"
 #include "fixtures.h"
 #include "geometry_reference.h"
 #include "testing.h"
@@ -261,6 +262,35 @@ TEST(ZoomIn, TooLargeIsRefusedBeforeAnythingChanges) {
             const TState before = StateOf(g);
             EXPECT_THROW(g.ZoomIn(c.order), platform::EOutOfMemory) << c.order;
             EXPECT_TRUE(StateOf(g) == before) << SizeName(c.w, c.h) << " order " << c.order;
+        }
+}
+
+// A kernel pass that changes nothing ends the passes: same picture, fewer
+// scratch blocks (the four other blocks are the new buffer, the backup and
+// one re-read per resize). A black picture settles at once; the others here
+// keep changing to the last pass.
+TEST(ZoomIn, PassesStopOnceThePictureSettles) {
+    const TPicture pictures[] = {RandomPicture(4, 3, 40), TPicture(3, 2, Grey(0)), RandomPicture(9, 1, 41)};
+    for (const TPicture& in : pictures)
+        for (const int32_t order : {2, 9, 24}) {
+            // The passes that change something, by the reference.
+            int32_t changing = 0;
+            while (changing < order && !(RefZoomIn(in, order, changing) == RefZoomIn(in, order, changing + 1))) ++changing;
+            TGlarion g(nullptr);
+            Load(g, in);
+            int blocks = 0;
+            {
+                const TBlockCount count;
+                g.ZoomIn(order);
+                blocks = count.Blocks();
+            }
+            const std::string what = SizeName(in.W, in.H) + " order " + std::to_string(order);
+            EXPECT_EQ(PictureOf(g), RefZoomIn(in, order)) << what;
+            EXPECT_EQ(BitmapPicture(*g.Bitmap()), PictureOf(g)) << what;
+            // The new buffer, then one scratch block per pass run; order 2 is
+            // computed straight from the source, without passes.
+            const int32_t passes = order == 2 ? 0 : std::min(order - 1, changing + 1);
+            EXPECT_EQ(blocks, 1 + passes) << what;
         }
 }
 

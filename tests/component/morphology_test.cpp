@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "block_count.h"
 #include "fixtures.h"
 #include "geometry_reference.h"
 #include "testing.h"
@@ -131,6 +132,48 @@ TEST(Morphology, RepeatedPassesEqualRepeatedCalls) {
     twice.Erode(1);
     twice.Dilate(1);
     EXPECT_EQ(PictureOf(once), PictureOf(twice));
+}
+
+// Passes stop at the first one that changes nothing, with the result of
+// every pass asked for: one block per pass run, the settling one included.
+TEST(Morphology, PassesStopOnceThePictureSettles) {
+    const TPicture pictures[] = {RandomPicture(13, 11, 21, 4), RandomPicture(9, 1, 22), RandomPicture(17, 6, 23, 3),
+                                 TPicture(4, 3, {9, 8, 7})};
+    for (const bool dilate : {false, true})
+        for (const TPicture& in : pictures) {
+            // Passes that change something, by the reference.
+            std::vector<TPicture> after{in};
+            for (TPicture next = RefMorphology(in, dilate); !(next == after.back()); next = RefMorphology(next, dilate)) {
+                after.push_back(next);
+                ASSERT_LT(after.size(), 200u) << "the reference picture does not settle";
+            }
+            const int changing = static_cast<int>(after.size()) - 1;
+            TGlarion g(nullptr);
+            for (const int32_t passes : {changing - 1, changing, changing + 1, INT32_MAX}) {
+                if (passes < 1) continue;
+                Load(g, in);
+                int blocks = 0;
+                {
+                    const TBlockCount count;
+                    dilate ? g.Dilate(passes) : g.Erode(passes);
+                    blocks = count.Blocks();
+                }
+                const std::string what = std::string(dilate ? "dilate " : "erode ") + SizeName(in.W, in.H) +
+                                         " passes " + std::to_string(passes);
+                EXPECT_EQ(PictureOf(g), after[static_cast<size_t>(std::min(passes, changing))]) << what;
+                EXPECT_EQ(blocks, std::min(passes, changing + 1)) << what;
+                ExpectZeroPadding(g);
+            }
+        }
+    // Opening and Closing settle in each half.
+    const TPicture in = pictures[0];
+    TGlarion g(nullptr);
+    Load(g, in);
+    g.Opening(INT32_MAX);
+    EXPECT_EQ(PictureOf(g), RefMorphology(RefMorphology(in, false, 200), true, 200));
+    Load(g, in);
+    g.Closing(INT32_MAX);
+    EXPECT_EQ(PictureOf(g), RefMorphology(RefMorphology(in, true, 200), false, 200));
 }
 
 TEST(Morphology, SingleWhitePixel) {

@@ -38,7 +38,13 @@ for _ in $(seq 20); do
     if xdpyinfo -display ":$display" >/dev/null 2>&1; then started=yes; break; fi
     sleep 0.05
   done
-  [ -n "$started" ] && break
+  # A server of another session may answer on the same number for a moment
+  # while ours fails to listen there and exits: ours must still be running.
+  if [ -n "$started" ]; then
+    sleep 0.2
+    kill -0 "$xvfb_pid" 2>/dev/null && xdpyinfo -display ":$display" >/dev/null 2>&1 && break
+    started=""
+  fi
   kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   xvfb_pid=""
 done

@@ -364,6 +364,9 @@ public:
     // A Direction outside the eight values changes nothing.
     void Compass(TDirection Direction);
     void Emboss(TDirection Direction);
+    // Passes of the mean along Direction's line; the passes stop at the
+    // first one that changes nothing, since every further one would give the
+    // same buffer again.
     void MotionBlur(TDirection Direction, int32_t Passes);
 
     // Mirrors the picture in place; a Mode other than fmVertical and
@@ -372,8 +375,8 @@ public:
     // Enlarges the bitmap and the buffer Order times in each direction: the
     // old pixels become samples at multiples of Order, the gaps are filled by
     // Order - 1 passes of a 3 x 3 interpolation kernel (exact bilinear for 2,
-    // brighter for larger orders), each pass blackening the one-pixel frame.
-    // Order <= 1 does nothing. A size, or a buffer of BufferSize * Order *
+    // brighter for larger orders), each pass blackening the one-pixel frame;
+    // they stop at the first one that changes nothing. Order <= 1 does nothing. A size, or a buffer of BufferSize * Order *
     // Order bytes, that would not fit 32 bits, or a picture whose 24-bit
     // buffer would exceed 2^31 - 1 bytes, raises platform::EOutOfMemory
     // before anything changes.
@@ -388,7 +391,8 @@ public:
 
     // Passes of the 3 x 3 step with MinPixel (Erode) or MaxPixel (Dilate);
     // 0 or fewer passes change no pixel. Windows are clipped to the picture,
-    // so pictures one pixel wide or high work too.
+    // so pictures one pixel wide or high work too. The passes stop at the
+    // first one that changes nothing, with the result of all of them.
     void Erode(int32_t Passes);
     void Dilate(int32_t Passes);
     void Opening(int32_t Passes);  // Erode, then Dilate, in one bracket
@@ -422,6 +426,9 @@ private:
     // old size, buffer and direct-access state come back before the
     // exception propagates.
     void ResizeInstalling(int32_t Width, int32_t Height, TWorkBuffer& Work);
+    // ApplyKernel; when Changed is given, it tells whether the pass changed
+    // any byte of the work buffer.
+    void ApplyKernelPass(const TGlarionKernel* Kernel, bool* Changed);
     void BindBitmap();
     // Fn(bytes, count) rewrites runs of channel bytes in place.
     template <class F>

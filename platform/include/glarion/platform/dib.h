@@ -95,7 +95,7 @@ HRGN CreatePolygonRgn(const TPoint* Points, int Count, int FillMode);
 // polygon, by the region's fill rule).
 bool PtInRegion(HRGN Region, int32_t X, int32_t Y);
 bool DeleteObject(HRGN Region);
-// Regions created and not yet deleted, for leak checks.
+// Regions created and not yet deleted, on every thread, for leak checks.
 int LiveRegionCount();
 
 }  // namespace platform

@@ -1,0 +1,136 @@
+// Threads: separate controls used on several threads at once, row bands at
+// several thread counts, and the thread count changed while others run.
+// Every result must equal the one thread's. Built and run under
+// ThreadSanitizer by scripts/test as well.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <glarion/glarion.h>
+#include <glarion/platform/dib.h>
+#include <glarion/skarvo.h>
+
+#include "fixtures.h"
+#include "testing.h"
+
+using namespace glarion;
+using namespace glarion::test;
+
+namespace {
+
+// A chain of operations of every kind: point operations, kernels, the
+// neighbourhood driver, passes that settle, operations that resize.
+void Chain(TGlarion& G, uint32_t Variant) {
+    G.Add(static_cast<int16_t>(Variant % 40));
+    G.Blur();
+    G.Sobel(Variant % 2 == 0);
+    G.Emboss(static_cast<TDirection>(Variant % 8));
+    G.MotionBlur(static_cast<TDirection>((Variant + 3) % 8), 2);
+    G.Erode(2);
+    G.Median();
+    G.Dilate(1);
+    G.ZoomIn(2);
+    G.Flip(fmBoth);
+    G.ZoomOut(2);
+    G.Mosaic(1);
+}
+
+// The work buffer's bytes after Chain on a fresh control.
+std::vector<TRGBPixel> ChainResult(int32_t W, int32_t H, uint32_t Variant) {
+    TGlarion g(nullptr);
+    auto picture = RandomBitmap(W, H, Variant);
+    g.SetBitmap(picture.get());
+    Chain(g, Variant);
+    return PixelsOf(g);
+}
+
+// Lowers the band threshold so that small pictures split into bands, and
+// restores the defaults afterwards.
+class Threads : public ::testing::Test {
+protected:
+    void SetUp() override { SetBandThreshold(64); }
+    void TearDown() override {
+        SetBandThreshold(0);
+        SetThreadCount(0);
+    }
+};
+
+// Runs Fn(i) on Count threads at once and waits for all of them.
+void OnThreads(int Count, const std::function<void(int)>& Fn) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Count; ++i) threads.emplace_back(Fn, i);
+    for (auto& t : threads) t.join();
+}
+
+}  // namespace
+
+TEST_F(Threads, RowBandsGiveTheOneThreadResultAtEveryCount) {
+    SetThreadCount(1);
+    const std::vector<TRGBPixel> expected = ChainResult(37, 29, 5);
+    for (const int32_t count : {2, 3, 8}) {
+        SetThreadCount(count);
+        EXPECT_EQ(ChainResult(37, 29, 5), expected) << count << " threads";
+    }
+}
+
+TEST_F(Threads, SeparateControlsOnSeveralThreadsAtOnce) {
+    constexpr int kThreads = 6;
+    SetThreadCount(1);
+    std::vector<std::vector<TRGBPixel>> expected;
+    for (int i = 0; i < kThreads; ++i) expected.push_back(ChainResult(23 + i, 19, 100 + i));
+    // Each thread's control splits its passes into bands of its own.
+    SetThreadCount(3);
+    std::vector<std::vector<TRGBPixel>> results(kThreads);
+    OnThreads(kThreads, [&](int i) { results[i] = ChainResult(23 + i, 19, 100 + i); });
+    for (int i = 0; i < kThreads; ++i) EXPECT_EQ(results[i], expected[i]) << "thread " << i;
+}
+
+TEST_F(Threads, ThreadCountChangedWhileOthersRun) {
+    SetThreadCount(1);
+    const std::vector<TRGBPixel> expected = ChainResult(31, 27, 9);
+    std::atomic<bool> done{false};
+    std::thread changer([&] {
+        for (int32_t n = 0; !done; n = (n + 1) % 9) SetThreadCount(n);  // 0 restores the default
+    });
+    std::atomic<int> mismatches{0};
+    OnThreads(4, [&](int) {
+        for (int round = 0; round < 3; ++round)
+            if (ChainResult(31, 27, 9) != expected) ++mismatches;
+    });
+    done = true;
+    changer.join();
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Arrow lines built, painted and hit-tested on several threads at once: the
+// regions of their hit tests are counted across threads.
+TEST_F(Threads, ArrowLinesOnSeveralThreadsAtOnce) {
+    struct Host : platform::IControlHost {
+        void ControlInvalidated(platform::TControl*) override {}
+        platform::TPoint ControlCursorPos(const platform::TControl*) override { return {6, 6}; }
+    };
+    const int before = platform::LiveRegionCount();
+    std::atomic<int> lineClicks{0};
+    OnThreads(6, [&](int i) {
+        Host host;
+        for (int round = 0; round < 50; ++round) {
+            arrowline::TSkarvo s(nullptr);
+            s.SetHost(&host);
+            s.SetBounds(0, 0, 13 + i, 49);
+            s.SetLineSlant(arrowline::lsVertical);
+            s.ArrowHead()->SetStyle(arrowline::ahsBoth);
+            platform::TSurface surface;
+            s.PaintTo(surface);
+            s.OnLineClick = [&](platform::TObject*) { ++lineClicks; };
+            s.Click();
+        }
+    });
+    EXPECT_EQ(platform::LiveRegionCount(), before);
+    EXPECT_EQ(lineClicks, 6 * 50);
+}
