@@ -166,7 +166,8 @@ std::string HelpText() {
         "\nOptions:\n" +
         Entry("--format EXT", "write OUT in the format EXT (--list-formats lists them)") +
         Entry("--quality N", "JPEG and WebP quality, 0..100 (default " + std::to_string(kDefaultQuality) + ")") +
-        Entry("--compression N", "PNG zlib level 0..9 (default " + std::to_string(kDefaultPngCompression) +
+        Entry("--compression N", "PNG 0 none, 1 fast run-length, 2 run-length with a filter a row, 3..9 "
+                                 "deflate's levels (default " + std::to_string(kDefaultPngCompression) +
                                      "); TIFF 0 none, 1 LZW (default " + std::to_string(kDefaultTiffCompression) +
                                      ")") +
         Entry("--out-dir DIR", "the batch form: writes every IN into DIR") +
