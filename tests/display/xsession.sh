@@ -31,15 +31,17 @@ for _ in $(seq 20); do
   display=$((RANDOM % 900 + 100))
   [ -e "/tmp/.X$display-lock" ] && continue
   xauth -q -f "$XAUTHORITY" add ":$display" . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
-  Xvfb ":$display" -auth "$XAUTHORITY" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  # -noreset: by default the server resets when its last client leaves, and
+  # refuses connections meanwhile; the probes below are such clients.
+  Xvfb ":$display" -auth "$XAUTHORITY" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
     kill -0 "$xvfb_pid" 2>/dev/null || break
     if xdpyinfo -display ":$display" >/dev/null 2>&1; then started=yes; break; fi
     sleep 0.05
   done
-  # A server of another session may answer on the same number for a moment
-  # while ours fails to listen there and exits: ours must still be running.
+  # Ours must still be running: a server that cannot listen on the number
+  # exits, while another one there may have answered the probe.
   if [ -n "$started" ]; then
     sleep 0.2
     kill -0 "$xvfb_pid" 2>/dev/null && xdpyinfo -display ":$display" >/dev/null 2>&1 && break
