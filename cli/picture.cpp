@@ -75,7 +75,7 @@ std::string ProcessPicture(const std::string& In, const std::string& Out, const 
                 Progress->Step = static_cast<int32_t>(i);
             }
             Run.Deadline.Check();
-            if (context.Alpha && token.Spec->Resamples) {
+            if (context.Alpha && token.Entry->Resamples) {
                 Run.Report.Note(In, "the alpha channel is dropped: " + token.Text + " resamples the picture.");
                 info.Alpha.clear();
                 context.Alpha = nullptr;

@@ -73,7 +73,7 @@ void AddGeometryTokens(TTokenTable& Table);
 // bound action.
 struct TParsedToken {
     std::string Text;
-    const TTokenEntry* Spec;
+    const TTokenEntry* Entry;
     TAction Action;
 };
 
