@@ -80,7 +80,10 @@ TEST_F(Cli, HelpFitsEightyColumnsAndListsEveryToken) {
         const auto columns = std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
         EXPECT_LE(columns, 80) << line;
     }
-    for (const auto& t : cli::Tokens()) EXPECT_NE(help.out.find("  " + t.Usage), std::string::npos) << t.Usage;
+    for (const auto& op : glarion::Operations()) {
+        EXPECT_NE(help.out.find("  " + glarion::Usage(op)), std::string::npos) << glarion::Usage(op);
+        EXPECT_NE(help.out.find(" " + op.Family + ":\n"), std::string::npos) << op.Family;
+    }
     for (const char* part : {"Usage: glarion", " Point operations:\n", " Morphology:\n", "--max-pixels N",
                              "--time-limit S", "(default 90)", "Exit status: 0", "Examples:\n"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
