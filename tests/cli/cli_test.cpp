@@ -81,8 +81,9 @@ TEST_F(Cli, HelpFitsEightyColumnsAndListsEveryToken) {
         EXPECT_LE(columns, 80) << line;
     }
     for (const auto& op : glarion::Operations()) {
-        EXPECT_NE(help.out.find("  " + glarion::Usage(op)), std::string::npos) << glarion::Usage(op);
-        EXPECT_NE(help.out.find(" " + op.Family + ":\n"), std::string::npos) << op.Family;
+        const std::string usage = glarion::Usage(op);
+        EXPECT_NE(help.out.find("  " + usage), std::string::npos) << usage;
+        EXPECT_NE(help.out.find(std::string(" ").append(op.Family).append(":\n")), std::string::npos) << op.Family;
     }
     for (const char* part : {"Usage: glarion", " Point operations:\n", " Morphology:\n", "--max-pixels N",
                              "--time-limit S", "(default 90)", "Exit status: 0", "Examples:\n"})
@@ -93,6 +94,22 @@ TEST_F(Cli, HelpFitsEightyColumnsAndListsEveryToken) {
     const Result formats = Tool({"--list-formats"});
     EXPECT_EQ(formats.status, 0);
     EXPECT_NE(formats.out.find("\npng        yes    yes\n"), std::string::npos) << formats.out;
+}
+
+// The README's table of tokens names every token of the operation table,
+// with its arguments where it takes any.
+TEST_F(Cli, ReadmeListsEveryToken) {
+    std::ifstream in(std::string(GLARION_PICTURES) + "/../README.md");
+    ASSERT_TRUE(in);
+    const std::string readme{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t table = readme.find("| token | does |");
+    ASSERT_NE(table, std::string::npos);
+    const std::string tokens = readme.substr(table, readme.find("\n\n", table) - table);
+    for (const auto& op : glarion::Operations()) {
+        std::string name(1, '`');
+        name.append(glarion::TokenName(op)).push_back(op.Arguments.empty() ? '`' : '=');
+        EXPECT_NE(tokens.find(name), std::string::npos) << name;
+    }
 }
 
 TEST_F(Cli, AppliesTokensInOrderAndWritesTheWorkBufferBytes) {
