@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +168,23 @@ TEST_F(Cli, FailuresExitOneAndNeverTouchOut) {
     EXPECT_FALSE(fs::exists(Path("nodir")));
     // Nothing but the precious file was left behind (no temporary files).
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// The folder of the batch form: missing, or a file. A stale errno left by
+// an earlier call must not turn "is not a folder" into "no such folder".
+TEST_F(Cli, BatchFolderMissingOrAFile) {
+    const std::string file = Path("file.bmp");
+    std::ofstream(file) << "x";
+    const struct {
+        std::string dir;
+        const char* message;
+    } cases[] = {{Path("none"), ": no such folder."}, {file, ": is not a folder."}};
+    for (const auto& c : cases) {
+        errno = ENOENT;
+        const Result r = Tool({"--out-dir", c.dir, "invert", "--", kPicture1});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.dir + c.message), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(Cli, InAndOutMayBeTheSameFile) {
