@@ -199,6 +199,34 @@ TArgValues ParseArguments(const TOperation& Op, const std::vector<std::string>& 
     return values;
 }
 
+namespace {
+
+std::vector<std::string> SplitExample(const std::string& Example) {
+    std::vector<std::string> parts;
+    if (Example.empty()) return parts;
+    size_t start = 0;
+    for (size_t comma; (comma = Example.find(',', start)) != std::string::npos; start = comma + 1)
+        parts.push_back(Example.substr(start, comma - start));
+    parts.push_back(Example.substr(start));
+    return parts;
+}
+
+}  // namespace
+
+TArgValues ParseExample(const TOperation& Op, const std::string& Example) {
+    return ParseArguments(Op, SplitExample(Example));
+}
+
+std::string ExampleTitle(const TOperation& Op, const std::string& Example) {
+    if (Example.empty()) return Op.Name;
+    const std::vector<std::string> parts = SplitExample(Example);
+    const bool kernel = !Op.Arguments.empty() && Op.Arguments[0].Kind == TArgKind::Kernel && parts.size() >= 2;
+    std::string title = Op.Name;
+    title.push_back('(');
+    title.append(kernel ? parts[0] + "x" + parts[1] : Example).push_back(')');
+    return title;
+}
+
 int64_t ParseInteger(std::string_view Text, int64_t Min, int64_t Max) {
     int64_t v = 0;
     const char* first = Text.data();

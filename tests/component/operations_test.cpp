@@ -19,17 +19,6 @@ const TOperation& Op(std::string_view Token) {
     return *op;
 }
 
-// The comma-separated parts of Text; none for "".
-std::vector<std::string> Split(const std::string& Text) {
-    std::vector<std::string> parts;
-    if (Text.empty()) return parts;
-    size_t start = 0;
-    for (size_t comma; (comma = Text.find(',', start)) != std::string::npos; start = comma + 1)
-        parts.push_back(Text.substr(start, comma - start));
-    parts.push_back(Text.substr(start));
-    return parts;
-}
-
 TEST(OperationTable, NamesAreUniqueAndEveryExampleRuns) {
     std::set<std::string> tokens, methods;
     for (const TOperation& op : Operations()) {
@@ -44,7 +33,7 @@ TEST(OperationTable, NamesAreUniqueAndEveryExampleRuns) {
             const auto bitmap = RandomBitmap(9, 7, 3);
             TGlarion g(nullptr);
             g.SetBitmap(bitmap.get());
-            TArgValues args = ParseArguments(op, Split(example));
+            TArgValues args = ParseExample(op, example);
             for (size_t i = 0; i < args.size(); ++i)
                 if (op.Arguments[i].Kind == TArgKind::Picture) args[i].Picture = bitmap.get();
             EXPECT_NO_THROW(op.Call(g, args)) << op.Name << "=" << example;
@@ -53,6 +42,9 @@ TEST(OperationTable, NamesAreUniqueAndEveryExampleRuns) {
     EXPECT_EQ(MethodName(Op("logicaland")), "logical_and");
     EXPECT_EQ(MethodName(Op("zoomin")), "zoom_in");
     EXPECT_EQ(FindOperation("LogicalAnd"), nullptr);  // tokens are lower case
+    EXPECT_EQ(ExampleTitle(Op("median"), ""), "Median");
+    EXPECT_EQ(ExampleTitle(Op("subtract"), "255,reverse"), "Subtract(255,reverse)");
+    EXPECT_EQ(ExampleTitle(Op("applykernel"), "2,1,0,0,1,1,0,4,5"), "ApplyKernel(2x1)");
 }
 
 TEST(OperationTable, UsageHelpAndDocFollowTheArguments) {

@@ -142,6 +142,12 @@ std::string DocSentence(const TOperation& Op);
 // EGlarionArgument.
 TArgValues ParseArguments(const TOperation& Op, const std::vector<std::string>& Texts);
 
+// An example's arguments ("" for none, else comma-separated texts) parsed
+// as ParseArguments parses them, and its title for listings:
+// "Subtract(255,reverse)", a kernel shown by its size, "ApplyKernel(3x3)".
+TArgValues ParseExample(const TOperation& Op, const std::string& Example);
+std::string ExampleTitle(const TOperation& Op, const std::string& Example);
+
 // Strict readers of one text, the whole text being the value; each throws
 // EGlarionArgument naming the text.
 int64_t ParseInteger(std::string_view Text, int64_t Min, int64_t Max);
