@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <memory>
 
-#include <glarion/qt/imagefile.h>
+#include <glarion/imagefile.h>
 #include "tokens.h"
 
 namespace cli {
@@ -20,9 +20,9 @@ TAction ParseAlphaBlend(const std::vector<std::string>& Args, const std::string&
     const bool premultiplied = Args.size() == 5 && (ParseChoice(Args[4], {"premultiplied"}, Token), true);
     return [=](TToolContext& C) {
         platform::TBitmap other;
-        qtbridge::TImageInfo info;
+        imagefile::TImageInfo info;
         std::vector<std::string> notes;
-        qtbridge::LoadBitmapFromFile(file, other, info, notes, C.MaxPixels);
+        imagefile::LoadBitmapFromFile(file, other, info, notes, C.MaxPixels);
         if (C.Note)
             for (const auto& n : notes) C.Note(file, n);
         C.Glarion.AlphaBlend(&other, op, alpha, bitmapAlpha, premultiplied);
