@@ -56,7 +56,7 @@ void TGlarion::Median() {
     const TMajorityKernels* fast = MajorityKernels();
     const TPlaneKernel planes = fast ? fast->Median : MedianPlanes;
     NeighbourhoodPasses(
-        1,
+        *this, 1,
         [planes](const TPlaneRow& Lo, const TPlaneRow& Own, const TPlaneRow& Hi, const TPlaneOut& Out, int32_t N) {
             planes(Lo.B, Lo.G, Lo.R, Own.B, Own.G, Own.R, Hi.B, Hi.G, Hi.R, Out.B, Out.G, Out.R, N);
         },

@@ -1,6 +1,7 @@
 // Private helpers shared by the operation files of the component.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <exception>
@@ -9,6 +10,7 @@
 
 #include <glarion/glarion.h>
 #include "pixel.h"
+#include "view.h"
 
 namespace glarion {
 
@@ -100,11 +102,32 @@ private:
     bool FLeft;
 };
 
-// True when the two blocks hold the same bytes. A repeated pass whose result
-// equals its input has settled: each pass is a function of the buffer alone,
-// so every further pass would give the same bytes again.
+// What the operation drivers reach inside the control: its work buffer.
+struct TControlAccess {
+    static TWorkBuffer& Work(TGlarion& G) { return G.FWork; }
+};
+
+// True when the two blocks hold the same bytes.
 inline bool SameBytes(const TWorkBuffer& A, const TWorkBuffer& B) {
     return A.Size() == B.Size() && (A.Size() == 0 || std::memcmp(A.Data(), B.Data(), A.Size()) == 0);
+}
+
+// Repeats a pass over Work up to Passes times, each result becoming Work,
+// and stops at the first pass that changes nothing: each pass is a function
+// of the buffer alone, so every further one would give the same bytes again
+// (the last pass is not compared, since none follows it).
+// Pass(Source, Result) writes one pass of Source into Result. Result holds
+// the buffer the previous pass replaced (nothing before the first pass),
+// for a pass to reuse as its scratch block or to replace.
+template <class F>
+void RunPasses(TWorkBuffer& Work, int32_t Passes, F&& Pass) {
+    TWorkBuffer result;
+    for (int32_t i = 0; i < Passes; ++i) {
+        Pass(static_cast<const TWorkBuffer&>(Work), result);
+        const bool settled = i + 1 < Passes && SameBytes(result, Work);
+        Work.Swap(result);
+        if (settled) break;
+    }
 }
 
 // Marks a loop function that gains from wider vectors: on x86-64 it gets an
@@ -156,7 +179,7 @@ void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
         if (progress) (*progress)(Rows, Rows);
         return;
     }
-    const int32_t bands = Rows < 8 * threads ? Rows : 8 * threads;
+    const auto bands = static_cast<int32_t>(std::min<int64_t>(Rows, 8 * int64_t{threads}));
     // The job's state, shared by the threads of its bands.
     struct TJob {
         F& Fn;
@@ -207,30 +230,32 @@ struct TBlendFactors {
 TBlendFactors BlendFactors(TAlphaBlendOp Op, bool Premultiplied, float Alpha, float BitmapAlpha);
 
 // Calls Fn(bytes, count) on runs of channel bytes that together cover every
-// pixel of the buffer and none of the row padding: the whole buffer as one
-// run when rows carry no padding, otherwise one run per row. Large pictures
-// are split into row bands on several threads.
+// pixel of Picture and none of the row padding: a band's rows as one run
+// when rows carry no padding, otherwise one run per row. Large pictures are
+// split into row bands on several threads.
 template <class F>
-void ForEachChannelRun(uint8_t* Buffer, const BITMAPINFO& Info, F&& Fn) {
-    const ptrdiff_t stride = StrideOf(Info);
-    const int32_t width = Info.bmiHeader.biWidth;
-    const size_t bytes = 3 * static_cast<size_t>(width);
-    ForEachRowBand(Info.bmiHeader.biHeight, width, [&](int32_t First, int32_t Last) {
-        if (static_cast<ptrdiff_t>(bytes) == stride) {
-            Fn(Buffer + First * stride, bytes * static_cast<size_t>(Last - First));
+void ForEachChannelRun(TView Picture, F&& Fn) {
+    const size_t bytes = Picture.RowBytes();
+    ForEachRowBand(Picture.Height(), Picture.Width(), [&](int32_t First, int32_t Last) {
+        if (static_cast<ptrdiff_t>(bytes) == Picture.Stride()) {
+            Fn(Picture.Row(First), bytes * static_cast<size_t>(Last - First));
         } else {
-            for (int32_t r = First; r < Last; ++r) Fn(Buffer + r * stride, bytes);
+            for (int32_t r = First; r < Last; ++r) Fn(Picture.Row(r), bytes);
         }
     });
 }
 
-// Runs Fn(bytes, count) over every channel byte of the picture (see
+// Runs Fn(bytes, count) over every channel byte of G's picture (see
 // ForEachChannelRun), inside one operation bracket.
 template <class F>
-void TGlarion::MapChannels(F Fn) {
-    TDirectAccessScope scope(*this);
-    ForEachChannelRun(FWork.Data(), FWork.Info(), Fn);
+void MapChannels(TGlarion& G, F Fn) {
+    TDirectAccessScope scope(G);
+    ForEachChannelRun(TView(TControlAccess::Work(G)), Fn);
     scope.Close();
 }
+
+// Passes of Kernel over G's work buffer inside one operation bracket (see
+// RunPasses); raises EGlarionKernel for a kernel the engine cannot run.
+void KernelPasses(TGlarion& G, const TGlarionKernel& Kernel, int32_t Passes);
 
 }  // namespace glarion

@@ -2,7 +2,9 @@
 // the bands.
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -17,9 +19,14 @@ namespace glarion {
 
 namespace {
 
+// The most threads any setting gives: the environment, SetThreadCount and
+// the tool's --threads alike.
+constexpr int32_t kMaxThreads = 1024;
+
 // 0 until fixed by SetThreadCount or first read.
 std::atomic<int32_t> gThreadCount{0};
 std::atomic<int64_t> gBandThreshold{kBandThreshold};
+std::atomic<int64_t> gPooledPasses{0};
 
 int32_t CoreCount() {
     cpu_set_t set;
@@ -32,18 +39,34 @@ int32_t DefaultThreadCount() {
     if (const char* env = std::getenv("GLARION_THREADS")) {
         char* end = nullptr;
         const long n = std::strtol(env, &end, 10);
-        if (end != env && *end == '\0' && n >= 1) return n > 1024 ? 1024 : static_cast<int32_t>(n);
+        if (end != env && *end == '\0' && n >= 1) return n > kMaxThreads ? kMaxThreads : static_cast<int32_t>(n);
     }
-    return CoreCount();
+    return std::min(CoreCount(), kMaxThreads);
 }
 
-// Threads that sleep in the kernel while there is no work, so that a busy
-// machine loses no time to threads spinning in wait. A job is a number of
-// bands; the calling thread works on them too, and every thread takes the
-// next unclaimed band until none is left, so a thread that the machine
-// holds up claims few bands and a late one finds none. One job runs at a
-// time: a call from another thread while a job runs, or from inside a
-// band, runs its bands on its own thread.
+// A job of the pool: bands 0 .. Bands - 1 of one call, claimed one at a
+// time by its caller and by the workers that help it. It lives on the
+// caller's stack; every field after Context is guarded by the pool's lock.
+struct TJob {
+    TBandFunction Fn;
+    void* Context;
+    int32_t Bands;
+    int32_t Threads;  // the caller and its helpers at most
+    int32_t Next = 0;
+    int32_t Helpers = 0;  // workers running a band of this job now
+    std::exception_ptr Failure;
+};
+
+// Worker threads shared by every caller. Each call is a job in a list of
+// live jobs; its caller works through its bands, and idle workers take bands
+// one at a time from whichever live job has the fewest helpers, so that two
+// callers at once share the workers instead of the second running alone.
+// Workers sleep in the kernel while there is nothing to take, so a busy
+// machine loses no time to threads spinning in wait; a new job wakes only
+// as many as it can use. A thread held up by other work on the machine
+// claims few bands and a late one finds none. All the callers together and
+// the workers helping them run no more bands at once than the thread count
+// of the live jobs allows; a call from inside a band runs its bands inline.
 class TBandPool {
 public:
     static TBandPool& Instance() {
@@ -53,33 +76,27 @@ public:
     }
 
     void Run(int32_t Bands, int32_t Threads, TBandFunction Fn, void* Context) {
-        if (tInBand) {
+        if (tInBand || Threads <= 1 || Bands <= 1) {
             RunInline(Bands, Fn, Context);
             return;
         }
-        std::unique_lock<std::mutex> lock(FJobLock, std::try_to_lock);
-        if (!lock.owns_lock()) {
-            RunInline(Bands, Fn, Context);
-            return;
-        }
-        Grow(Threads - 1);
-        FFunction = Fn;
-        FContext = Context;
-        FFailure = nullptr;
-        FDone.store(0, std::memory_order_relaxed);
-        FSeats.store(Threads - 1, std::memory_order_relaxed);
-        // Publishes the job: the band count, and the next band to claim (0).
-        FClaims.store(static_cast<uint64_t>(Bands) << 32, std::memory_order_release);
-        FWake.fetch_add(1, std::memory_order_release);
-        FWake.notify_all();
-        Work();
-        // Bands claimed by other threads may still be running.
-        for (int32_t done = FDone.load(std::memory_order_acquire); done != Bands;
-             done = FDone.load(std::memory_order_acquire))
-            FDone.wait(done, std::memory_order_acquire);
-        const std::exception_ptr failure = FFailure;
-        FFailure = nullptr;
-        if (failure) std::rethrow_exception(failure);
+        TJob job{Fn, Context, Bands, std::min(Threads, kMaxThreads), 0, 0, nullptr};
+        std::unique_lock<std::mutex> lock(FLock);
+        Grow(job.Threads - 1);
+        FJobs.push_back(&job);
+        ++FCallers;
+        Wake(job);
+        while (job.Next < job.Bands) RunBand(job, lock);
+        // The last band is claimed; those the workers took may still run.
+        Remove(job);
+        FFinished.wait(lock, [&job] { return job.Helpers == 0; });
+        --FCallers;
+        if (job.Failure) std::rethrow_exception(job.Failure);
+    }
+
+    int64_t Wakeups() {
+        const std::lock_guard<std::mutex> lock(FLock);
+        return FWakeups;
     }
 
 private:
@@ -97,69 +114,105 @@ private:
         if (failure) std::rethrow_exception(failure);
     }
 
+    // Claims the next band of Job and runs it with the lock released. A
+    // failure ends the claims: no further band of the job starts.
+    void RunBand(TJob& Job, std::unique_lock<std::mutex>& Lock) {
+        const int32_t band = Job.Next++;
+        if (Job.Next == Job.Bands) Remove(Job);
+        Lock.unlock();
+        std::exception_ptr failure;
+        tInBand = true;
+        try {
+            Job.Fn(Job.Context, band, Job.Bands);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        tInBand = false;
+        Lock.lock();
+        if (failure && !Job.Failure) {
+            Job.Failure = failure;
+            if (Job.Next < Job.Bands) {
+                Job.Next = Job.Bands;
+                Remove(Job);
+            }
+        }
+    }
+
+    void Remove(TJob& Job) {
+        const auto at = std::find(FJobs.begin(), FJobs.end(), &Job);
+        if (at != FJobs.end()) FJobs.erase(at);
+    }
+
+    // Workers that may run bands at once beside the callers: the largest
+    // thread count among the live jobs, less one for each caller.
+    int32_t HelperLimit() const {
+        int32_t threads = 1;
+        for (const TJob* j : FJobs) threads = std::max(threads, j->Threads);
+        return threads - FCallers;
+    }
+
+    // The live job with a band to claim and a free helper's place that has
+    // the fewest helpers, or null.
+    TJob* Pick() const {
+        if (FHelping >= HelperLimit()) return nullptr;
+        TJob* best = nullptr;
+        for (TJob* j : FJobs)
+            if (j->Next < j->Bands && j->Helpers < j->Threads - 1 && (!best || j->Helpers < best->Helpers)) best = j;
+        return best;
+    }
+
+    // Wakes as many sleeping workers as Job can use.
+    void Wake(const TJob& Job) {
+        int32_t n = std::min({FIdle, Job.Threads - 1, Job.Bands - 1, HelperLimit() - FHelping});
+        for (; n > 0; --n) FWork.notify_one();
+    }
+
     // Starts workers until there are Count.
     void Grow(int32_t Count) {
-        while (static_cast<int32_t>(FWorkers.size()) < Count) {
-            FWorkers.emplace_back([this] { WorkerLoop(); });
-            FWorkers.back().detach();
+        while (FWorkers < Count) {
+            std::thread([this] { WorkerLoop(); }).detach();
+            ++FWorkers;
         }
     }
 
     void WorkerLoop() {
-        uint32_t seen = 0;
+        std::unique_lock<std::mutex> lock(FLock);
         for (;;) {
-            FWake.wait(seen, std::memory_order_acquire);
-            seen = FWake.load(std::memory_order_acquire);
-            // Only as many workers as the job asked for take part.
-            if (FSeats.fetch_sub(1, std::memory_order_acq_rel) <= 0) continue;
-            Work();
-        }
-    }
-
-    // Claims and runs bands until none is left. A successful claim keeps the
-    // job alive (it cannot finish before the band is done), so the function
-    // and context read after it belong to the claimed band's job.
-    void Work() {
-        uint64_t claims = FClaims.load(std::memory_order_acquire);
-        for (;;) {
-            const auto bands = static_cast<int32_t>(claims >> 32);
-            const auto next = static_cast<int32_t>(claims & 0xFFFFFFFFu);
-            if (next >= bands) return;
-            if (!FClaims.compare_exchange_weak(claims, claims + 1, std::memory_order_acq_rel,
-                                               std::memory_order_acquire))
+            TJob* job = Pick();
+            if (!job) {
+                ++FIdle;
+                FWork.wait(lock);
+                --FIdle;
+                ++FWakeups;
                 continue;
-            tInBand = true;
-            try {
-                FFunction(FContext, next, bands);
-            } catch (...) {
-                const std::lock_guard<std::mutex> guard(FFailureLock);
-                if (!FFailure) FFailure = std::current_exception();
             }
-            tInBand = false;
-            if (FDone.fetch_add(1, std::memory_order_acq_rel) + 1 == bands) FDone.notify_all();
-            claims = FClaims.load(std::memory_order_acquire);
+            ++job->Helpers;
+            ++FHelping;
+            RunBand(*job, lock);
+            --FHelping;
+            if (--job->Helpers == 0 && job->Next >= job->Bands) FFinished.notify_all();
         }
     }
 
     static thread_local bool tInBand;
 
-    std::mutex FJobLock;
-    std::vector<std::thread> FWorkers;
-    TBandFunction FFunction = nullptr;
-    void* FContext = nullptr;
-    std::mutex FFailureLock;
-    std::exception_ptr FFailure;
-    std::atomic<uint64_t> FClaims{0};
-    std::atomic<int32_t> FDone{0};
-    std::atomic<int32_t> FSeats{0};
-    std::atomic<uint32_t> FWake{0};
+    std::mutex FLock;
+    std::condition_variable FWork;      // workers wait here for bands
+    std::condition_variable FFinished;  // callers wait here for their helpers
+    std::vector<TJob*> FJobs;           // live jobs with bands left to claim
+    int32_t FWorkers = 0;
+    int32_t FIdle = 0;     // workers asleep
+    int32_t FHelping = 0;  // workers running a band
+    int32_t FCallers = 0;  // calls in progress
+    int64_t FWakeups = 0;
 };
 
 thread_local bool TBandPool::tInBand = false;
-
 }  // namespace
 
-void SetThreadCount(int32_t Count) { gThreadCount = Count >= 1 ? Count : DefaultThreadCount(); }
+void SetThreadCount(int32_t Count) {
+    gThreadCount = Count >= 1 ? std::min(Count, kMaxThreads) : DefaultThreadCount();
+}
 
 int32_t ThreadCount() {
     int32_t n = gThreadCount;
@@ -179,7 +232,12 @@ int32_t BandThreadsFor(int64_t Pixels) {
 void SetBandThreshold(int64_t Pixels) { gBandThreshold = Pixels >= 1 ? Pixels : kBandThreshold; }
 
 void RunBands(int32_t Bands, int32_t Threads, TBandFunction Fn, void* Context) {
+    if (Bands > 1 && Threads > 1) gPooledPasses.fetch_add(1, std::memory_order_relaxed);
     TBandPool::Instance().Run(Bands, Threads, Fn, Context);
 }
+
+int64_t PooledPasses() { return gPooledPasses.load(std::memory_order_relaxed); }
+
+int64_t PoolWakeups() { return TBandPool::Instance().Wakeups(); }
 
 }  // namespace glarion
