@@ -269,9 +269,11 @@ void TGlarion::BitmapChanged(platform::TObject*) { Reread(nullptr); }
 void TGlarion::Reread(TPixelBlock* Block) {
     const bool wasOpen = FDirectAccess;
     if (FBitmap->Empty()) {
-        // Nothing to write the buffer into, and nothing to enter again:
-        // direct access ends with the picture.
-        FDirectAccess = false;
+        // In direct access the buffer has nowhere to go: leaving fails as
+        // leaving without a picture always does, and the control stays in
+        // direct access with its buffer, which a bitmap given a size again
+        // takes back. Outside direct access the buffer goes with the picture.
+        if (wasOpen) throw EGlarionNoBitmap("No bitmap loaded.");
         FWork.TakeBlock();
         return;
     }

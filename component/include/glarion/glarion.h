@@ -301,7 +301,11 @@ public:
     void LeaveDirectAccess();
     // The bitmap's change notification: re-reads the work buffer. In direct
     // access the buffer is written back first (as far as it fits a bitmap
-    // made smaller) and direct access entered again.
+    // made smaller) and direct access entered again. A bitmap emptied in
+    // direct access raises EGlarionNoBitmap, as leaving without a picture
+    // does: the control stays in direct access and keeps the buffer, which
+    // the bitmap takes back once it has a size again. Outside direct access
+    // an empty bitmap releases the buffer.
     void BitmapChanged(platform::TObject* Sender);
 
     TRGBPixel Pixels(int32_t Row, int32_t Col) const {
