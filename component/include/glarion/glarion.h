@@ -406,9 +406,11 @@ public:
 
     // 3 x 3 majority median of every interior pixel; the frame becomes black.
     void Median();
-    // Reduces a copy of the bitmap 2^BlockShift times by the stretching copy
-    // (its last column and row left out) and enlarges it back, then assigns
-    // it; the last column and row keep their pixels. Direct access is left
+    // Cuts the picture, its last column and row left out, into the blocks
+    // the stretching copy's reduction 2^BlockShift times (last column and
+    // row left out there too) combines into one pixel each, and gives every
+    // pixel of a block that pixel, the AND of the block's pixels; the last
+    // column and row keep their pixels. Direct access is left
     // for the call and entered again. A BlockShift below 0 or of 32 and
     // more, or a reduced picture under 2 pixels wide or high, copies nothing:
     // the picture keeps its pixels (pending edits are still written into the
