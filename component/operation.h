@@ -10,6 +10,7 @@
 
 #include <glarion/glarion.h>
 #include "pixel.h"
+#include "rowbands.h"
 #include "view.h"
 
 namespace glarion {
@@ -141,71 +142,27 @@ void RunPasses(TWorkBuffer& Work, int32_t Passes, F&& Pass) {
 #define GLARION_VECTOR_CLONES
 #endif
 
-// Pictures with fewer pixels than this stay on the calling thread: starting
-// threads would cost more than it saves. The project's tests may lower it
-// (SetBandThreshold in testing.h).
-constexpr int64_t kBandThreshold = 256 * 1024;
+using platform::BandThreadsFor;
+using platform::kBandThreshold;
+using platform::RunBands;
+using platform::TBandFunction;
 
-// Threads a pass over Pixels pixels uses: 1 below the band threshold, otherwise
-// ThreadCount().
-int32_t BandThreadsFor(int64_t Pixels);
-
-// Band Band of Bands of the job that Context describes.
-using TBandFunction = void (*)(void* Context, int32_t Band, int32_t Bands);
-
-// Runs Fn for bands 0 .. Bands - 1 on up to Threads threads, the calling
-// thread among them, each band once; returns when every band is done and
-// passes on the first exception a band threw.
-void RunBands(int32_t Bands, int32_t Threads, TBandFunction Fn, void* Context);
-
-// Splits rows 0 .. Rows - 1 into consecutive bands and calls Fn(First, Last)
-// for each band [First, Last), on several threads when the picture
-// (Rows * PixelsPerRow pixels) is large. Each row belongs to exactly one
-// band; an Fn that reads the unchanged source and writes only the rows of
-// its band gives the same bytes on one thread as on many. There are several
-// bands per thread, handed out as threads become free, so that a thread
-// held up by other work on the machine delays little. Once Fn (or the active
-// progress event) throws, no further band starts, and the first exception is
-// passed on after the bands running have finished. The active progress event
-// hears of the pass before, during (from the calling thread alone) and after.
+// The row-band driver (platform::ForEachBand), reporting to the active
+// progress event: before the pass, as bands finish on the calling thread,
+// and after.
 template <class F>
 void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
     if (Rows <= 0) return;
     const TProgressEvent* progress = gActiveProgress;
-    if (progress) (*progress)(0, Rows);
-    const int32_t threads = BandThreadsFor(int64_t{Rows} * PixelsPerRow);
-    if (threads <= 1 || Rows < 2) {
-        Fn(int32_t{0}, Rows);
-        if (progress) (*progress)(Rows, Rows);
+    if (!progress) {
+        platform::ForEachBand(Rows, PixelsPerRow, Fn);
         return;
     }
-    const auto bands = static_cast<int32_t>(std::min<int64_t>(Rows, 8 * int64_t{threads}));
-    // The job's state, shared by the threads of its bands.
-    struct TJob {
-        F& Fn;
-        int32_t Rows;
-        const TProgressEvent* Progress;
-        std::thread::id Caller;
-        std::atomic<bool> Failed{false};
-        std::atomic<int32_t> Done{0};
-    } job{Fn, Rows, progress, std::this_thread::get_id()};
-    RunBands(bands, threads, [](void* Context, int32_t Band, int32_t Bands) {
-        auto& j = *static_cast<TJob*>(Context);
-        if (j.Failed.load(std::memory_order_relaxed)) return;
-        const auto first = static_cast<int32_t>(int64_t{j.Rows} * Band / Bands);
-        const auto last = static_cast<int32_t>(int64_t{j.Rows} * (Band + 1) / Bands);
-        try {
-            j.Fn(first, last);
-            if (j.Progress) {
-                const int32_t rows = j.Done.fetch_add(last - first, std::memory_order_relaxed) + (last - first);
-                if (std::this_thread::get_id() == j.Caller) (*j.Progress)(rows, j.Rows);
-            }
-        } catch (...) {
-            j.Failed.store(true, std::memory_order_relaxed);
-            throw;
-        }
-    }, &job);
-    if (progress) (*progress)(Rows, Rows);
+    (*progress)(0, Rows);
+    platform::ForEachBand(Rows, PixelsPerRow, Fn, [progress, Rows](int32_t Done) {
+        if (Done < Rows) (*progress)(Done, Rows);
+    });
+    (*progress)(Rows, Rows);
 }
 
 // Weights of a 3 x 3 kernel in screen order: the top row on screen (the

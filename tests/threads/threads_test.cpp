@@ -244,3 +244,47 @@ TEST_F(Threads, AFailureStopsOnlyItsOwnJob) {
     EXPECT_LE(started, 4);
     EXPECT_EQ(rows, 20 * 200);
 }
+
+// The platform's conversions, resize and stretching copy run in the same
+// pool's row bands, with the one thread's result.
+TEST_F(Threads, PlatformLoopsUseThePool) {
+    const auto picture = RandomBitmap(45, 33, 31);
+    BITMAPINFO info{};
+    platform::FillDib24Header(info.bmiHeader, 45, 33);
+    const size_t bytes = static_cast<size_t>(platform::DibStride(info.bmiHeader)) * 33;
+    const std::vector<std::pair<std::string, std::function<std::vector<uint32_t>()>>> loops = {
+        {"GetDIBits and SetDIBits",
+         [&] {
+             std::vector<uint8_t> buffer(bytes);
+             platform::GetDIBits(picture.get(), 0, 33, buffer.data(), &info, platform::DIB_RGB_COLORS);
+             for (auto& b : buffer) b = static_cast<uint8_t>(b * 7 + 1);
+             TBitmap target;
+             target.SetSize(45, 33);
+             platform::SetDIBits(&target, 0, 33, buffer.data(), &info, platform::DIB_RGB_COLORS);
+             return target.Surface().Pixels;
+         }},
+        {"stretching copy",
+         [&] {
+             TBitmap small;
+             small.SetSize(20, 14);
+             small.Canvas().CopyRect({0, 0, 19, 13}, picture->Canvas(), {0, 0, 44, 32});
+             return small.Surface().Pixels;
+         }},
+        {"resize",
+         [&] {
+             TBitmap copy;
+             copy.Assign(picture.get());
+             copy.SetSize(40, 36);
+             return copy.Surface().Pixels;
+         }},
+    };
+    for (const auto& [name, loop] : loops) {
+        SCOPED_TRACE(name);
+        SetThreadCount(1);
+        const std::vector<uint32_t> one = loop();
+        SetThreadCount(4);
+        const int64_t before = PooledPasses();
+        EXPECT_EQ(loop(), one);
+        EXPECT_GT(PooledPasses(), before);
+    }
+}
