@@ -56,6 +56,7 @@ int RunBatch(const TOptions& O, const std::vector<TParsedToken>& Tokens, TReport
         if (in == "-") throw EUsage("-: the batch form reads files, not standard input.");
         if (in.empty() || in.back() == '/') throw EUsage("'" + in + "': not a file name.");
         const std::string out = BatchOutput(O.OutDir, in, O.Save.Format);
+        CheckEncoderOptions(out, O);
         const auto [at, fresh] = writer.emplace(out, in);
         if (!fresh) throw EUsage(at->second + " and " + in + " would both write " + out + ".");
         jobs.push_back({in, out});
