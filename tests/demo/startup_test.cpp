@@ -7,7 +7,7 @@
 #include "fixture.h"
 #include "pagecontrol.h"
 #include "radiogroup.h"
-#include <glarion/qt/glarionarrowline.h>
+#include <glarion/widgets/glarionarrowline.h>
 
 namespace demotest {
 namespace {

@@ -36,9 +36,9 @@ TEST(DesignerPlugin, OffersTheThreeWidgetsInTheGlarionGroup) {
         QSize Size;
     };
     const Expected expected[] = {
-        {"GlarionView", "<glarion/qt/glarionview.h>", {65, 65}},
-        {"GlarionArrowLine", "<glarion/qt/glarionarrowline.h>", {65, 65}},
-        {"GlarionUrlLabel", "<glarion/qt/glarionurllabel.h>", {65, 17}},
+        {"GlarionView", "<glarion/widgets/glarionview.h>", {65, 65}},
+        {"GlarionArrowLine", "<glarion/widgets/glarionarrowline.h>", {65, 65}},
+        {"GlarionUrlLabel", "<glarion/widgets/glarionurllabel.h>", {65, 17}},
     };
     for (const auto& e : expected) {
         ASSERT_TRUE(widgets.count(e.Name)) << e.Name;

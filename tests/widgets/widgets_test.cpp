@@ -12,9 +12,9 @@
 #include <vector>
 
 #include <glarion/qt/cursors.h>
-#include <glarion/qt/glarionarrowline.h>
-#include <glarion/qt/glarionurllabel.h>
-#include <glarion/qt/glarionview.h>
+#include <glarion/widgets/glarionarrowline.h>
+#include <glarion/widgets/glarionurllabel.h>
+#include <glarion/widgets/glarionview.h>
 
 #include "ui_form.h"
 

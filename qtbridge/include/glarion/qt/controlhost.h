@@ -3,10 +3,11 @@
 // forwards the mouse to the control, repaints on Invalidate and keeps the
 // control's bounds and its own geometry in step.
 //
-// In a .ui file, promote a QWidget to qtbridge::TControlHost (header
-// "qtbridge/controlhost.h") and attach the control after setupUi:
-//   ui->Skarvo1->AdoptControl(std::make_unique<arrowline::TSkarvo>(nullptr));
-//   auto* line = ui->Skarvo1->ControlAs<arrowline::TSkarvo>();
+// A host made in code, or promoted from a QWidget in a .ui file (class
+// qtbridge::TControlHost, header <glarion/qt/controlhost.h>), shows the
+// control attached to it, here after setupUi:
+//   ui->Line->AdoptControl(std::make_unique<arrowline::TSkarvo>(nullptr));
+//   auto* line = ui->Line->ControlAs<arrowline::TSkarvo>();
 #pragma once
 
 #include <QPoint>

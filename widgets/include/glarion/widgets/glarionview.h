@@ -17,7 +17,7 @@
 #include <QStringList>
 
 #include <glarion/glarion.h>
-#include <glarion/qt/glariongraphiccontrol.h>
+#include <glarion/widgets/glariongraphiccontrol.h>
 
 #pragma GCC visibility push(default)
 

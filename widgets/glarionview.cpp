@@ -1,4 +1,4 @@
-#include <glarion/qt/glarionview.h>
+#include <glarion/widgets/glarionview.h>
 
 #include <memory>
 
@@ -9,7 +9,7 @@
 
 GlarionView::GlarionView(QWidget* parent) : GlarionGraphicControl(std::make_unique<glarion::TGlarion>(nullptr), parent) {}
 
-QStringList GlarionView::about() const { return qtbridge::widgets::ToQStringList(*component()->About()); }
+QStringList GlarionView::about() const { return widgets::ToQStringList(*component()->About()); }
 
 QImage GlarionView::image() const {
     const platform::TBitmap* bitmap = component()->Bitmap();
