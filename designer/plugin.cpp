@@ -79,7 +79,7 @@ QString GlarionWidgetInterface::domXml() const {
                " <widget class=\"%1\" name=\"%2\">\n"
                "  <property name=\"geometry\"><rect><x>0</x><y>0</y><width>%3</width><height>%4</height></rect>"
                "</property>\n"
-               "  <property name=\"toolTip\"><string/></property>\n%5"
+               "%5"
                " </widget>\n"
                "</ui>\n")
         .arg(FD.Name, object)

@@ -35,6 +35,21 @@ void GlarionView::setBitmap(const QPixmap& Value) { setImage(Value.toImage()); }
 
 void GlarionView::setPicture(const QString& Path) {
     FPicture = Path;
-    if (Path.isEmpty()) return;
-    qtbridge::RunGuarded([&] { qtbridge::LoadBitmapFromFile(Path.toStdString(), *component()->Bitmap()); });
+    if (Path.isEmpty()) return setImage(QImage());
+    platform::TBitmap picture;
+    try {
+        qtbridge::LoadBitmapFromFile(Path.toStdString(), picture);
+    } catch (...) {
+        return PictureFailed(std::current_exception());
+    }
+    qtbridge::RunGuarded([&] { component()->SetBitmap(&picture); });
+    update();
+}
+
+void GlarionView::PictureFailed(std::exception_ptr Error) {
+    // While a form is designed the view shows what the path gives: nothing
+    // yet. At run time the picture stays, and the program hears of it.
+    if (designing()) setImage(QImage());
+    else qtbridge::RunGuarded([&] { std::rethrow_exception(Error); });
+    emit pictureError(qtbridge::ExceptionMessage(Error));
 }

@@ -55,6 +55,11 @@ TEST(DesignerPlugin, OffersTheThreeWidgetsInTheGlarionGroup) {
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement) continue;
             if (xml.name() == u"widget" && cls.isEmpty()) cls = xml.attributes().value("class").toString();
+            // Every property given here is saved with each instance: no empty
+            // tool tip.
+            if (xml.name() == u"property") {
+                EXPECT_NE(xml.attributes().value("name"), u"toolTip") << e.Name;
+            }
             if (xml.name() == u"width") size.setWidth(xml.readElementText().toInt());
             if (xml.name() == u"height") size.setHeight(xml.readElementText().toInt());
         }

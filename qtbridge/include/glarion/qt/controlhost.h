@@ -1,7 +1,8 @@
 // A widget that shows one platform graphic control: it paints the control's
 // surface (the parent shows through where the control draws nothing),
 // forwards the mouse to the control, repaints on Invalidate and keeps the
-// control's bounds and its own geometry in step.
+// control's bounds and its own geometry in step. A right click opens the
+// control's popup menu on its release, after MouseUp; the menu key at once.
 //
 // A host made in code, or promoted from a QWidget in a .ui file (class
 // qtbridge::TControlHost, header <glarion/qt/controlhost.h>), shows the
