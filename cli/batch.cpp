@@ -61,16 +61,18 @@ int RunBatch(const TOptions& O, const std::vector<TParsedToken>& Tokens, TReport
         jobs.push_back({in, out});
     }
     struct stat st {};
-    if (stat(O.OutDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        Report.Error(O.OutDir + ": " + (errno == ENOENT ? "no such folder." : "is not a folder."));
+    const bool found = stat(O.OutDir.c_str(), &st) == 0;
+    // errno tells only about a stat() that failed.
+    if (!found || !S_ISDIR(st.st_mode)) {
+        Report.Error(O.OutDir + ": " + (!found && errno == ENOENT ? "no such folder." : "is not a folder."));
         return 1;
     }
 
     // The threads are shared: as many files at once as there are threads (or
-    // files), each with its share of the threads for its row bands.
+    // files); the component's pool lends the threads the files leave free to
+    // the row bands of whichever files are in an operation.
     const int32_t threads = glarion::ThreadCount();
     const auto workers = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(threads), jobs.size()));
-    glarion::SetThreadCount(std::max(1, threads / workers));
 
     std::atomic<size_t> next{0}, done{0}, failed{0};
     const auto start = std::chrono::steady_clock::now();

@@ -38,7 +38,7 @@ void GlarionView::setPicture(const QString& Path) {
     if (Path.isEmpty()) return setImage(QImage());
     platform::TBitmap picture;
     try {
-        qtbridge::LoadBitmapFromFile(Path.toStdString(), picture);
+        qtbridge::LoadPicture(Path.toStdString(), picture);
     } catch (...) {
         return PictureFailed(std::current_exception());
     }

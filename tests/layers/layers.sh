@@ -11,6 +11,7 @@ cd "${1:?usage: layers.sh SOURCE_DIR}"
 modules=(
   "0 platform"
   "1 component"
+  "1 imagefile"
   "1 controls/arrowline"
   "2 qtbridge"
   "3 controls/urllabel"
