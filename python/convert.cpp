@@ -1,0 +1,177 @@
+#include "convert.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+#include <glarion/glarion.h>
+
+namespace pyglarion {
+
+namespace {
+
+// Plain loops that GCC vectorises at -O3; the AVX2 clone is chosen at run
+// time where the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(GLARION_NO_VECTOR_CLONES)
+#define GLARION_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define GLARION_ROW_CLONES
+#endif
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+GLARION_ROW_CLONES void RgbRowToWords(const uint8_t* In, uint32_t* Out, int32_t N) {
+    for (int32_t x = 0; x < N; ++x, In += 3)
+        Out[x] = kOpaque | (uint32_t{In[0]} << 16) | (uint32_t{In[1]} << 8) | In[2];
+}
+
+GLARION_ROW_CLONES void RgbaRowToWords(const uint8_t* In, uint32_t* Out, uint8_t* Alpha, int32_t N) {
+    for (int32_t x = 0; x < N; ++x, In += 4) {
+        Out[x] = kOpaque | (uint32_t{In[0]} << 16) | (uint32_t{In[1]} << 8) | In[2];
+        Alpha[x] = In[3];
+    }
+}
+
+GLARION_ROW_CLONES void GreyRowToWords(const uint8_t* In, uint32_t* Out, int32_t N) {
+    for (int32_t x = 0; x < N; ++x) Out[x] = kOpaque | (uint32_t{In[x]} * 0x010101u);
+}
+
+// Any strides: one pixel at a time.
+void StridedRowToWords(const TArrayPixels& A, const uint8_t* In, uint32_t* Out, uint8_t* Alpha) {
+    const ptrdiff_t c = A.Channels == 1 ? 0 : A.ChannelStride;
+    for (int32_t x = 0; x < A.Width; ++x, In += A.ColumnStride) {
+        Out[x] = kOpaque | (uint32_t{In[0]} << 16) | (uint32_t{In[c]} << 8) | In[2 * c];
+        if (Alpha) Alpha[x] = In[3 * c];
+    }
+}
+
+GLARION_ROW_CLONES void BgrRowToRgb(const uint8_t* In, uint8_t* Out, int32_t N) {
+    for (int32_t x = 0; x < N; ++x, In += 3, Out += 3) {
+        Out[0] = In[2];
+        Out[1] = In[1];
+        Out[2] = In[0];
+    }
+}
+
+GLARION_ROW_CLONES void BgrRowToRgba(const uint8_t* In, const uint8_t* Alpha, uint8_t* Out, int32_t N) {
+    for (int32_t x = 0; x < N; ++x, In += 3, Out += 4) {
+        Out[0] = In[2];
+        Out[1] = In[1];
+        Out[2] = In[0];
+        Out[3] = Alpha[x];
+    }
+}
+
+GLARION_ROW_CLONES void BgrRowToGrey(const uint8_t* In, uint8_t* Out, int32_t N) {
+    for (int32_t x = 0; x < N; ++x, In += 3) Out[x] = In[0];
+}
+
+GLARION_ROW_CLONES bool RowIsGrey(const uint8_t* In, int32_t N) {
+    uint8_t differ = 0;
+    for (int32_t x = 0; x < N; ++x, In += 3) differ |= static_cast<uint8_t>((In[0] ^ In[1]) | (In[0] ^ In[2]));
+    return differ == 0;
+}
+
+// Runs Fn(first row, end row) over Rows rows in bands, one per thread; a
+// thread the system refuses leaves its band to the calling thread.
+template <class F>
+void ForRowBands(int32_t Rows, int64_t Pixels, F Fn) {
+    const int32_t threads = std::min(ConversionThreads(Pixels), Rows);
+    if (threads <= 1) {
+        Fn(0, Rows);
+        return;
+    }
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<size_t>(threads));
+    const auto band = [&](int32_t K) { return static_cast<int32_t>(int64_t{Rows} * K / threads); };
+    int32_t inline_from = threads;
+    for (int32_t k = 1; k < threads; ++k) {
+        try {
+            pool.emplace_back(Fn, band(k), band(k + 1));
+        } catch (const std::system_error&) {
+            inline_from = k;
+            break;
+        }
+    }
+    Fn(0, band(1));
+    if (inline_from < threads) Fn(band(inline_from), Rows);
+    for (auto& t : pool) t.join();
+}
+
+// Sizes Words to Count words. A large picture's pages are asked for as huge
+// pages before they are first touched: faulting a large picture in 4 KiB
+// pages costs more than converting it.
+void AllocateWords(std::vector<uint32_t>& Words, size_t Count) {
+    constexpr size_t kHuge = size_t{2} << 20;
+    Words.reserve(Count);
+    const auto start = reinterpret_cast<uintptr_t>(Words.data());
+    const uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = start + Count * sizeof(uint32_t);
+    if (end > first + kHuge) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);  // a hint
+    Words.resize(Count);
+}
+
+}  // namespace
+
+int32_t ConversionThreads(int64_t Pixels) {
+    // Past about 8 threads a copy is bound by the memory, not the cores.
+    constexpr int64_t kPixelsPerThread = 256 * 1024;
+    const int64_t wanted = std::max<int64_t>(1, Pixels / kPixelsPerThread);
+    return static_cast<int32_t>(std::min<int64_t>({wanted, glarion::ThreadCount(), 8}));
+}
+
+platform::TSurface SurfaceFromArray(const TArrayPixels& A, std::vector<uint8_t>* Alpha) {
+    platform::TSurface s;
+    s.Width = A.Width;
+    s.Height = A.Height;
+    const auto w = static_cast<size_t>(A.Width);
+    AllocateWords(s.Pixels, w * static_cast<size_t>(A.Height));
+    uint8_t* alpha = nullptr;
+    if (A.Channels == 4 && Alpha) {
+        Alpha->resize(s.Pixels.size());
+        alpha = Alpha->data();
+    }
+    const int64_t pixels = int64_t{A.Width} * A.Height;
+    ForRowBands(A.Height, pixels, [&](int32_t First, int32_t End) {
+        for (int32_t y = First; y < End; ++y) {
+            const uint8_t* in = A.Data + y * A.RowStride;
+            uint32_t* out = s.Pixels.data() + static_cast<size_t>(y) * w;
+            uint8_t* a = alpha ? alpha + static_cast<size_t>(y) * w : nullptr;
+            if (!A.Packed()) StridedRowToWords(A, in, out, a);
+            else if (A.Channels == 1) GreyRowToWords(in, out, A.Width);
+            else if (A.Channels == 3) RgbRowToWords(in, out, A.Width);
+            else if (a) RgbaRowToWords(in, out, a, A.Width);
+            else StridedRowToWords(A, in, out, nullptr);
+        }
+    });
+    return s;
+}
+
+void ArrayFromBuffer(const TBufferPixels& B, uint8_t* Out, int Channels, const uint8_t* Alpha) {
+    const auto w = static_cast<size_t>(B.Width);
+    const size_t row = w * static_cast<size_t>(Channels);
+    ForRowBands(B.Height, int64_t{B.Width} * B.Height, [&](int32_t First, int32_t End) {
+        for (int32_t y = First; y < End; ++y) {
+            // Row y from the top is buffer row Height - 1 - y.
+            const uint8_t* in = B.Data + (B.Height - 1 - y) * B.Stride;
+            uint8_t* out = Out + static_cast<size_t>(y) * row;
+            if (Channels == 1) BgrRowToGrey(in, out, B.Width);
+            else if (Channels == 3) BgrRowToRgb(in, out, B.Width);
+            else BgrRowToRgba(in, Alpha + static_cast<size_t>(y) * w, out, B.Width);
+        }
+    });
+}
+
+bool BufferIsGrey(const TBufferPixels& B) {
+    std::atomic<bool> grey{true};
+    ForRowBands(B.Height, int64_t{B.Width} * B.Height, [&](int32_t First, int32_t End) {
+        for (int32_t y = First; y < End && grey.load(std::memory_order_relaxed); ++y)
+            if (!RowIsGrey(B.Data + y * B.Stride, B.Width)) grey = false;
+    });
+    return grey;
+}
+
+}  // namespace pyglarion
