@@ -106,9 +106,6 @@ private:
     qtbridge::TImageInfo FInfo;
 };
 
-// Registers Image on M with everything but the operations.
-py::class_<TImage> BindImage(py::module_& M);
-
 }  // namespace pyglarion
 
 namespace pybind11::detail {

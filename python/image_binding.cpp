@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "image.h"
+#include "bindings.h"
 
 namespace pyglarion {
 

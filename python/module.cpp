@@ -20,7 +20,7 @@
 #include <glarion/qt/imagefile.h>
 #include <glarion/version.h>
 
-#include "image.h"
+#include "bindings.h"
 
 namespace py = pybind11;
 
@@ -154,16 +154,6 @@ void WithDirection(Class& C, const char* Name, void (TGlarion::*Op)(glarion::TDi
 
 // The most threads set_thread_count gives, as --threads and GLARION_THREADS.
 constexpr int64_t kMaxThreads = 1024;
-
-// --- colour spaces -----------------------------------------------------------------------
-
-glarion::TRGBPixel RGBArg(int64_t R, int64_t G, int64_t B) {
-    if (R < 0 || R > 255 || G < 0 || G > 255 || B < 0 || B > 255)
-        throw glarion::EColorSpaceConvert("RGB values out of range.");
-    return glarion::RGBPixel(static_cast<uint8_t>(R), static_cast<uint8_t>(G), static_cast<uint8_t>(B));
-}
-
-py::tuple RGBTuple(glarion::TRGBPixel P) { return py::make_tuple(P.Red, P.Green, P.Blue); }
 
 // Exceptions of the component, as the module's classes (set in the module's
 // initialisation below; each is a subclass of Error).
@@ -350,46 +340,5 @@ PYBIND11_MODULE(_glarion, m) {
               "ImageWarning.",
               TAlphaEffect::Drop);
 
-    m.def(
-        "rgb_to_hsv",
-        [](int64_t R, int64_t G, int64_t B) {
-            const glarion::THSV v = glarion::RGBToHSV(RGBArg(R, G, B));
-            return py::make_tuple(v.H, v.S, v.V);
-        },
-        py::arg("r"), py::arg("g"), py::arg("b"), "(h, s, v) of a colour: h in degrees, s and v 0..1.");
-    m.def(
-        "hsv_to_rgb",
-        [](double H, double S, double V) {
-            return RGBTuple(glarion::HSVToRGB({H, S, V}));
-        },
-        py::arg("h"), py::arg("s"), py::arg("v"), "(r, g, b) of h (0..360), s, v (0..1); ColorRangeError outside.");
-    m.def(
-        "rgb_to_hsl",
-        [](int64_t R, int64_t G, int64_t B) {
-            const glarion::THSL v = glarion::RGBToHSL(RGBArg(R, G, B));
-            return py::make_tuple(v.H, v.S, v.L);
-        },
-        py::arg("r"), py::arg("g"), py::arg("b"), "(h, s, l) of a colour: h in degrees, s and l 0..1.");
-    m.def(
-        "hsl_to_rgb",
-        [](double H, double S, double L) {
-            return RGBTuple(glarion::HSLToRGB({H, S, L}));
-        },
-        py::arg("h"), py::arg("s"), py::arg("l"), "(r, g, b) of h (0..360), s, l (0..1); ColorRangeError outside.");
-    m.def(
-        "rgb_to_cmyk",
-        [](int64_t R, int64_t G, int64_t B) {
-            const glarion::TCMYK v = glarion::RGBToCMYK(RGBArg(R, G, B));
-            return py::make_tuple(v.C, v.M, v.Y, v.K);
-        },
-        py::arg("r"), py::arg("g"), py::arg("b"), "(c, m, y, k) ink amounts 0..255 of a colour.");
-    m.def(
-        "cmyk_to_rgb",
-        [](int64_t C, int64_t M, int64_t Y, int64_t K) {
-            if (C < 0 || C > 255 || M < 0 || M > 255 || Y < 0 || Y > 255 || K < 0 || K > 255)
-                throw glarion::EColorSpaceConvert("CMYK values out of range.");
-            return RGBTuple(glarion::CMYKToRGB(
-                {static_cast<uint8_t>(C), static_cast<uint8_t>(M), static_cast<uint8_t>(Y), static_cast<uint8_t>(K)}));
-        },
-        py::arg("c"), py::arg("m"), py::arg("y"), py::arg("k"), "(r, g, b) of ink amounts 0..255.");
+    pyglarion::BindColourSpaces(m);
 }

@@ -180,3 +180,34 @@ def test_resampling_drops_the_alpha_with_a_warning():
     with pytest.warns(glarion.ImageWarning, match="alpha channel is dropped: zoom_in"):
         image.zoom_in(2)
     assert image.mode == "RGB" and image.shape == (10, 14, 3)
+
+
+COLOUR_RGB = np.random.default_rng(11).integers(0, 256, (6, 9, 3), dtype=np.uint8)
+COLOUR_CASES = [
+    (glarion.rgb_to_hsv, COLOUR_RGB),
+    (glarion.rgb_to_hsl, COLOUR_RGB),
+    (glarion.rgb_to_cmyk, COLOUR_RGB),
+    (glarion.hsv_to_rgb, glarion.rgb_to_hsv(COLOUR_RGB)),
+    (glarion.hsl_to_rgb, glarion.rgb_to_hsl(COLOUR_RGB).astype(np.float32)),
+    (glarion.cmyk_to_rgb, glarion.rgb_to_cmyk(COLOUR_RGB[2:, ::-1])),
+]
+
+
+@pytest.mark.parametrize("fn,colours", COLOUR_CASES, ids=[f.__name__ for f, _ in COLOUR_CASES])
+def test_colour_conversions_on_arrays_equal_the_scalar_ones(fn, colours):
+    result = fn(colours)
+    assert result.shape[:-1] == colours.shape[:-1]
+    for index in np.ndindex(colours.shape[:-1]):
+        scalar = fn(*(c.item() for c in colours[index]))
+        assert tuple(result[index].tolist()) == scalar
+
+
+@pytest.mark.parametrize("call,kind,text", [
+    (lambda: glarion.rgb_to_hsv(COLOUR_RGB.astype(np.int64)), TypeError, "uint8"),
+    (lambda: glarion.rgb_to_cmyk(COLOUR_RGB[..., :2]), ValueError, "3 channels"),
+    (lambda: glarion.hsv_to_rgb(np.array([[10.0, 0.5, 0.5], [361.0, 0.5, 0.5]])), glarion.ColorRangeError,
+     "HSV values out of range."),
+], ids=["dtype", "channels", "range"])
+def test_colour_array_errors(call, kind, text):
+    with pytest.raises(kind, match=text):
+        call()
