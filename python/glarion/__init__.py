@@ -1,7 +1,8 @@
 """The glarion image-processing component on numpy arrays.
 
 Pictures are numpy arrays in numpy's own convention: H x W x 3, uint8, R, G, B,
-first row at the top (H x W grey arrays are taken as three equal channels).
+first row at the top; H x W grey arrays and H x W x 4 RGBA arrays are taken
+too, and come back as they went in (see Image).
 
     import glarion
     img = glarion.Image.open("cat.png")
@@ -65,9 +66,9 @@ class BlendOp(IntEnum):
     PLUS = 5
 
 
-def open(path, max_pixels=None):  # noqa: A001 - the module's name for Image.open
-    """Loads an image file; the same as Image.open."""
-    return Image.open(path) if max_pixels is None else Image.open(path, max_pixels)
+def open(file, max_pixels=None):  # noqa: A001 - the module's name for Image.open
+    """Loads an image file (a path or a binary file object); the same as Image.open."""
+    return Image.open(file) if max_pixels is None else Image.open(file, max_pixels)
 
 
 __all__ = [
