@@ -101,19 +101,27 @@ void ForRowBands(int32_t Rows, int64_t Pixels, F Fn) {
     for (auto& t : pool) t.join();
 }
 
-// Sizes Words to Count words. A large picture's pages are asked for as huge
-// pages before they are first touched: faulting a large picture in 4 KiB
-// pages costs more than converting it.
-void AllocateWords(std::vector<uint32_t>& Words, size_t Count) {
-    constexpr size_t kHuge = size_t{2} << 20;
+// Sizes Words to Count words for a picture of Rows rows. A large picture's
+// pages are asked for as huge pages and faulted in by several threads before
+// the vector's own zero fill: faulting them in one thread costs several
+// times that fill.
+void AllocateWords(std::vector<uint32_t>& Words, size_t Count, int32_t Rows) {
+    constexpr size_t kHuge = size_t{2} << 20, kPage = 4096;
     Words.reserve(Count);
-    const auto start = reinterpret_cast<uintptr_t>(Words.data());
+    auto* bytes = reinterpret_cast<uint8_t*>(Words.data());
+    const size_t size = Count * sizeof(uint32_t);
+    const auto start = reinterpret_cast<uintptr_t>(bytes);
     const uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = start + Count * sizeof(uint32_t);
-    if (end > first + kHuge) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);  // a hint
+    if (start + size > first + kHuge) {
+        madvise(reinterpret_cast<void*>(first), start + size - first, MADV_HUGEPAGE);  // a hint
+        ForRowBands(Rows, static_cast<int64_t>(Count), [&](int32_t First, int32_t End) {
+            const size_t from = size * static_cast<size_t>(First) / static_cast<size_t>(Rows);
+            const size_t to = size * static_cast<size_t>(End) / static_cast<size_t>(Rows);
+            for (size_t i = from; i < to; i += kPage) reinterpret_cast<volatile uint8_t*>(bytes)[i] = 0;
+        });
+    }
     Words.resize(Count);
 }
-
 }  // namespace
 
 int32_t ConversionThreads(int64_t Pixels) {
@@ -128,7 +136,7 @@ platform::TSurface SurfaceFromArray(const TArrayPixels& A, std::vector<uint8_t>*
     s.Width = A.Width;
     s.Height = A.Height;
     const auto w = static_cast<size_t>(A.Width);
-    AllocateWords(s.Pixels, w * static_cast<size_t>(A.Height));
+    AllocateWords(s.Pixels, w * static_cast<size_t>(A.Height), A.Height);
     uint8_t* alpha = nullptr;
     if (A.Channels == 4 && Alpha) {
         Alpha->resize(s.Pixels.size());
