@@ -169,6 +169,12 @@ void Raise(const py::object& Class, const platform::Exception& E) { PyErr_SetStr
 PYBIND11_MODULE(_glarion, m) {
     m.doc() = "The glarion component on numpy arrays (native part; import glarion instead).";
     m.attr("__version__") = GLARION_VERSION_STRING;
+    // Qt's image plugins and its message handler are set up here, on the
+    // importing thread: set up first on a thread that then ends, Qt's
+    // global state frees memory of that thread's at exit and corrupts the
+    // heap.
+    qtbridge::InstallImageMessageHandler();
+    qtbridge::ImageFormats();
 
     // The exception classes: glarion.Error and one subclass per failure.
     // Never freed: the classes must outlive every translation, up to the

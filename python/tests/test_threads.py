@@ -1,6 +1,9 @@
 """Images shared between threads, and objects that were never made whole:
 nothing may read freed memory or crash. scripts/test runs these under
 AddressSanitizer too."""
+import os
+import subprocess
+import sys
 import threading
 
 import numpy as np
@@ -98,3 +101,14 @@ def test_thread_counts_are_clamped_as_the_tool_does(count, expected):
         np.testing.assert_array_equal(glarion.Image(RGB).median().array(), glarion.Image(RGB).median().array())
     finally:
         glarion.set_thread_count(0)
+
+
+def test_a_file_opened_on_a_thread_that_ends_leaves_a_clean_exit():
+    # Image.open on a worker thread first (as in a dask worker), then the
+    # interpreter's exit, in a process of its own.
+    picture = os.path.join(os.environ["GLARION_PICTURES"], "picture1.bmp")
+    script = ("import glarion, sys, threading\n"
+              "t = threading.Thread(target=glarion.Image.open, args=(sys.argv[1],))\n"
+              "t.start(); t.join()\n")
+    done = subprocess.run([sys.executable, "-c", script, str(picture)], capture_output=True, text=True)
+    assert done.returncode == 0 and done.stderr == ""
