@@ -285,6 +285,31 @@ py::array TImage::Array() {
     return py::array(py::dtype::of<uint8_t>(), shape, {}, pixels, owner);
 }
 
+void TImage::ArrayInto(py::array Out) {
+    if (!Out.dtype().is(py::dtype::of<uint8_t>()) || !(Out.flags() & py::array::c_style) || !Out.writeable())
+        throw py::value_error("out must be a writeable C-ordered uint8 array");
+    const std::vector<py::ssize_t> given(Out.shape(), Out.shape() + Out.ndim());
+    auto* data = static_cast<uint8_t*>(Out.mutable_data());
+    std::string wanted;
+    {
+        py::gil_scoped_release unlocked;
+        std::lock_guard lock(FMutex);
+        CheckPicture();
+        const auto& info = FControl->BitmapInfo();
+        const int32_t w = info.bmiHeader.biWidth, h = info.bmiHeader.biHeight;
+        const int channels = ChannelsLocked();
+        std::vector<py::ssize_t> shape{h, w};
+        if (channels > 1) shape.push_back(channels);
+        if (shape == given) {
+            ArrayFromBuffer({FControl->Buffer(), w, h, glarion::StrideOf(info)}, data, channels, FInfo.Alpha.data());
+            return;
+        }
+        wanted = "(" + std::to_string(h) + ", " + std::to_string(w) +
+            (channels > 1 ? ", " + std::to_string(channels) : "") + ")";
+    }
+    throw py::value_error("out has shape " + std::string(py::str(Out.attr("shape"))) + ", the picture " + wanted);
+}
+
 py::array TImage::View(const py::object& Self) {
     auto& image = Self.cast<TImage&>();
     int32_t w = 0, h = 0;

@@ -60,6 +60,8 @@ public:
 
     // A copy in numpy's convention, H x W, H x W x 3 or H x W x 4.
     py::array Array();
+    // The same into Out, a writeable C-ordered uint8 array of that shape.
+    void ArrayInto(py::array Out);
     // A read-only array over the work buffer itself (H x W x 3, R, G, B).
     static py::array View(const py::object& Self);
 

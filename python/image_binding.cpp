@@ -88,9 +88,17 @@ void BindArrays(py::class_<TImage>& C) {
         .def_property_readonly("height", &TImage::Height, "Rows of the picture.")
         .def_property_readonly("shape", &Shape, "The shape of array(): (height, width[, channels]).")
         .def_property_readonly("mode", &TImage::Mode, "'RGB', 'RGBA' (an alpha channel carried) or 'grey'.")
-        .def("array", &TImage::Array,
-             "A copy of the picture, first row at the top: H x W x 3 (RGB), H x W x 4 with a carried alpha "
-             "channel, H x W for a grey picture whose pixels are all still grey.")
+        .def(
+            "array",
+            [](TImage& Self, const py::object& Out) -> py::object {
+                if (Out.is_none()) return Self.Array();
+                Self.ArrayInto(Out.cast<py::array>());
+                return Out;
+            },
+            py::arg("out") = py::none(),
+            "A copy of the picture, first row at the top: H x W x 3 (RGB), H x W x 4 with a carried alpha "
+            "channel, H x W for a grey picture whose pixels are all still grey. With out (a writeable C-ordered "
+            "uint8 array of that shape) the pixels go there, and out is returned.")
         .def(
             "__array__",
             [](TImage& Self, const py::object& Dtype, const py::object&) {

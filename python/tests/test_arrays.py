@@ -211,3 +211,15 @@ def test_colour_conversions_on_arrays_equal_the_scalar_ones(fn, colours):
 def test_colour_array_errors(call, kind, text):
     with pytest.raises(kind, match=text):
         call()
+
+
+def test_array_into_an_array_of_ones_own():
+    out = np.zeros_like(RGBA)
+    assert glarion.Image(RGBA).array(out=out) is out
+    np.testing.assert_array_equal(out, RGBA)
+    for bad in [np.zeros((7, 5, 4), np.uint8), np.zeros_like(RGB), np.zeros((5, 7, 4), np.int16),
+                np.zeros((5, 14, 4), np.uint8)[:, ::2], read_only(RGBA)]:
+        before = bad.copy()
+        with pytest.raises(ValueError, match="out"):
+            glarion.Image(RGBA).array(out=bad)
+        np.testing.assert_array_equal(bad, before)
