@@ -407,44 +407,47 @@ void TImage::CheckChangeable() const {
     if (FExports > 0) throw py::buffer_error("the picture has views (Image.view()); delete them before changing it");
 }
 
-void TImage::DropAlpha(const char* Name) {
+void TImage::DropAlpha(const std::string& Name) {
     if (FInfo.Alpha.empty()) return;
     {
         py::gil_scoped_release unlocked;
         std::lock_guard lock(FMutex);
         FInfo.Alpha.clear();
     }
-    Warn(std::string("the alpha channel is dropped: ") + Name + " resamples the picture.");
+    Warn("the alpha channel is dropped: " + Name + " resamples the picture.");
 }
 
-void TImage::FlipAlpha(glarion::TFlipMode Mode) {
-    auto& a = FInfo.Alpha;
-    if (a.empty()) return;
+void TImage::FollowPlane(const glarion::TOperation& Op, const glarion::TArgValues& Args) {
+    if (FInfo.Alpha.empty() || !Op.MapPlane) return;
     const auto& h = FControl->BitmapInfo().bmiHeader;
-    const auto w = static_cast<size_t>(h.biWidth), rows = static_cast<size_t>(h.biHeight);
-    const auto at = [&](size_t Row) { return a.begin() + static_cast<ptrdiff_t>(Row * w); };
-    if (Mode != glarion::fmVertical)  // left to right
-        for (size_t r = 0; r < rows; ++r) std::reverse(at(r), at(r + 1));
-    if (Mode != glarion::fmHorizontal)  // upside down
-        for (size_t top = 0, bottom = rows; top + 1 < bottom; ++top, --bottom)
-            std::swap_ranges(at(top), at(top + 1), at(bottom - 1));
+    Op.MapPlane(Args, FInfo.Alpha, h.biWidth, h.biHeight);
 }
 
-void TImage::AlphaBlend(TImage& Other, glarion::TAlphaBlendOp Op, float Alpha, float BitmapAlpha, bool Premultiplied) {
-    if (&Other == this) {
-        // B is this very picture: blend with a copy taken first.
-        Run([&](TGlarion& G) {
-            glarion::TBitmap copy;
-            copy.Assign(G.Bitmap());
-            G.AlphaBlend(&copy, Op, Alpha, BitmapAlpha, Premultiplied);
-        });
-        return;
+void TImage::Apply(const glarion::TOperation& Op, const glarion::TArgValues& Args, TImage* Other,
+                   const std::function<void(TGlarion&, const platform::TBitmap*)>& Call) {
+    {
+        py::gil_scoped_release unlocked;
+        if (Other == nullptr || Other == this) {
+            std::lock_guard lock(FMutex);
+            CheckChangeable();
+            if (Other) {
+                // B is this very picture: a copy taken first.
+                glarion::TBitmap copy;
+                copy.Assign(FControl->Bitmap());
+                Call(*FControl, &copy);
+            } else {
+                Call(*FControl, nullptr);
+            }
+            FollowPlane(Op, Args);
+        } else {
+            std::scoped_lock lock(FMutex, Other->FMutex);
+            Other->CheckPicture();
+            CheckChangeable();
+            Call(*FControl, Other->FControl->Bitmap());
+            FollowPlane(Op, Args);
+        }
     }
-    py::gil_scoped_release unlocked;
-    std::scoped_lock lock(FMutex, Other.FMutex);
-    Other.CheckPicture();
-    CheckChangeable();
-    FControl->AlphaBlend(Other.FControl->Bitmap(), Op, Alpha, BitmapAlpha, Premultiplied);
+    if (Op.Resamples) DropAlpha(glarion::MethodName(Op));
 }
 
 }  // namespace pyglarion

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include <glarion/glarion.h>
+#include <glarion/operations.h>
 #include <glarion/qt/imagefile.h>
 
 namespace pyglarion {
@@ -31,9 +33,6 @@ namespace py = pybind11;
 void SetWarningClass(py::handle Class);
 void Warn(const std::string& Message);
 void WarnAll(const std::vector<std::string>& Messages);
-
-// What an operation does to an alpha channel carried beside the picture.
-enum class TAlphaEffect { Keep, Drop };
 
 class TImage {
 public:
@@ -70,31 +69,19 @@ public:
     static std::unique_ptr<TImage> FromState(const py::tuple& State);
     bool Equals(TImage& Other);
 
-    // Runs Op on the control without the GIL, under the image's lock; a
-    // resampling operation drops the alpha channel with a warning naming
-    // Name. Raises BufferError while views exist.
-    template <class F>
-    void Run(F Op, TAlphaEffect Effect = TAlphaEffect::Keep, const char* Name = "") {
-        {
-            py::gil_scoped_release unlocked;
-            std::lock_guard lock(FMutex);
-            CheckChangeable();
-            Op(*FControl);
-        }
-        if (Effect == TAlphaEffect::Drop) DropAlpha(Name);
-    }
-
-    // Flip's companion: mirrors the carried alpha as Flip(Mode) mirrors the
-    // picture. Call under the lock, inside Run's Op.
-    void FlipAlpha(glarion::TFlipMode Mode);
-
-    // Composites Other into this picture (Other may be this one).
-    void AlphaBlend(TImage& Other, glarion::TAlphaBlendOp Op, float Alpha, float BitmapAlpha, bool Premultiplied);
+    // Runs Call on the control without the GIL, under the image's lock (and
+    // Other's, given Other's bitmap; a copy taken first when Other is this
+    // image), as operation Op with Args: a carried alpha plane follows Op's
+    // MapPlane, or is dropped with a warning when Op resamples. Raises
+    // BufferError while views exist.
+    void Apply(const glarion::TOperation& Op, const glarion::TArgValues& Args, TImage* Other,
+               const std::function<void(glarion::TGlarion&, const platform::TBitmap*)>& Call);
 
 private:
     void CheckPicture() const;
     void CheckChangeable() const;
-    void DropAlpha(const char* Name);
+    void DropAlpha(const std::string& Name);
+    void FollowPlane(const glarion::TOperation& Op, const glarion::TArgValues& Args);
     void Adopt(qtbridge::TImageInfo Info);
     qtbridge::TImageInfo InfoForSaving() const;
     int ChannelsLocked() const;
