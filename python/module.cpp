@@ -18,6 +18,7 @@
 
 #include "bindings.h"
 #include "operations.h"
+#include "signature.h"
 
 namespace py = pybind11;
 
@@ -115,6 +116,20 @@ PYBIND11_MODULE(_glarion, m) {
                                            TImage* other = Other.is_none() ? nullptr : &Other.cast<TImage&>();
                                            self.Apply(Op, Args, other, Call);
                                        });
+
+    // Each operation's method name with the position and name of its
+    // picture parameter (or None): the package makes its functions on arrays
+    // from these.
+    py::list operations;
+    for (const glarion::TOperation& op : glarion::Operations()) {
+        py::object picture = py::none();
+        const auto params = glarion_python::Parameters(op);
+        for (size_t i = 0; i < params.size(); ++i)
+            if (op.Arguments[params[i].Argument].Kind == glarion::TArgKind::Picture)
+                picture = py::make_tuple(i, params[i].Name);
+        operations.append(py::make_tuple(glarion::MethodName(op), picture));
+    }
+    m.attr("_operations") = py::tuple(operations);
 
     pyglarion::BindColourSpaces(m);
 }

@@ -223,3 +223,42 @@ def test_array_into_an_array_of_ones_own():
         with pytest.raises(ValueError, match="out"):
             glarion.Image(RGBA).array(out=bad)
         np.testing.assert_array_equal(bad, before)
+
+
+def test_every_operation_has_its_function_on_arrays_in_the_package_and_the_stub():
+    import ast
+    stub = os.path.join(os.path.dirname(glarion.__file__), "__init__.pyi")
+    with open(stub) as f:
+        functions = {n.name for n in ast.parse(f.read()).body if isinstance(n, ast.FunctionDef)}
+    for name, _ in glarion._glarion._operations:
+        assert callable(getattr(glarion, name)) and name in glarion.__all__ and name in functions, name
+
+
+@pytest.mark.parametrize("call,tokens", [
+    (lambda a: glarion.median(a), ["median"]),
+    (lambda a: glarion.erode(a, passes=2), ["erode=2"]),
+    (lambda a: glarion.alpha_blend(a, np.ascontiguousarray(a[::-1]), glarion.BlendOp.XOR, 0.8, 0.4),
+     ["alphablend=FLIPPED,xor,0.8,0.4"]),
+    (lambda a: glarion.apply_kernel(a, [[1, 2, 0], [-1, 3, 4]], anchor=(0, 0), divisor=7),
+     ["applykernel=3,2,0,1,1,7,0,-1,3,4,1,2,0"]),
+], ids=["median", "keyword", "picture as an array", "kernel as a list"])
+def test_functions_on_arrays_equal_the_tool(tmp_path, call, tokens):
+    rgb = glarion.open(CAT).array()
+    flipped = tmp_path / "flipped.bmp"
+    glarion.Image(np.ascontiguousarray(rgb[::-1])).save(flipped)
+    out = tmp_path / "tool.bmp"
+    tokens = [t.replace("FLIPPED", str(flipped)) for t in tokens]
+    subprocess.run([TOOL, CAT, str(out), *tokens], check=True, capture_output=True)
+    before = rgb.copy()
+    np.testing.assert_array_equal(call(rgb), glarion.open(out).array())
+    np.testing.assert_array_equal(rgb, before)  # the input is left alone
+
+
+def test_functions_write_into_out_and_warn_as_the_methods():
+    out = np.zeros_like(RGB)
+    assert glarion.invert(RGB, out=out) is out
+    np.testing.assert_array_equal(out, 255 - RGB)
+    with pytest.raises(ValueError, match="out has shape"):
+        glarion.zoom_in(RGB, 2, out=out)
+    with pytest.warns(glarion.ImageWarning, match="zoom_out"):
+        assert glarion.zoom_out(RGBA, 2).shape == (2, 3, 3)
