@@ -63,71 +63,61 @@ void Store(glarion::TRGBPixel P, uint8_t* Out) {
     Out[2] = P.Blue;
 }
 
-void BindHSV(py::module_& M) {
+// The four functions of a space of three doubles (HSV, HSL): rgb_to_<space>
+// and <space>_to_rgb, each on one colour and on arrays. Letters names the
+// three components ("hsv"); T's fields are read in that order through
+// Fields.
+template <class T>
+void BindThreeComponents(py::module_& M, const std::string& Space, T (*ToSpace)(glarion::TRGBPixel),
+                         glarion::TRGBPixel (*FromSpace)(T), double T::*const (&Fields)[3]) {
+    static const auto fields = Fields;
+    const std::string to = "rgb_to_" + Space, from = Space + "_to_rgb";
+    const std::string tuple = "(" + std::string{Space[0]} + ", " + Space[1] + ", " + Space[2] + ")";
+    const std::string last = std::string{Space[1]} + " and " + Space[2];
     M.def(
-        "rgb_to_hsv",
-        [](int64_t R, int64_t G, int64_t B) {
-            const glarion::THSV v = glarion::RGBToHSV(RGBArg(R, G, B));
-            return py::make_tuple(v.H, v.S, v.V);
+        to.c_str(),
+        [ToSpace](int64_t R, int64_t G, int64_t B) {
+            const T v = ToSpace(RGBArg(R, G, B));
+            return py::make_tuple(v.*fields[0], v.*fields[1], v.*fields[2]);
         },
-        py::arg("r"), py::arg("g"), py::arg("b"), "(h, s, v) of a colour: h in degrees, s and v 0..1.");
+        py::arg("r"), py::arg("g"), py::arg("b"),
+        (tuple + " of a colour: " + Space[0] + " in degrees, " + last + " 0..1.").c_str());
     M.def(
-        "rgb_to_hsv",
-        [](const py::array& A) {
-            return MapColours<uint8_t, double>(A, 3, 3, "uint8", [](const uint8_t* In, double* Out) {
-                const glarion::THSV v = glarion::RGBToHSV(Pixel(In));
-                Out[0] = v.H, Out[1] = v.S, Out[2] = v.V;
+        to.c_str(),
+        [ToSpace](const py::array& A) {
+            return MapColours<uint8_t, double>(A, 3, 3, "uint8", [ToSpace](const uint8_t* In, double* Out) {
+                const T v = ToSpace(Pixel(In));
+                for (int i = 0; i < 3; ++i) Out[i] = v.*fields[i];
             });
         },
-        py::arg("rgb"), "The same for a uint8 array of colours (..., 3): float64 (..., 3) of h, s, v.");
+        py::arg("rgb"), ("The same for a uint8 array of colours (..., 3): float64 (..., 3) of " + tuple + ".").c_str());
     M.def(
-        "hsv_to_rgb",
-        [](double H, double S, double V) {
-            return RGBTuple(glarion::HSVToRGB({H, S, V}));
+        from.c_str(),
+        [FromSpace](double X, double Y, double Z) {
+            T v{};
+            v.*fields[0] = X, v.*fields[1] = Y, v.*fields[2] = Z;
+            return RGBTuple(FromSpace(v));
         },
-        py::arg("h"), py::arg("s"), py::arg("v"), "(r, g, b) of h (0..360), s, v (0..1); ColorRangeError outside.");
+        py::arg(std::string{Space[0]}.c_str()), py::arg(std::string{Space[1]}.c_str()),
+        py::arg(std::string{Space[2]}.c_str()),
+        ("(r, g, b) of " + std::string{Space[0]} + " (0..360), " + Space[1] + ", " + Space[2] +
+         " (0..1); ColorRangeError outside.")
+            .c_str());
     M.def(
-        "hsv_to_rgb",
-        [](const py::array& A) {
-            return MapColours<double, uint8_t>(A, 3, 3, "real", [](const double* In, uint8_t* Out) {
-                Store(glarion::HSVToRGB({In[0], In[1], In[2]}), Out);
+        from.c_str(),
+        [FromSpace](const py::array& A) {
+            return MapColours<double, uint8_t>(A, 3, 3, "real", [FromSpace](const double* In, uint8_t* Out) {
+                T v{};
+                for (int i = 0; i < 3; ++i) v.*fields[i] = In[i];
+                Store(FromSpace(v), Out);
             });
         },
-        py::arg("hsv"), "The same for an array (..., 3) of h, s, v (any real dtype): uint8 (..., 3).");
+        py::arg(Space.c_str()),
+        ("The same for an array (..., 3) of " + tuple + " (any real dtype): uint8 (..., 3).").c_str());
 }
 
-void BindHSL(py::module_& M) {
-    M.def(
-        "rgb_to_hsl",
-        [](int64_t R, int64_t G, int64_t B) {
-            const glarion::THSL v = glarion::RGBToHSL(RGBArg(R, G, B));
-            return py::make_tuple(v.H, v.S, v.L);
-        },
-        py::arg("r"), py::arg("g"), py::arg("b"), "(h, s, l) of a colour: h in degrees, s and l 0..1.");
-    M.def(
-        "rgb_to_hsl",
-        [](const py::array& A) {
-            return MapColours<uint8_t, double>(A, 3, 3, "uint8", [](const uint8_t* In, double* Out) {
-                const glarion::THSL v = glarion::RGBToHSL(Pixel(In));
-                Out[0] = v.H, Out[1] = v.S, Out[2] = v.L;
-            });
-        },
-        py::arg("rgb"), "The same for a uint8 array of colours (..., 3): float64 (..., 3) of h, s, l.");
-    M.def(
-        "hsl_to_rgb",
-        [](double H, double S, double L) {
-            return RGBTuple(glarion::HSLToRGB({H, S, L}));
-        },
-        py::arg("h"), py::arg("s"), py::arg("l"), "(r, g, b) of h (0..360), s, l (0..1); ColorRangeError outside.");
-    M.def(
-        "hsl_to_rgb",
-        [](const py::array& A) {
-            return MapColours<double, uint8_t>(A, 3, 3, "real", [](const double* In, uint8_t* Out) {
-                Store(glarion::HSLToRGB({In[0], In[1], In[2]}), Out);
-            });
-        },
-        py::arg("hsl"), "The same for an array (..., 3) of h, s, l (any real dtype): uint8 (..., 3).");
-}
+constexpr double glarion::THSV::*kHSV[3] = {&glarion::THSV::H, &glarion::THSV::S, &glarion::THSV::V};
+constexpr double glarion::THSL::*kHSL[3] = {&glarion::THSL::H, &glarion::THSL::S, &glarion::THSL::L};
 
 void BindCMYK(py::module_& M) {
     M.def(
@@ -168,8 +158,8 @@ void BindCMYK(py::module_& M) {
 }  // namespace
 
 void BindColourSpaces(py::module_& M) {
-    BindHSV(M);
-    BindHSL(M);
+    BindThreeComponents<glarion::THSV>(M, "hsv", glarion::RGBToHSV, glarion::HSVToRGB, kHSV);
+    BindThreeComponents<glarion::THSL>(M, "hsl", glarion::RGBToHSL, glarion::HSLToRGB, kHSL);
     BindCMYK(M);
 }
 
