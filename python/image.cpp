@@ -1,10 +1,6 @@
 #include "image.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "convert.h"
@@ -64,26 +60,12 @@ std::string ExtensionOf(const std::string& Name) {
     return Name.substr(dot + 1);
 }
 
-qtbridge::TSaveOptions SaveOptions(const std::string& Format, int Quality, int Compression) {
-    qtbridge::TSaveOptions o;
+imagefile::TSaveOptions SaveOptions(const std::string& Format, int Quality, int Compression) {
+    imagefile::TSaveOptions o;
     o.Format = Format;
     o.Quality = Quality;
     o.Compression = Compression;
     return o;
-}
-
-// Everything a descriptor holds from its start.
-std::string ReadAll(int Fd, const std::string& Name) {
-    std::string bytes;
-    if (lseek(Fd, 0, SEEK_SET) != 0) throw qtbridge::EImageFile(Name, std::strerror(errno));
-    char chunk[1 << 16];
-    for (;;) {
-        const ssize_t n = read(Fd, chunk, sizeof chunk);
-        if (n == 0) return bytes;
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw qtbridge::EImageFile(Name, std::strerror(errno));
-        bytes.append(chunk, static_cast<size_t>(n));
-    }
 }
 
 PyObject* gWarning = nullptr;
@@ -127,12 +109,12 @@ std::unique_ptr<TImage> TImage::Open(const py::object& Source, int64_t MaxPixels
         auto image = std::make_unique<TImage>();
         const auto view =
             std::string_view(PyBytes_AS_STRING(data.ptr()), static_cast<size_t>(PyBytes_GET_SIZE(data.ptr())));
-        qtbridge::TImageInfo info;
+        imagefile::TImageInfo info;
         std::vector<std::string> notes;
         {
             py::gil_scoped_release unlocked;
-            qtbridge::LoadBitmapFromBytes(view.data(), view.size(), *image->FControl->Bitmap(), info, notes, MaxPixels,
-                                          name.empty() ? "picture" : name);
+            imagefile::LoadBitmapFromBytes(view.data(), view.size(), *image->FControl->Bitmap(), info, notes, MaxPixels,
+                                           name.empty() ? "picture" : name);
         }
         image->Adopt(std::move(info));
         WarnAll(notes);
@@ -140,11 +122,11 @@ std::unique_ptr<TImage> TImage::Open(const py::object& Source, int64_t MaxPixels
     }
     const std::string name = FileName(Source);
     auto image = std::make_unique<TImage>();
-    qtbridge::TImageInfo info;
+    imagefile::TImageInfo info;
     std::vector<std::string> notes;
     {
         py::gil_scoped_release unlocked;
-        qtbridge::LoadBitmapFromFile(name, *image->FControl->Bitmap(), info, notes, MaxPixels);
+        imagefile::LoadBitmapFromFile(name, *image->FControl->Bitmap(), info, notes, MaxPixels);
     }
     image->Adopt(std::move(info));
     WarnAll(notes);
@@ -154,26 +136,26 @@ std::unique_ptr<TImage> TImage::Open(const py::object& Source, int64_t MaxPixels
 std::unique_ptr<TImage> TImage::Decode(const py::buffer& Data, int64_t MaxPixels) {
     const py::buffer_info b = Data.request();
     auto image = std::make_unique<TImage>();
-    qtbridge::TImageInfo info;
+    imagefile::TImageInfo info;
     std::vector<std::string> notes;
     {
         py::gil_scoped_release unlocked;
-        qtbridge::LoadBitmapFromBytes(b.ptr, static_cast<size_t>(b.size * b.itemsize), *image->FControl->Bitmap(), info,
-                                      notes, MaxPixels, "picture");
+        imagefile::LoadBitmapFromBytes(b.ptr, static_cast<size_t>(b.size * b.itemsize), *image->FControl->Bitmap(),
+                                       info, notes, MaxPixels, "picture");
     }
     image->Adopt(std::move(info));
     WarnAll(notes);
     return image;
 }
 
-void TImage::Adopt(qtbridge::TImageInfo Info) {
+void TImage::Adopt(imagefile::TImageInfo Info) {
     FInfo = std::move(Info);
     const auto& h = FControl->BitmapInfo().bmiHeader;
     if (FInfo.Alpha.size() != static_cast<size_t>(h.biWidth) * static_cast<size_t>(h.biHeight)) FInfo.Alpha.clear();
 }
 
-qtbridge::TImageInfo TImage::InfoForSaving() const {
-    qtbridge::TImageInfo info = FInfo;
+imagefile::TImageInfo TImage::InfoForSaving() const {
+    imagefile::TImageInfo info = FInfo;
     const auto& h = FControl->BitmapInfo().bmiHeader;
     info.Width = h.biWidth;
     info.Height = h.biHeight;
@@ -188,40 +170,30 @@ void TImage::Save(const py::object& Target, const std::string& Format, int Quali
         return;
     }
     const std::string name = FileName(Target);
-    const qtbridge::TSaveOptions options = SaveOptions(Format, Quality, Compression);
+    const imagefile::TSaveOptions options = SaveOptions(Format, Quality, Compression);
     std::vector<std::string> notes;
     {
         py::gil_scoped_release unlocked;
         std::lock_guard lock(FMutex);
         CheckPicture();
-        qtbridge::SaveBitmapToFile(name, *FControl->Bitmap(), InfoForSaving(), notes, options);
+        imagefile::SaveBitmapToFile(name, *FControl->Bitmap(), InfoForSaving(), notes, options);
     }
     WarnAll(notes);
 }
 
 py::bytes TImage::Encode(const std::string& Format, int Quality, int Compression) {
     if (Format.empty()) throw py::value_error("format= is needed to encode a picture");
-    const qtbridge::TSaveOptions options = SaveOptions(Format, Quality, Compression);
+    const imagefile::TSaveOptions options = SaveOptions(Format, Quality, Compression);
     std::vector<std::string> notes;
-    std::string bytes;
+    std::vector<uint8_t> bytes;
     {
         py::gil_scoped_release unlocked;
         std::lock_guard lock(FMutex);
         CheckPicture();
-        // The encoders write to a descriptor; a file in memory is one.
-        const int fd = memfd_create("glarion-encode", MFD_CLOEXEC);
-        if (fd < 0) throw qtbridge::EImageFile("picture", std::strerror(errno));
-        try {
-            qtbridge::SaveBitmapToDescriptor(fd, *FControl->Bitmap(), InfoForSaving(), notes, options, "picture");
-            bytes = ReadAll(fd, "picture");
-        } catch (...) {
-            close(fd);
-            throw;
-        }
-        close(fd);
+        bytes = imagefile::SaveBitmapToBytes(*FControl->Bitmap(), InfoForSaving(), notes, options);
     }
     WarnAll(notes);
-    return py::bytes(bytes);
+    return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 int32_t TImage::Width() {

@@ -22,7 +22,7 @@
 
 #include <glarion/glarion.h>
 #include <glarion/operations.h>
-#include <glarion/qt/imagefile.h>
+#include <glarion/imagefile.h>
 
 namespace pyglarion {
 
@@ -82,8 +82,8 @@ private:
     void CheckChangeable() const;
     void DropAlpha(const std::string& Name);
     void FollowPlane(const glarion::TOperation& Op, const glarion::TArgValues& Args);
-    void Adopt(qtbridge::TImageInfo Info);
-    qtbridge::TImageInfo InfoForSaving() const;
+    void Adopt(imagefile::TImageInfo Info);
+    imagefile::TImageInfo InfoForSaving() const;
     int ChannelsLocked() const;
 
     std::unique_ptr<glarion::TGlarion> FControl;
@@ -92,7 +92,7 @@ private:
     std::atomic<int64_t> FExports{0};
     // What the array or file held beside the picture; Alpha is Width x Height
     // (top row first) or empty, Grey asks for grey arrays and files back.
-    qtbridge::TImageInfo FInfo;
+    imagefile::TImageInfo FInfo;
 };
 
 }  // namespace pyglarion

@@ -50,14 +50,14 @@ py::tuple Shape(TImage& I) {
 }
 
 void BindFiles(py::class_<TImage>& C) {
-    C.def_static("open", &TImage::Open, py::arg("file"), py::arg("max_pixels") = qtbridge::kDefaultMaxPixels,
+    C.def_static("open", &TImage::Open, py::arg("file"), py::arg("max_pixels") = imagefile::kDefaultMaxPixels,
                  "Loads an image file: a path (str, bytes, os.PathLike) or a binary file object (open(..., 'rb'), "
                  "io.BytesIO). BMP, PNG, JPEG, TIFF, WebP, GIF and the other formats the tool reads; pictures of "
                  "more than max_pixels pixels are refused before decoding. An alpha channel and a grey picture "
                  "are carried as for arrays; metadata (EXIF with its orientation tag, ICC, XMP, text) is kept "
                  "for save(), and the pixels are never rotated by the orientation. What the 24-bit picture "
                  "cannot hold is reported as an ImageWarning.")
-        .def_static("decode", &TImage::Decode, py::arg("data"), py::arg("max_pixels") = qtbridge::kDefaultMaxPixels,
+        .def_static("decode", &TImage::Decode, py::arg("data"), py::arg("max_pixels") = imagefile::kDefaultMaxPixels,
                     "Image.open on a file's bytes in memory (bytes, bytearray, memoryview).")
         .def(
             "save",
@@ -69,9 +69,9 @@ void BindFiles(py::class_<TImage>& C) {
             py::arg("file"), py::arg("format") = py::none(), py::arg("quality") = py::none(),
             py::arg("compression") = py::none(),
             "Writes the picture to a path or a binary file object, in format (an extension: 'png', 'jpg') or "
-            "the one the name's extension gives. quality: JPEG and WebP, 0..100 (default 90); compression: PNG "
-            "0..9 (0 none, 1 fast run-length, the default, 2 run-length with a filter a row, 3..9 deflate), "
-            "TIFF 0 none (the default) or 1 LZW. A .bmp holds exactly the 24-bit buffer. A path is replaced "
+            "the one the name's extension gives. quality (JPEG and WebP, 0..100) and compression (PNG 0..9, "
+            "TIFF 0..1) are the tool's --quality and --compression, with its defaults. A .bmp holds exactly the 24-bit "
+            "buffer. A path is replaced "
             "only when the file is complete. What the format cannot hold is reported as an ImageWarning.")
         .def(
             "encode",

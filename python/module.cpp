@@ -12,8 +12,8 @@
 #include <string>
 
 #include <glarion/glarion.h>
+#include <glarion/imagefile.h>
 #include <glarion/operations.h>
-#include <glarion/qt/imagefile.h>
 #include <glarion/version.h>
 
 #include "bindings.h"
@@ -43,12 +43,6 @@ void Raise(const py::object& Class, const platform::Exception& E) { PyErr_SetStr
 PYBIND11_MODULE(_glarion, m) {
     m.doc() = "The glarion component on numpy arrays (native part; import glarion instead).";
     m.attr("__version__") = GLARION_VERSION_STRING;
-    // Qt's image plugins and its message handler are set up here, on the
-    // importing thread: set up first on a thread that then ends, Qt's
-    // global state frees memory of that thread's at exit and corrupts the
-    // heap.
-    qtbridge::InstallImageMessageHandler();
-    qtbridge::ImageFormats();
 
     // The exception classes: glarion.Error and one subclass per failure.
     // Never freed: the classes must outlive every translation, up to the
@@ -87,7 +81,7 @@ PYBIND11_MODULE(_glarion, m) {
             Raise(gErrors->Kernel, e);
         } catch (const glarion::EColorSpaceConvert& e) {
             Raise(gErrors->ColorRange, e);
-        } catch (const qtbridge::EImageFile& e) {
+        } catch (const imagefile::EImageFile& e) {
             Raise(gErrors->ImageFile, e);
         } catch (const platform::EOutOfMemory& e) {
             PyErr_SetString(PyExc_MemoryError, e.what());

@@ -50,7 +50,7 @@ def cmake_build(config_settings):
     if configure:
         subprocess.run(["cmake", "-S", SOURCE, "-B", tree, "-DCMAKE_BUILD_TYPE=Release",
                         f"-DPython3_EXECUTABLE={sys.executable}", "-DGLARION_BUILD_PYTHON=ON",
-                        "-DGLARION_BUILD_TESTS=OFF", "-DGLARION_BUILD_PROGRAMS=OFF",
+                        "-DGLARION_BUILD_TESTS=OFF", "-DGLARION_BUILD_PROGRAMS=ON", "-DGLARION_BUILD_QT=OFF",
                         "-DGLARION_BUILD_DESIGNER=OFF", "-DGLARION_INSTALL=OFF"],
                        check=True, stdout=sys.stderr)
     jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "4")

@@ -204,3 +204,8 @@ def test_the_stub_lists_every_method_with_its_parameters():
         assert [m.name for m in getattr(glarion, name)] == members
     assert set(enums) == {"Direction", "FlipMode", "BlendOp"}
     assert inspect.isclass(glarion.Direction) and glarion.Direction.TOP_LEFT == 7
+
+
+def test_the_extension_links_no_qt():
+    linked = subprocess.run(["ldd", glarion._glarion.__file__], check=True, capture_output=True, text=True).stdout
+    assert "libglarion" not in linked and "Qt" not in linked, linked
