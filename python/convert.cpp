@@ -2,12 +2,9 @@
 
 #include <sys/mman.h>
 
-#include <algorithm>
 #include <atomic>
-#include <system_error>
-#include <thread>
 
-#include <glarion/glarion.h>
+#include "rowbands.h"
 
 namespace pyglarion {
 
@@ -75,32 +72,6 @@ GLARION_ROW_CLONES bool RowIsGrey(const uint8_t* In, int32_t N) {
     return differ == 0;
 }
 
-// Runs Fn(first row, end row) over Rows rows in bands, one per thread; a
-// thread the system refuses leaves its band to the calling thread.
-template <class F>
-void ForRowBands(int32_t Rows, int64_t Pixels, F Fn) {
-    const int32_t threads = std::min(ConversionThreads(Pixels), Rows);
-    if (threads <= 1) {
-        Fn(0, Rows);
-        return;
-    }
-    std::vector<std::thread> pool;
-    pool.reserve(static_cast<size_t>(threads));
-    const auto band = [&](int32_t K) { return static_cast<int32_t>(int64_t{Rows} * K / threads); };
-    int32_t inline_from = threads;
-    for (int32_t k = 1; k < threads; ++k) {
-        try {
-            pool.emplace_back(Fn, band(k), band(k + 1));
-        } catch (const std::system_error&) {
-            inline_from = k;
-            break;
-        }
-    }
-    Fn(0, band(1));
-    if (inline_from < threads) Fn(band(inline_from), Rows);
-    for (auto& t : pool) t.join();
-}
-
 // Sizes Words to Count words for a picture of Rows rows. A large picture's
 // pages are asked for as huge pages and faulted in by several threads before
 // the vector's own zero fill: faulting them in one thread costs several
@@ -114,7 +85,7 @@ void AllocateWords(std::vector<uint32_t>& Words, size_t Count, int32_t Rows) {
     const uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
     if (start + size > first + kHuge) {
         madvise(reinterpret_cast<void*>(first), start + size - first, MADV_HUGEPAGE);  // a hint
-        ForRowBands(Rows, static_cast<int64_t>(Count), [&](int32_t First, int32_t End) {
+        platform::ForEachBand(Rows, static_cast<int64_t>(Count) / Rows, [&](int32_t First, int32_t End) {
             const size_t from = size * static_cast<size_t>(First) / static_cast<size_t>(Rows);
             const size_t to = size * static_cast<size_t>(End) / static_cast<size_t>(Rows);
             for (size_t i = from; i < to; i += kPage) reinterpret_cast<volatile uint8_t*>(bytes)[i] = 0;
@@ -123,13 +94,6 @@ void AllocateWords(std::vector<uint32_t>& Words, size_t Count, int32_t Rows) {
     Words.resize(Count);
 }
 }  // namespace
-
-int32_t ConversionThreads(int64_t Pixels) {
-    // Past about 8 threads a copy is bound by the memory, not the cores.
-    constexpr int64_t kPixelsPerThread = 256 * 1024;
-    const int64_t wanted = std::max<int64_t>(1, Pixels / kPixelsPerThread);
-    return static_cast<int32_t>(std::min<int64_t>({wanted, glarion::ThreadCount(), 8}));
-}
 
 platform::TSurface SurfaceFromArray(const TArrayPixels& A, std::vector<uint8_t>* Alpha) {
     platform::TSurface s;
@@ -142,8 +106,7 @@ platform::TSurface SurfaceFromArray(const TArrayPixels& A, std::vector<uint8_t>*
         Alpha->resize(s.Pixels.size());
         alpha = Alpha->data();
     }
-    const int64_t pixels = int64_t{A.Width} * A.Height;
-    ForRowBands(A.Height, pixels, [&](int32_t First, int32_t End) {
+    platform::ForEachBand(A.Height, A.Width, [&](int32_t First, int32_t End) {
         for (int32_t y = First; y < End; ++y) {
             const uint8_t* in = A.Data + y * A.RowStride;
             uint32_t* out = s.Pixels.data() + static_cast<size_t>(y) * w;
@@ -161,7 +124,7 @@ platform::TSurface SurfaceFromArray(const TArrayPixels& A, std::vector<uint8_t>*
 void ArrayFromBuffer(const TBufferPixels& B, uint8_t* Out, int Channels, const uint8_t* Alpha) {
     const auto w = static_cast<size_t>(B.Width);
     const size_t row = w * static_cast<size_t>(Channels);
-    ForRowBands(B.Height, int64_t{B.Width} * B.Height, [&](int32_t First, int32_t End) {
+    platform::ForEachBand(B.Height, B.Width, [&](int32_t First, int32_t End) {
         for (int32_t y = First; y < End; ++y) {
             // Row y from the top is buffer row Height - 1 - y.
             const uint8_t* in = B.Data + (B.Height - 1 - y) * B.Stride;
@@ -175,7 +138,7 @@ void ArrayFromBuffer(const TBufferPixels& B, uint8_t* Out, int Channels, const u
 
 bool BufferIsGrey(const TBufferPixels& B) {
     std::atomic<bool> grey{true};
-    ForRowBands(B.Height, int64_t{B.Width} * B.Height, [&](int32_t First, int32_t End) {
+    platform::ForEachBand(B.Height, B.Width, [&](int32_t First, int32_t End) {
         for (int32_t y = First; y < End && grey.load(std::memory_order_relaxed); ++y)
             if (!RowIsGrey(B.Data + y * B.Stride, B.Width)) grey = false;
     });

@@ -1,6 +1,6 @@
 // Pixels between numpy's arrays and the component's pictures. Nothing here
 // calls Python, so every function runs with the GIL released; large pictures
-// are converted in row bands on several threads.
+// are converted in row bands on the component's pool of threads.
 #pragma once
 
 #include <cstddef>
@@ -41,9 +41,5 @@ void ArrayFromBuffer(const TBufferPixels& In, uint8_t* Out, int Channels, const 
 
 // True when every pixel of the buffer has three equal channels.
 bool BufferIsGrey(const TBufferPixels& In);
-
-// Threads for a conversion of Pixels pixels: 1 below a few hundred
-// thousand, where starting threads costs more than the copy.
-int32_t ConversionThreads(int64_t Pixels);
 
 }  // namespace pyglarion

@@ -18,6 +18,7 @@
 
 #include "bindings.h"
 #include "operations.h"
+#include "rowbands.h"
 #include "signature.h"
 
 namespace py = pybind11;
@@ -25,9 +26,6 @@ namespace py = pybind11;
 namespace {
 
 using pyglarion::TImage;
-
-// The most threads set_thread_count gives, as --threads and GLARION_THREADS.
-constexpr int64_t kMaxThreads = 1024;
 
 // Exceptions of the component, as the module's classes (set in the module's
 // initialisation below; each is a subclass of Error).
@@ -95,7 +93,7 @@ PYBIND11_MODULE(_glarion, m) {
         [](int64_t Count) {
             // The tool's bound on --threads and GLARION_THREADS: more threads
             // than that only exhaust the system.
-            glarion::SetThreadCount(static_cast<int32_t>(std::clamp<int64_t>(Count, 0, kMaxThreads)));
+            glarion::SetThreadCount(static_cast<int32_t>(std::clamp<int64_t>(Count, 0, platform::kMaxThreads)));
         },
         py::arg("count"),
         "Threads the operations use on large pictures, at most 1024 (larger counts give 1024); 0 or less "
