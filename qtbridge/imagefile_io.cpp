@@ -137,7 +137,13 @@ TAtomicFile::TAtomicFile(const std::string& Path) : FPath(Path), FTarget(Path) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, "%08x%04x", random(), counter++ & 0xFFFFu);
         FTemp = dir + ".glarion-" + suffix + ".tmp";
+        // Claimed before it exists, so that a signal that ends the process
+        // while the file is written removes it.
+        if (!FName.Claim(FTemp)) throw EImageFile(Path, "the program is ending");
         FFd = ::open(FTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : mode);
+        const int e = errno;
+        FName.Created();
+        errno = e;
         if (FFd >= 0 || errno != EEXIST) break;
     }
     if (FFd < 0) throw EImageFile(Path, SystemError(errno));
@@ -149,6 +155,7 @@ TAtomicFile::~TAtomicFile() {
         ::close(FFd);
         ::unlink(FTemp.c_str());
     }
+    FName.Release();
 }
 
 void TAtomicFile::Commit() {
@@ -173,6 +180,7 @@ void TAtomicFile::Commit() {
         ::unlink(FTemp.c_str());
         throw EImageFile(FPath, SystemError(e));
     }
+    FName.Release();
 }
 
 TFdWriter::TFdWriter(int Fd) : FFd(Fd) {

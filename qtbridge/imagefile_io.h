@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "temporaries.h"
+
 namespace qtbridge::detail {
 
 // A descriptor closed when the owner goes.
@@ -72,6 +74,7 @@ public:
 
 private:
     std::string FPath, FTarget, FTemp;
+    TTemporaryName FName;
     int FFd = -1;
 };
 
