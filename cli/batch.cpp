@@ -158,19 +158,21 @@ int RunBatch(const TOptions& O, const std::vector<TParsedToken>& Tokens, TReport
              const TDeadline& Deadline) {
     std::vector<TJob> jobs = PlanJobs(O);
     struct stat st {};
-    if (stat(O.OutDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        Report.Error(O.OutDir + ": " + (errno == ENOENT ? "no such folder." : "is not a folder."));
+    const bool found = stat(O.OutDir.c_str(), &st) == 0;
+    // errno tells only about a stat() that failed.
+    if (!found || !S_ISDIR(st.st_mode)) {
+        Report.Error(O.OutDir + ": " + (!found && errno == ENOENT ? "no such folder." : "is not a folder."));
         return 1;
     }
     RefuseAliases(jobs);
     RefuseLinksOutside(jobs, O.OutDir);
 
     // The threads are shared: as many files at once as there are threads (or
-    // files), each with its share of the threads for its row bands, and no
-    // more than the memory budget holds.
+    // files), no more than the memory budget holds; the component's pool
+    // lends the threads the files leave free to the row bands of whichever
+    // files are in an operation.
     const int32_t threads = glarion::ThreadCount();
     const auto workers = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(threads), jobs.size()));
-    glarion::SetThreadCount(std::max(1, threads / workers));
 
     const TPictureRun picture{O, Tokens, Report, Deadline};
     TBatchRun run{jobs, picture, TMemoryBudget(O.Memory > 0 ? O.Memory : DefaultMemoryBudget())};

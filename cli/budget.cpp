@@ -7,7 +7,7 @@
 #include <cmath>
 #include <fstream>
 
-#include <glarion/qt/imagefile.h>
+#include <glarion/imagefile.h>
 
 namespace cli {
 
@@ -80,7 +80,7 @@ int64_t ParseMemorySize(const std::string& Text, const std::string& Token) {
 
 int64_t PictureCost(const std::string& In, const std::vector<TParsedToken>& Tokens, int64_t MaxPixels) {
     int64_t width = 0, height = 0;
-    if (!qtbridge::ReadDeclaredSize(In, width, height) || width <= 0 || height <= 0) return 0;
+    if (!imagefile::ReadDeclaredSize(In, width, height) || width <= 0 || height <= 0) return 0;
     double pixels = double(width) * double(height), peak = pixels;
     for (const auto& t : Tokens) {
         const auto n = double(Enlargement(t));

@@ -10,7 +10,7 @@
 #include <new>
 #include <system_error>
 
-#include <glarion/qt/imagefile.h>
+#include <glarion/imagefile.h>
 
 namespace cli {
 
@@ -35,7 +35,7 @@ void AwaitData(int Fd, const TDeadline& Deadline, const std::string& Name) {
         pollfd p{Fd, POLLIN, 0};
         const int n = ::poll(&p, 1, WaitMilliseconds(Deadline));
         if (n > 0) return;
-        if (n < 0 && errno != EINTR) throw qtbridge::EImageFile(Name, std::generic_category().message(errno));
+        if (n < 0 && errno != EINTR) throw imagefile::EImageFile(Name, std::generic_category().message(errno));
     }
 }
 
@@ -68,12 +68,12 @@ TInputBytes ReadInput(int Fd, int64_t Limit, const TDeadline& Deadline, const st
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
-            throw qtbridge::EImageFile(Name, std::generic_category().message(errno));
+            throw imagefile::EImageFile(Name, std::generic_category().message(errno));
         }
         bytes.Size += static_cast<size_t>(n);
-        if (bytes.Size > limit) throw qtbridge::EImageFile(Name, "the file is too large");
+        if (bytes.Size > limit) throw imagefile::EImageFile(Name, "the file is too large");
     }
-    if (bytes.Size == 0) throw qtbridge::EImageFile(Name, "the input is empty");
+    if (bytes.Size == 0) throw imagefile::EImageFile(Name, "the input is empty");
     return bytes;
 }
 

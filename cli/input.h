@@ -13,7 +13,7 @@ namespace cli {
 
 // The longest input a picture of at most MaxPixels pixels is read from:
 // 32 bytes a pixel (four channels of 64 bits) and 64 MiB for what a file
-// holds beside its pixels, at most 2^31 - 1 bytes (as any file).
+// holds beside its pixels, at most 2^31 - 1 bytes.
 int64_t InputLimit(int64_t MaxPixels);
 
 // Bytes read whole, in one block of the C heap: growing it moves pages

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include <glarion/qt/temporaries.h>
+#include <glarion/imagefile/temporaries.h>
 
 namespace cli {
 
@@ -16,7 +16,7 @@ namespace {
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" void OnEndingSignal(int Signal) {
-    qtbridge::RemoveTemporaryFiles();
+    imagefile::RemoveTemporaryFiles();
     // SA_RESETHAND put the default action back; the signal stays blocked
     // until the handler returns, and then ends the process.
     ::raise(Signal);
