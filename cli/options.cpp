@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "budget.h"
 #include "convert.h"
 #include "tokens.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 // The options that take a value, as "--name VALUE" or "--name=VALUE".
 const std::vector<std::string> kValued = {"--max-pixels", "--threads",  "--time-limit", "--quality",
-                                          "--compression", "--format", "--out-dir"};
+                                          "--compression", "--format", "--out-dir", "--memory"};
 
 void ReadValue(TOptions& O, const std::string& Name, const std::string& Value) {
     const std::string word = Name + " " + Value;
@@ -24,6 +25,8 @@ void ReadValue(TOptions& O, const std::string& Name, const std::string& Value) {
         const double s = ParseReal(Value, word);
         if (!(s > 0 && s <= 1e9)) BadToken(word, "expected seconds above 0 (up to 1e9)");
         O.TimeLimit = s;
+    } else if (Name == "--memory") {
+        O.Memory = ParseMemorySize(Value, word);
     } else if (Name == "--quality") {
         O.Save.Quality = static_cast<int>(ParseInteger(Value, 0, 100, word));
     } else if (Name == "--compression") {
@@ -218,6 +221,8 @@ std::string HelpText() {
                                     Grouped(static_cast<TUint128>(imagefile::kDefaultMaxPixels)) + ")") +
         Entry("--threads N", "threads in all, shared between files and rows (default GLARION_THREADS, else "
                              "one a core)") +
+        Entry("--memory SIZE", "the batch form: memory for the pictures at work at once, such as 512M or 2G "
+                               "(default half the machine's)") +
         Entry("--time-limit S", "stops after S seconds with exit 1, writing nothing (default none)") +
         Entry("--progress", "shows progress even when standard error is not a terminal") +
         Entry("--quiet, -q", "no notes and no progress; errors are still shown") +

@@ -16,6 +16,7 @@ struct TOptions {
     int64_t MaxPixels = imagefile::kDefaultMaxPixels;
     int32_t Threads = 0;          // --threads; 0: GLARION_THREADS, else one a core
     double TimeLimit = 0;         // --time-limit in seconds; 0: none
+    int64_t Memory = 0;           // --memory in bytes, for a batch's pictures; 0: DefaultMemoryBudget()
     imagefile::TSaveOptions Save;  // --format, --quality, --compression
     std::string OutDir;           // --out-dir: the batch form
     bool Quiet = false;           // --quiet: no notes, no progress

@@ -1,6 +1,7 @@
 #include "picture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <new>
@@ -8,6 +9,8 @@
 #include <glarion/glarion.h>
 #include <glarion/imagefile.h>
 #include <glarion/imagefile/handler.h>
+
+#include "input.h"
 
 namespace cli {
 
@@ -17,6 +20,19 @@ std::string Seconds(double S) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", S);
     return text;
+}
+
+// A regular file on standard input is loaded as a file is; anything else (a
+// pipe, a terminal) is read here, with the length bound and the deadline.
+void LoadStandardInput(platform::TBitmap& Bitmap, imagefile::TImageInfo& Info, std::vector<std::string>& Notes,
+                       const TPictureRun& Run) {
+    struct stat st {};
+    if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+        imagefile::LoadBitmapFromDescriptor(STDIN_FILENO, Bitmap, Info, Notes, Run.Options.MaxPixels);
+        return;
+    }
+    const TInputBytes bytes = ReadInput(STDIN_FILENO, InputLimit(Run.Options.MaxPixels), Run.Deadline, "-");
+    imagefile::LoadBitmapFromBytes(bytes.Data.get(), bytes.Size, Bitmap, Info, Notes, Run.Options.MaxPixels, "-");
 }
 
 }  // namespace
@@ -70,7 +86,7 @@ std::string ProcessPicture(const std::string& In, const std::string& Out, const 
         imagefile::TImageInfo info;
         std::vector<std::string> notes;
         if (In == "-")
-            imagefile::LoadBitmapFromDescriptor(0, *control.Bitmap(), info, notes, Run.Options.MaxPixels);
+            LoadStandardInput(*control.Bitmap(), info, notes, Run);
         else
             imagefile::LoadBitmapFromFile(In, *control.Bitmap(), info, notes, Run.Options.MaxPixels);
         for (const auto& n : notes) Run.Report.Note(In, n);

@@ -109,6 +109,11 @@ void LoadBitmapFromBytes(const void* Data, size_t Size, platform::TBitmap& Bitma
 void LoadBitmapFromDescriptor(int Fd, platform::TBitmap& Bitmap, TImageInfo& Info, std::vector<std::string>& Notes,
                               int64_t MaxPixels = kDefaultMaxPixels, const std::string& Name = "-");
 
+// The size Path's header declares, read without decoding a pixel (for
+// planning memory); false when the file cannot be read, is in no format a
+// handler knows, or declares no size up front.
+bool ReadDeclaredSize(const std::string& Path, int64_t& Width, int64_t& Height);
+
 // Writes Bitmap to Path in Options.Format or the format Path's extension
 // names, carrying Info's side data where the format holds it: alpha (when
 // Info.Alpha matches the picture's size), grey (when Info.Grey and every
