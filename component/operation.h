@@ -211,6 +211,12 @@ void MapChannels(TGlarion& G, F Fn) {
     scope.Close();
 }
 
+// Zeroes every byte of Picture's block (Size bytes: its rows and any bytes
+// past them) outside the pixels of columns Left .. Left + Cols - 1 and rows
+// Bottom .. Bottom + Rows - 1, which a pass then writes: a frame that stays
+// black, the row padding, the tail. Cols or Rows below 1 clear everything.
+void ClearOutside(TView Picture, size_t Size, int32_t Left, int32_t Bottom, int32_t Cols, int32_t Rows);
+
 // Passes of Kernel over G's work buffer inside one operation bracket (see
 // RunPasses); raises EGlarionKernel for a kernel the engine cannot run.
 void KernelPasses(TGlarion& G, const TGlarionKernel& Kernel, int32_t Passes);
