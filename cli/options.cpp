@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "budget.h"
 #include "convert.h"
 #include "tokens.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 // The options that take a value, as "--name VALUE" or "--name=VALUE".
 const std::vector<std::string> kValued = {"--max-pixels", "--threads",  "--time-limit", "--quality",
-                                          "--compression", "--format", "--out-dir"};
+                                          "--compression", "--format", "--out-dir", "--memory"};
 
 void ReadValue(TOptions& O, const std::string& Name, const std::string& Value) {
     const std::string word = Name + " " + Value;
@@ -24,6 +25,8 @@ void ReadValue(TOptions& O, const std::string& Name, const std::string& Value) {
         const double s = ParseReal(Value, word);
         if (!(s > 0 && s <= 1e9)) BadToken(word, "expected seconds above 0 (up to 1e9)");
         O.TimeLimit = s;
+    } else if (Name == "--memory") {
+        O.Memory = ParseMemorySize(Value, word);
     } else if (Name == "--quality") {
         O.Save.Quality = static_cast<int>(ParseInteger(Value, 0, 100, word));
     } else if (Name == "--compression") {
@@ -32,7 +35,7 @@ void ReadValue(TOptions& O, const std::string& Name, const std::string& Value) {
         std::string f = Value;
         if (!f.empty() && f[0] == '.') f.erase(0, 1);
         std::transform(f.begin(), f.end(), f.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (f.empty() || !qtbridge::CanWriteFormat(f))
+        if (f.empty() || !imagefile::CanWriteFormat(f))
             BadToken(word, "this installation cannot write '" + Value + "' ('glarion --list-formats' lists what it can)");
         O.Save.Format = f;
     } else {
@@ -77,6 +80,10 @@ TOptions ReadCommandLine(const std::vector<std::string>& Args) {
             o.Quiet = true;
         } else if (a == "--progress") {
             o.Progress = true;
+        } else if (a == "--strip") {
+            o.Strip = true;
+        } else if (a == "--auto-orient") {
+            o.AutoOrient = true;
         } else {
             BadToken(a, "no such option ('glarion --help' lists them)");
         }
@@ -142,10 +149,46 @@ std::string Entry(const std::string& Name, const std::string& Text) {
     return s + std::string(kColumn - s.size(), ' ') + Wrap(Text, kColumn, kColumn);
 }
 
+// The tokens that drop an alpha channel: "zoomin, zoomout and mosaic".
+std::string ResamplingTokens() {
+    std::vector<std::string> names;
+    for (const auto& op : glarion::Operations())
+        if (op.Resamples) names.push_back(glarion::TokenName(op));
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return list;
+}
+
+// Every token under its family's heading, then what each placeholder of a
+// choice stands for ("DIR is one of top, bottom, ...").
+std::string TokenList() {
+    std::string s, family;
+    std::vector<std::pair<std::string, const glarion::TEnumeration*>> choices;
+    for (const auto& op : glarion::Operations()) {
+        if (op.Family != family) {
+            family = op.Family;
+            s.append(" ").append(family).append(":\n");
+        }
+        s += Entry(glarion::Usage(op), glarion::HelpLine(op));
+        for (const auto& a : op.Arguments)
+            if (a.Choices && !a.Label.empty() &&
+                std::find(choices.begin(), choices.end(), std::pair{a.Label, a.Choices}) == choices.end())
+                choices.emplace_back(a.Label, a.Choices);
+    }
+    for (const auto& [label, e] : choices) {
+        std::string line = label;
+        line.append(" is one of");
+        for (size_t i = 0; i < e->Items.size(); ++i) line.append(i == 0 ? " " : ", ").append(glarion::ItemWord(e->Items[i]));
+        s.append(" ").append(Wrap(line + ".", 1, 1));
+    }
+    return s + "\n";
+}
+
 }  // namespace
 
 std::string HelpText() {
-    using qtbridge::kDefaultPngCompression, qtbridge::kDefaultQuality, qtbridge::kDefaultTiffCompression;
+    using imagefile::kDefaultPngCompression, imagefile::kDefaultQuality, imagefile::kDefaultTiffCompression;
     std::string s =
         "Usage: glarion [OPTION...] [--] IN OUT [TOKEN...]\n"
         "       glarion [OPTION...] --out-dir DIR [TOKEN...] -- IN...\n"
@@ -155,7 +198,7 @@ std::string HelpText() {
         Wrap("Loads the picture IN, applies each TOKEN in order, and writes OUT in the format --format or its "
              "extension names (a .bmp is 24-bit, holding exactly the work buffer). OUT is replaced only when "
              "everything succeeded. IN - reads standard input; OUT - writes standard output and needs --format. "
-             "An alpha channel is kept through every token but zoomin, zoomout and mosaic; what OUT cannot hold "
+             "An alpha channel is kept through every token but " + ResamplingTokens() + "; what OUT cannot hold "
              "is dropped with a note (glarion: note: FILE: ...) on standard error.", 0, 0) +
         "\n" +
         Wrap("With --out-dir, every IN is written into DIR under its own name (the extension replaced when "
@@ -166,32 +209,27 @@ std::string HelpText() {
         "\nOptions:\n" +
         Entry("--format EXT", "write OUT in the format EXT (--list-formats lists them)") +
         Entry("--quality N", "JPEG and WebP quality, 0..100 (default " + std::to_string(kDefaultQuality) + ")") +
-        Entry("--compression N", "PNG 0 none, 1 fast run-length, 2 run-length with a filter a row, 3..9 "
-                                 "deflate's levels (default " + std::to_string(kDefaultPngCompression) +
-                                     "); TIFF 0 none, 1 LZW (default " + std::to_string(kDefaultTiffCompression) +
-                                     ")") +
+        Entry("--compression N", "PNG 0 none, 1 fast run-length (up filter), 2 run-length with a filter a row, "
+                                 "3..9 deflate's levels with a filter a row (default " +
+                                     std::to_string(kDefaultPngCompression) + "); TIFF 0 none, 1 LZW (default " +
+                                     std::to_string(kDefaultTiffCompression) + ")") +
+        Entry("--strip", "writes no metadata (text, ICC profile, EXIF, XMP, IPTC) to OUT") +
+        Entry("--auto-orient", "turns the picture upright as its EXIF (or TIFF) orientation says, and resets "
+                               "the tag; without it the tag is carried as it is") +
         Entry("--out-dir DIR", "the batch form: writes every IN into DIR") +
         Entry("--max-pixels N", "refuses pictures of more than N pixels, read or made (default " +
-                                    Grouped(static_cast<TUint128>(qtbridge::kDefaultMaxPixels)) + ")") +
+                                    Grouped(static_cast<TUint128>(imagefile::kDefaultMaxPixels)) + ")") +
         Entry("--threads N", "threads in all, shared between files and rows (default GLARION_THREADS, else "
                              "one a core)") +
+        Entry("--memory SIZE", "the batch form: memory for the pictures at work at once, such as 512M or 2G "
+                               "(default half the machine's)") +
         Entry("--time-limit S", "stops after S seconds with exit 1, writing nothing (default none)") +
         Entry("--progress", "shows progress even when standard error is not a terminal") +
         Entry("--quiet, -q", "no notes and no progress; errors are still shown") +
         Entry("--list-formats", "the formats this installation reads and writes") +
         Entry("--", "ends the options: a file may then begin with '-'") +
         "\nTokens (OP or OP=ARG,ARG...; every argument is checked before IN is read):\n";
-    std::string family;
-    for (const auto& t : Tokens()) {
-        if (t.Family != family) {
-            family = t.Family;
-            s += " " + family + ":\n";
-        }
-        s += Entry(t.Usage, t.Help);
-    }
-    s += " ";
-    s += Wrap("DIR is one of top, bottom, right, left, topright, bottomright, bottomleft, topleft.", 1, 1);
-    s += "\n";
+    s += TokenList();
     s += Wrap("Exit status: 0 success; 1 an operation or file error (the batch form: any file failed); 2 a usage "
               "error.", 0, 0);
     s += "\nExamples:\n"
