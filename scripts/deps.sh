@@ -1,7 +1,7 @@
 # Debian packages the project builds on, in one place. Sourced by the scripts.
-# help2man writes the manual page from the tool's --help; pkgconf builds the
-# consumer check against glarion.pc; dpkg-dev (dpkg-shlibdeps) and file
-# let CPack compute the Debian package's Depends.
+# help2man writes the manual page from the tool's --help, groff renders it
+# for its check; doxygen writes the API reference; pkgconf builds the
+# consumer check against glarion.pc.
 # qt6-tools-dev brings the Designer plugin interface and QUiLoader; their CMake
 # files need Qt's OpenGL ones, which only libqt6opengl6-dev installs.
 GLARION_PACKAGES=(
@@ -12,10 +12,14 @@ GLARION_PACKAGES=(
   xvfb xauth x11-apps x11-utils imagemagick xdg-utils openbox xdotool
   fonts-dejavu-core fonts-dejavu-extra
   clang-14 libclang-rt-14-dev
-  help2man dpkg-dev file
+  help2man groff-base doxygen
   pkgconf zlib1g-dev libspng-dev libexiv2-dev libtiff-dev qt6-image-formats-plugins
   pybind11-dev python3-dev python3-numpy python3-pytest
 )
+# scripts/package: debhelper builds the Debian packages (debian/control's
+# Build-Depends are the packages above), lintian checks them, debootstrap
+# makes the clean root they are tried in.
+GLARION_PACKAGE_TOOLS=(dpkg-dev debhelper dh-python lintian debootstrap)
 # The benchmark comparison needs OpenCV; the tool's benchmark runs vips beside it
 # (ImageMagick is in the list above).
 GLARION_BENCH_PACKAGES=(libopencv-dev libvips-tools)

@@ -41,14 +41,19 @@ TEST_F(Cli, UsageErrorsExitTwoAndNameTheToken) {
         {{"in.bmp", "out.bmp", "subtract=1,backwards"}, "'backwards' is not one of reverse"},
         {{"in.bmp", "out.bmp", "invert=1"}, "expected 0 arguments, got 1"},
         // An unknown name points at the closest known one, when one is close.
-        {{"in.bmp", "out.bmp", "frobnicate"}, "frobnicate: no such operation; 'glarion --help' lists them."},
+        {{"in.bmp", "out.bmp", "frobnicate"}, "glarion: frobnicate: no such operation.\n"},
         {{"in.bmp", "out.bmp", "sobell=vertical"}, "sobell=vertical: no such operation; did you mean `sobel`?\n"},
         {{"in.bmp", "out.bmp", "Blur"}, "did you mean `blur`?"},
         {{"in.bmp", "out.bmp", "eorde=1"}, "did you mean `erode`?"},
         {{"in.bmp", "out.bmp", "zoom=2"}, "did you mean `zoomin`?"},
         {{"in.bmp", "out.bmp", "--quality", "80"}, "--quality: options go before IN OUT"},
         {{"--max-pixels", "0", "in.bmp", "out.bmp"}, "'0' is not an integer"},
-        {{"--bogus", "in.bmp", "out.bmp"}, "glarion: --bogus: no such option"},
+        {{"--bogus", "in.bmp", "out.bmp"}, "glarion: --bogus: no such option.\n"},
+        // Options, too, point at the closest known one.
+        {{"--qualty", "80", "in.bmp", "out.jpg"}, "glarion: --qualty: no such option; did you mean `--quality`?\n"},
+        {{"--threds=2", "in.bmp", "out.png"}, "--threds=2: no such option; did you mean `--threads`?"},
+        {{"--Progres", "in.bmp", "out.png"}, "did you mean `--progress`?"},
+        {{"--list", "in.bmp", "out.png"}, "did you mean `--list-formats`?"},
         {{"--quality", "101", "in.bmp", "out.jpg"}, "--quality 101: '101' is not an integer from 0 to 100."},
         {{"--compression=10", "in.bmp", "out.png"}, "'10' is not an integer from 0 to 9."},
         {{"--threads", "0", "in.bmp", "out.png"}, "'0' is not an integer from 1 to 1024."},
@@ -68,6 +73,10 @@ TEST_F(Cli, UsageErrorsExitTwoAndNameTheToken) {
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.err.rfind("glarion: ", 0), 0u) << r.err;
+        // One pointer to the help, on the last line.
+        const std::string help = "'glarion --help'";
+        EXPECT_EQ(r.err.find(help), r.err.rfind(help)) << r.err;
+        EXPECT_TRUE(r.err.ends_with("\nTry 'glarion --help'.\n")) << r.err;
     }
 }
 

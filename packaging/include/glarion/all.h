@@ -1,0 +1,35 @@
+// Everything the Glarion package installs, in one include: the component
+// (glarion::TGlarion and its operations), the platform layer it stands on,
+// the TSkarvo arrow line, and the Qt parts (image files, control hosts, the
+// TUrlLabel hyperlink label and the widgets). Start here.
+//
+// The Qt parts need Qt 6 Gui and Widgets (find_package(Glarion COMPONENTS
+// core qt), or pkg-config glarion-qt). A program without any GUI library
+// includes <glarion/glarion.h> (and <glarion/skarvo.h>) alone.
+#pragma once
+
+#include <glarion/version.h>
+
+#include <glarion/platform/classes.h>
+#include <glarion/platform/controls.h>
+#include <glarion/platform/dib.h>
+#include <glarion/platform/graphics.h>
+#include <glarion/platform/sysutils.h>
+#include <glarion/platform/types.h>
+
+#include <glarion/glarion.h>
+#include <glarion/skarvo.h>
+
+#include <glarion/qt/controlhost.h>
+#include <glarion/qt/cursors.h>
+#include <glarion/qt/desktop.h>
+#include <glarion/qt/guard.h>
+#include <glarion/qt/imagefile.h>
+#include <glarion/qt/label.h>
+#include <glarion/qt/menus.h>
+#include <glarion/urllabel.h>
+
+#include <glarion/qt/glariongraphiccontrol.h>
+#include <glarion/qt/glarionarrowline.h>
+#include <glarion/qt/glarionurllabel.h>
+#include <glarion/qt/glarionview.h>
