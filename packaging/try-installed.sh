@@ -15,10 +15,8 @@ for way in package package-core pkgconfig pkgconfig-core; do
   bash "$dir/tests/consumer/check.sh" "$way" /usr "$work/$way" >/dev/null
 done
 
-# <glarion/all.h> compiles on its own and brings every public header.
-echo '#include <glarion/all.h>' >"$work/all.cpp"
-# shellcheck disable=SC2046
-g++ -std=c++20 -fsyntax-only $(pkg-config --cflags glarion-qt) "$work/all.cpp" || fail "<glarion/all.h> does not compile"
+# <glarion/all.h> brings every public header (the consumer compiles each
+# header, all.h among them, on its own).
 for h in $(cd /usr/include && find glarion -name '*.h' ! -name all.h); do
   grep -qx "#include <$h>" /usr/include/glarion/all.h || fail "<glarion/all.h> leaves out <$h>"
 done

@@ -39,7 +39,13 @@ for line in lines:
         line = f" ({tags})\"{text}@Base\" {version}"
     elif line.startswith(" ") and "#MISSING" in line:
         continue
+    elif line.startswith("* Build-Depends-Package:"):
+        continue
     print(line)
+    # Packages built against the libraries depend on the version their
+    # headers came with.
+    if not line.startswith((" ", "*", "#", "|")):
+        print("* Build-Depends-Package: libglarion-dev")
 ' <"$raw" >"$symbols.new"
 mv "$symbols.new" "$symbols"
 echo "$symbols: $(grep -c '^ ' "$symbols") symbols"

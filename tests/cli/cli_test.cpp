@@ -8,6 +8,7 @@
 
 #include <glarion/glarion.h>
 #include <glarion/qt/imagefile.h>
+#include "report.h"
 #include "tokens.h"
 #include "tool.h"
 #include <glarion/version.h>
@@ -78,6 +79,31 @@ TEST_F(Cli, UsageErrorsExitTwoAndNameTheToken) {
         EXPECT_EQ(r.err.find(help), r.err.rfind(help)) << r.err;
         EXPECT_TRUE(r.err.ends_with("\nTry 'glarion --help'.\n")) << r.err;
     }
+}
+
+TEST(CliProgress, ATokenOfSeveralPassesShowsThePassAtWork) {
+    const struct {
+        std::string token;
+        int32_t pass, done, rows;
+        std::string shown;
+    } cases[] = {
+        {"blur", 1, 41, 100, " 41%"},
+        {"erode=30", 3, 41, 100, ": pass 3/30, 41%"},
+        {"dilate=2", 2, 0, 7, ": pass 2/2, 0%"},
+        // Before the first pass has begun, the first is at work.
+        {"erode=30", 0, 0, 0, ": pass 1/30, 0%"},
+        // Opening and closing run the count twice: erosions, then dilations.
+        {"opening=5", 7, 5, 10, ": pass 7/10, 50%"},
+        {"closing=1", 2, 10, 10, ": pass 2/2, 100%"},
+        {"motionblur=topleft,4", 2, 1, 4, ": pass 2/4, 25%"},
+        // One pass asked for is a share alone; passes the arguments do not
+        // count are numbered without a total.
+        {"erode=1", 1, 1, 2, " 50%"},
+        {"erode=0", 0, 0, 0, " 0%"},
+        {"zoomin=3", 2, 3, 4, ": pass 2, 75%"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cli::PassProgress(c.token, c.pass, c.done, c.rows), c.shown) << c.token << " pass " << c.pass;
 }
 
 TEST_F(Cli, HelpFitsEightyColumnsAndListsEveryToken) {
