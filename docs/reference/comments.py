@@ -7,7 +7,8 @@ reads them, so the headers stay as they are.
 - A comment line of its own documents the declaration below it, and the
   declarations that follow that one without a blank line or a comment of
   their own between (a Doxygen member group whose first member's text the
-  others share: "// Point operations: ..." above Add, Subtract, ...).
+  others share: "// Point operations: ..." above Add, Subtract, ...). A
+  destructor never joins a group: it does not share a constructor's text.
 - A comment after a declaration on the same line documents that declaration.
 - Section rules ("// --- rows ---") are dropped.
 """
@@ -35,7 +36,7 @@ def convert(lines):
         stripped = line.strip()
         own = OWN_LINE.match(line)
         ends_group = (not stripped or (own and not after_comment) or RULE.match(line) or stripped.endswith(":")
-                      or stripped.startswith("#") or braces(line) < 0)
+                      or stripped.startswith(("#", "~", "virtual ~")) or braces(line) < 0)
         if group is not None and depth == group and ends_group:
             out.append("///@}\n")
             group = None
