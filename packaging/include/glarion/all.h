@@ -1,7 +1,8 @@
 // Everything the Glarion package installs, in one include: the component
-// (glarion::TGlarion and its operations), the platform layer it stands on,
-// the TSkarvo arrow line, and the Qt parts (image files, control hosts, the
-// TUrlLabel hyperlink label and the widgets). Start here.
+// (glarion::TGlarion, its operations and the table that describes them), the
+// platform layer it stands on, the TSkarvo arrow line, and the Qt parts
+// (image files, control hosts, the TUrlLabel hyperlink label and the
+// widgets). Start here.
 //
 // The Qt parts need Qt 6 Gui and Widgets (find_package(Glarion COMPONENTS
 // core qt), or pkg-config glarion-qt). A program without any GUI library
@@ -18,6 +19,7 @@
 #include <glarion/platform/types.h>
 
 #include <glarion/glarion.h>
+#include <glarion/operations.h>
 #include <glarion/skarvo.h>
 
 #include <glarion/qt/controlhost.h>
