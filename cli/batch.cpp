@@ -69,10 +69,10 @@ int RunBatch(const TOptions& O, const std::vector<TParsedToken>& Tokens, TReport
     }
 
     // The threads are shared: as many files at once as there are threads (or
-    // files), each with its share of the threads for its row bands.
+    // files); the component's pool lends the threads the files leave free to
+    // the row bands of whichever files are in an operation.
     const int32_t threads = glarion::ThreadCount();
     const auto workers = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(threads), jobs.size()));
-    glarion::SetThreadCount(std::max(1, threads / workers));
 
     std::atomic<size_t> next{0}, done{0}, failed{0};
     const auto start = std::chrono::steady_clock::now();

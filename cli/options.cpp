@@ -44,7 +44,7 @@ void ReadValue(TOptions& O, const std::string& Name, const std::string& Value) {
         std::string f = Value;
         if (!f.empty() && f[0] == '.') f.erase(0, 1);
         std::transform(f.begin(), f.end(), f.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (f.empty() || !qtbridge::CanWriteFormat(f))
+        if (f.empty() || !imagefile::CanWriteFormat(f))
             BadToken(word, "this installation cannot write '" + Value + "' ('glarion --list-formats' lists what it can)");
         O.Save.Format = f;
     } else {
@@ -198,7 +198,7 @@ std::string TokenList() {
 }  // namespace
 
 std::string HelpText() {
-    using qtbridge::kDefaultPngCompression, qtbridge::kDefaultQuality, qtbridge::kDefaultTiffCompression;
+    using imagefile::kDefaultPngCompression, imagefile::kDefaultQuality, imagefile::kDefaultTiffCompression;
     std::string s =
         "Usage: glarion [OPTION...] [--] IN OUT [TOKEN...]\n"
         "       glarion [OPTION...] --out-dir DIR [TOKEN...] -- IN...\n"
@@ -225,7 +225,7 @@ std::string HelpText() {
                                      ")") +
         Entry("--out-dir DIR", "the batch form: writes every IN into DIR") +
         Entry("--max-pixels N", "refuses pictures of more than N pixels, read or made (default " +
-                                    Grouped(static_cast<TUint128>(qtbridge::kDefaultMaxPixels)) + ")") +
+                                    Grouped(static_cast<TUint128>(imagefile::kDefaultMaxPixels)) + ")") +
         Entry("--threads N", "threads in all, shared between files and rows (default GLARION_THREADS, else "
                              "one a core)") +
         Entry("--time-limit S", "stops after S seconds with exit 1, writing nothing (default none)") +

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include <glarion/qt/imagefile.h>
+#include <glarion/imagefile.h>
 
 namespace cli {
 
 struct TOptions {
     enum class TInfo { None, Help, Version, ListFormats };
 
-    int64_t MaxPixels = qtbridge::kDefaultMaxPixels;
+    int64_t MaxPixels = imagefile::kDefaultMaxPixels;
     int32_t Threads = 0;          // --threads; 0: GLARION_THREADS, else one a core
     double TimeLimit = 0;         // --time-limit in seconds; 0: none
-    qtbridge::TSaveOptions Save;  // --format, --quality, --compression
+    imagefile::TSaveOptions Save;  // --format, --quality, --compression
     std::string OutDir;           // --out-dir: the batch form
     bool Quiet = false;           // --quiet: no notes, no progress
     bool Progress = false;        // --progress: even when standard error is no terminal

@@ -6,7 +6,7 @@
 #include <new>
 
 #include <glarion/glarion.h>
-#include <glarion/qt/imagefile.h>
+#include <glarion/imagefile.h>
 
 namespace cli {
 
@@ -30,7 +30,7 @@ std::string OutputFormatProblem(const std::string& Out, const std::string& Forma
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return Out + ": the name has no extension to give the format; use --format EXT.";
     std::string ext = Out.substr(dot + 1);
-    if (qtbridge::CanWriteFormat(ext)) return "";
+    if (imagefile::CanWriteFormat(ext)) return "";
     return Out + ": unknown picture format '." + ext + "' ('glarion --list-formats' lists them).";
 }
 
@@ -46,12 +46,12 @@ std::string ProcessPicture(const std::string& In, const std::string& Out, const 
         // Loaded straight into the control's bitmap, whose change notification
         // reads the work buffer: no second copy of the picture.
         glarion::TGlarion control(nullptr);
-        qtbridge::TImageInfo info;
+        imagefile::TImageInfo info;
         std::vector<std::string> notes;
         if (In == "-")
-            qtbridge::LoadBitmapFromDescriptor(0, *control.Bitmap(), info, notes, Run.Options.MaxPixels);
+            imagefile::LoadBitmapFromDescriptor(0, *control.Bitmap(), info, notes, Run.Options.MaxPixels);
         else
-            qtbridge::LoadBitmapFromFile(In, *control.Bitmap(), info, notes, Run.Options.MaxPixels);
+            imagefile::LoadBitmapFromFile(In, *control.Bitmap(), info, notes, Run.Options.MaxPixels);
         for (const auto& n : notes) Run.Report.Note(In, n);
         notes.clear();
 
@@ -89,14 +89,14 @@ std::string ProcessPicture(const std::string& In, const std::string& Out, const 
         if (Progress) Progress->Step = static_cast<int32_t>(Run.Tokens.size());
         Run.Deadline.Check();
         if (Out == "-")
-            qtbridge::SaveBitmapToDescriptor(1, *control.Bitmap(), info, notes, Run.Options.Save);
+            imagefile::SaveBitmapToDescriptor(1, *control.Bitmap(), info, notes, Run.Options.Save);
         else
-            qtbridge::SaveBitmapToFile(Out, *control.Bitmap(), info, notes, Run.Options.Save);
+            imagefile::SaveBitmapToFile(Out, *control.Bitmap(), info, notes, Run.Options.Save);
         for (const auto& n : notes) Run.Report.Note(Out, n);
         return "";
     } catch (const ETimeLimit&) {
         return TimeLimitMessage(In, Run.Deadline.Seconds());
-    } catch (const qtbridge::EImageFile& e) {
+    } catch (const imagefile::EImageFile& e) {
         return e.Message();  // names its file (IN, OUT or an alphablend picture)
     } catch (const ETool& e) {
         return In + ": " + e.Message();

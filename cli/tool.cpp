@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include <glarion/glarion.h>
-#include <glarion/qt/imagefile.h>
+#include <glarion/imagefile.h>
 #include <glarion/version.h>
 
 #include "batch.h"
@@ -47,7 +47,7 @@ std::vector<TParsedToken> ParseTokens(const std::vector<std::string>& Words, siz
 
 void ListFormats(std::ostream& Out) {
     Out << "Format     Read   Write\n";
-    for (const auto& f : qtbridge::ImageFormats()) {
+    for (const auto& f : imagefile::ImageFormats()) {
         std::string name = f.Name;
         if (name.size() < 10) name += std::string(10 - name.size(), ' ');
         Out << name << ' ' << (f.Read ? "yes  " : "no   ") << "  " << (f.Write ? "yes" : "no") << '\n';

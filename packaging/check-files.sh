@@ -25,17 +25,19 @@ expect() {
 }
 
 libs=()
-for l in glarion glarion_platform glarion_arrowline glarion_qt glarion_urllabel glarion_widgets; do
+for l in glarion glarion_platform glarion_imagefile glarion_arrowline glarion_qt glarion_urllabel glarion_widgets; do
   libs+=("$libdir/lib$l.so.$soversion")
 done
 expect libglarion2 "${libs[@]}" usr/share/doc/libglarion2/copyright
 expect libglarion-dev "${libs[@]/%.so.$soversion/.so}" \
   usr/include/glarion/all.h usr/include/glarion/glarion.h usr/include/glarion/version.h \
-  usr/include/glarion/platform/graphics.h usr/include/glarion/qt/imagefile.h usr/include/glarion/skarvo.h \
+  usr/include/glarion/platform/graphics.h usr/include/glarion/imagefile.h usr/include/glarion/operations.h \
+  usr/include/glarion/qt/imagefile.h usr/include/glarion/skarvo.h \
   usr/include/glarion/urllabel.h usr/include/glarion/qt/glarionview.h \
   "$libdir/cmake/Glarion/GlarionConfig.cmake" "$libdir/cmake/Glarion/GlarionConfigVersion.cmake" \
-  "$libdir/cmake/Glarion/GlarionCoreTargets.cmake" "$libdir/cmake/Glarion/GlarionQtTargets.cmake" \
-  "$libdir/pkgconfig/glarion.pc" "$libdir/pkgconfig/glarion-qt.pc"
+  "$libdir/cmake/Glarion/GlarionCoreTargets.cmake" "$libdir/cmake/Glarion/GlarionImagefileTargets.cmake" \
+  "$libdir/cmake/Glarion/GlarionQtTargets.cmake" \
+  "$libdir/pkgconfig/glarion.pc" "$libdir/pkgconfig/glarion-imagefile.pc" "$libdir/pkgconfig/glarion-qt.pc"
 expect glarion usr/bin/glarion usr/share/man/man1/glarion.1.gz
 expect python3-glarion usr/lib/python3/dist-packages/glarion/__init__.py \
   usr/lib/python3/dist-packages/glarion/__init__.pyi

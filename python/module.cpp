@@ -16,7 +16,7 @@
 #include <utility>
 
 #include <glarion/glarion.h>
-#include <glarion/qt/imagefile.h>
+#include <glarion/imagefile.h>
 #include <glarion/version.h>
 
 #include "operations.h"
@@ -87,7 +87,7 @@ public:
         TBitmap bitmap;
         {
             py::gil_scoped_release unlocked;
-            qtbridge::LoadBitmapFromFile(name, bitmap, MaxPixels);
+            imagefile::LoadBitmapFromFile(name, bitmap, MaxPixels);
             image->FControl->SetBitmap(&bitmap);
         }
         return image;
@@ -98,7 +98,7 @@ public:
         CheckPicture();
         py::gil_scoped_release unlocked;
         std::lock_guard lock(FMutex);
-        qtbridge::SaveBitmapToFile(name, *FControl->Bitmap());
+        imagefile::SaveBitmapToFile(name, *FControl->Bitmap());
     }
 
     int32_t Width() const { return Info().biWidth; }
@@ -260,7 +260,7 @@ PYBIND11_MODULE(_glarion, m) {
             Raise(gErrors->Kernel, e);
         } catch (const glarion::EColorSpaceConvert& e) {
             Raise(gErrors->ColorRange, e);
-        } catch (const qtbridge::EImageFile& e) {
+        } catch (const imagefile::EImageFile& e) {
             Raise(gErrors->ImageFile, e);
         } catch (const platform::EOutOfMemory& e) {
             PyErr_SetString(PyExc_MemoryError, e.what());
@@ -280,7 +280,7 @@ Image(array) takes an H x W x 3 (RGB) or H x W (grey) uint8 array, first row
 at the top. Every operation changes the picture in place and returns the
 image, so calls chain: Image(a).invert().blur().array().)");
     image.def(py::init<const py::array&>(), py::arg("array"), "A picture holding a copy of array's pixels.")
-        .def_static("open", &TImage::Open, py::arg("path"), py::arg("max_pixels") = qtbridge::kDefaultMaxPixels,
+        .def_static("open", &TImage::Open, py::arg("path"), py::arg("max_pixels") = imagefile::kDefaultMaxPixels,
                     "Loads an image file (BMP, PNG, JPEG and the other formats Qt reads); refuses pictures of more "
                     "than max_pixels pixels before decoding.")
         .def("save", &TImage::Save, py::arg("path"),

@@ -2,6 +2,9 @@
 # help2man writes the manual page from the tool's --help, groff renders it
 # for its check; doxygen writes the API reference; pkgconf builds the
 # consumer check against glarion.pc.
+# The image-file library decodes and encodes through libspng, libjpeg-turbo,
+# libtiff, libwebp and giflib, with metadata through libexiv2; Qt's image
+# plugins only write some of the tests' fixtures.
 # qt6-tools-dev brings the Designer plugin interface and QUiLoader; their CMake
 # files need Qt's OpenGL ones, which only libqt6opengl6-dev installs.
 GLARION_PACKAGES=(
@@ -13,7 +16,8 @@ GLARION_PACKAGES=(
   fonts-dejavu-core fonts-dejavu-extra
   clang-14 libclang-rt-14-dev
   help2man groff-base doxygen
-  pkgconf zlib1g-dev libspng-dev libexiv2-dev libtiff-dev qt6-image-formats-plugins
+  pkgconf zlib1g-dev libspng-dev libexiv2-dev libtiff-dev libjpeg62-turbo-dev libwebp-dev libgif-dev
+  qt6-image-formats-plugins
   pybind11-dev python3-dev python3-numpy python3-pytest
 )
 # scripts/package: debhelper builds the Debian packages (debian/control's

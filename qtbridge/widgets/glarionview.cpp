@@ -36,5 +36,5 @@ void GlarionView::setBitmap(const QPixmap& Value) { setImage(Value.toImage()); }
 void GlarionView::setPicture(const QString& Path) {
     FPicture = Path;
     if (Path.isEmpty()) return;
-    qtbridge::RunGuarded([&] { qtbridge::LoadBitmapFromFile(Path.toStdString(), *component()->Bitmap()); });
+    qtbridge::RunGuarded([&] { qtbridge::LoadPicture(Path.toStdString(), *component()->Bitmap()); });
 }

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include <glarion/glarion.h>
-#include <glarion/qt/imagefile.h>
+#include <glarion/imagefile.h>
 #include "report.h"
 #include "tokens.h"
 #include "tool.h"
@@ -154,7 +154,7 @@ TEST_F(Cli, AppliesTokensInOrderAndWritesTheWorkBufferBytes) {
     ASSERT_EQ(r.status, 0) << r.err;
     // The same chain through the component directly.
     platform::TBitmap in;
-    qtbridge::LoadBitmapFromFile(kPicture1, in);
+    imagefile::LoadBitmapFromFile(kPicture1, in);
     glarion::TGlarion g(nullptr);
     g.SetBitmap(&in);
     g.Invert();

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "geometry_reference.h"
-#include <glarion/qt/imagefile.h>
+#include <glarion/imagefile.h>
 #include "tool.h"
 #include "tool_fixture.h"
 
@@ -21,7 +21,7 @@ namespace {
 // The picture in File as the work buffer holds it.
 TPicture LoadPicture(const std::string& File) {
     platform::TBitmap b;
-    qtbridge::LoadBitmapFromFile(File, b);
+    imagefile::LoadBitmapFromFile(File, b);
     TGlarion g(nullptr);
     g.SetBitmap(&b);
     return PictureOf(g);

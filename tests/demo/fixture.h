@@ -42,7 +42,7 @@ inline std::vector<uint8_t> PictureOf(const glarion::TGlarion& G) {
 struct TReference {
     explicit TReference(const char* Resource) : Control(nullptr) {
         platform::TBitmap picture;
-        qtbridge::LoadBitmapFromFile(Resource, picture);
+        qtbridge::LoadPicture(Resource, picture);
         Control.SetBitmap(&picture);
     }
     glarion::TGlarion Control;

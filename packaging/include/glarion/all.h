@@ -1,12 +1,13 @@
 // Everything the Glarion package installs, in one include: the component
 // (glarion::TGlarion, its operations and the table that describes them), the
-// platform layer it stands on, the TSkarvo arrow line, and the Qt parts
-// (image files, control hosts, the TUrlLabel hyperlink label and the
-// widgets). Start here.
+// platform layer it stands on, the TSkarvo arrow line, the image files
+// (without Qt), and the Qt parts (the image files on QImage, control hosts,
+// the TUrlLabel hyperlink label and the widgets). Start here.
 //
 // The Qt parts need Qt 6 Gui and Widgets (find_package(Glarion COMPONENTS
 // core qt), or pkg-config glarion-qt). A program without any GUI library
-// includes <glarion/glarion.h> (and <glarion/skarvo.h>) alone.
+// includes <glarion/glarion.h> (and <glarion/skarvo.h>, <glarion/imagefile.h>)
+// alone.
 #pragma once
 
 #include <glarion/version.h>
@@ -21,6 +22,9 @@
 #include <glarion/glarion.h>
 #include <glarion/operations.h>
 #include <glarion/skarvo.h>
+
+#include <glarion/imagefile.h>
+#include <glarion/imagefile/handler.h>
 
 #include <glarion/qt/controlhost.h>
 #include <glarion/qt/cursors.h>

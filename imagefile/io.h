@@ -1,15 +1,16 @@
-// The file side of image files: names handled as bytes, descriptors, a Qt
-// device that writes to a descriptor, and the messages Qt's plugins print.
+// The file side of image files: names handled as bytes, descriptors,
+// mappings, the one buffered writer, the file replaced only when complete,
+// and the messages the codec libraries print.
 #pragma once
-
-#include <QIODevice>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace qtbridge::detail {
+#include <glarion/imagefile/handler.h>
+
+namespace imagefile::detail {
 
 // A descriptor closed when the owner goes.
 class TFd {
@@ -19,7 +20,11 @@ public:
     TFd& operator=(const TFd&) = delete;
     ~TFd();
     int Get() const { return FFd; }
-    int Release() { const int fd = FFd; FFd = -1; return fd; }
+    int Release() {
+        const int fd = FFd;
+        FFd = -1;
+        return fd;
+    }
 
 private:
     int FFd;
@@ -43,9 +48,14 @@ private:
     size_t FSize = 0;
 };
 
+// The system's text for an errno value.
+std::string SystemError(int Errno);
+// Raises EImageFile naming Name with the system's text for Errno.
+[[noreturn]] void ThrowSystem(const std::string& Name, int Errno);
+
 // Opens Path (bytes as given) for reading; a directory, FIFO or device is
-// refused before it is read (a FIFO is never waited on). Raises EImageFile
-// naming Path. Size receives the file's length.
+// refused before it is read (a FIFO is never waited on). Size receives the
+// file's length.
 TFd OpenForReading(const std::string& Path, int64_t& Size);
 
 // Raises EImageFile when Path exists and is not a regular file (or a link to one).
@@ -54,8 +64,29 @@ void RefuseNonRegular(const std::string& Path);
 // Reads Fd to its end.
 std::vector<uint8_t> ReadAll(int Fd, const std::string& Name);
 
-// Writes all of Data to Fd; false with errno set on failure.
-bool WriteAll(int Fd, const void* Data, size_t Size);
+// The one buffered writer: to a descriptor (flushed in blocks of 256 KiB) or,
+// with Fd -1, into memory (Bytes()).
+class TBufferedWriter : public TWriter {
+public:
+    TBufferedWriter(int Fd, std::string Name);
+    void Write(const void* Data, size_t Size) override;
+    // Writes out what is buffered; raises on failure.
+    void Flush();
+    std::vector<uint8_t>& Bytes() { return FBuffer; }
+
+private:
+    int FFd;
+    std::string FName;
+    std::vector<uint8_t> FBuffer;
+};
+
+// A writer into memory for encoders whose file is finished afterwards (the
+// metadata library adds its blocks to the whole file).
+class TMemoryWriter : public TWriter {
+public:
+    void Write(const void* Data, size_t Size) override;
+    std::vector<uint8_t> Bytes;
+};
 
 // A file written beside its target under a temporary name, renamed over the
 // target by Commit and removed otherwise. An existing target that is not a
@@ -71,40 +102,13 @@ public:
     void Commit();
 
 private:
+    void Fail(int Errno);
     std::string FPath, FTarget, FTemp;
     int FFd = -1;
 };
 
-// A Qt device that writes through to a descriptor with a buffer of its own,
-// keeping errno of the first failure so that the error is the system's text.
-// Seekable when the descriptor is a regular file.
-class TFdWriter : public QIODevice {
-public:
-    explicit TFdWriter(int Fd);
-    ~TFdWriter() override;
-    bool isSequential() const override { return !FSeekable; }
-    bool seek(qint64 Pos) override;
-    qint64 size() const override;
-    bool Flush();
-    int Error() const { return FErrno; }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* Data, qint64 Size) override;
-
-private:
-    int FFd;
-    bool FSeekable;
-    int FErrno = 0;
-    std::vector<char> FBuffer;
-    qint64 FEnd = 0;  // the furthest byte written, for size()
-};
-
-// The system's text for an errno value.
-std::string SystemError(int Errno);
-
-// While alive on a thread, collects the messages Qt's image plugins and the
-// metadata library print on that thread instead of letting them through.
+// While alive on a thread, collects the messages the codec and metadata
+// libraries print on that thread instead of letting them through.
 class TMessageCapture {
 public:
     TMessageCapture();
@@ -112,8 +116,6 @@ public:
     TMessageCapture& operator=(const TMessageCapture&) = delete;
     ~TMessageCapture();
     const std::vector<std::string>& Messages() const;
-    // True when a message says the data ended early.
-    bool SaysTruncated() const;
 
 private:
     bool FOuter;
@@ -123,4 +125,4 @@ private:
 // none is active.
 bool CaptureMessage(const std::string& Message);
 
-}  // namespace qtbridge::detail
+}  // namespace imagefile::detail

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 
+#include <glarion/imagefile.h>
 #include <glarion/qt/imagefile.h>
 
 namespace fs = std::filesystem;
@@ -61,7 +62,7 @@ TEST(ImageFile, StoredPictureLoadsAsEightBitWithPalette) {
     platform::TBitmap b;
     int changes = 0;
     b.OnChange = [&](platform::TObject*) { ++changes; };
-    qtbridge::LoadBitmapFromFile(kPictures + "/picture1.bmp", b);
+    imagefile::LoadBitmapFromFile(kPictures + "/picture1.bmp", b);
     EXPECT_EQ(b.Width(), 240);
     EXPECT_EQ(b.Height(), 180);
     EXPECT_EQ(b.PixelFormat(), platform::pf8bit);
@@ -75,7 +76,7 @@ TEST(ImageFile, FourAndOneBitPalettesLoadAsEightBit) {
         f.back() = 0;
         f[f.size() - 4] = bits == 4 ? 0x10 : 0x40;  // pixel 0 = index 1 / 0, pixel 1 = index 0 / 1
         platform::TBitmap b;
-        qtbridge::LoadBitmapFromFile(Write("pal" + std::to_string(bits) + ".bmp", f), b);
+        imagefile::LoadBitmapFromFile(Write("pal" + std::to_string(bits) + ".bmp", f), b);
         EXPECT_EQ(b.PixelFormat(), platform::pf8bit) << bits;
         EXPECT_EQ(b.Width(), 2);
         const platform::TColor expected = platform::RGB(17, 17, 255);
@@ -88,9 +89,9 @@ TEST(ImageFile, BombIsRefusedFromItsHeaderQuickly) {
     platform::TBitmap b;
     const auto start = std::chrono::steady_clock::now();
     try {
-        qtbridge::LoadBitmapFromFile(path, b);
+        imagefile::LoadBitmapFromFile(path, b);
         FAIL();
-    } catch (const qtbridge::EImageFile& e) {
+    } catch (const imagefile::EImageFile& e) {
         EXPECT_NE(std::string(e.what()).find("100000 x 100000 pixels, more than the limit of 89478485"),
                   std::string::npos)
             << e.what();
@@ -111,7 +112,7 @@ TEST(ImageFile, CorruptAndTruncatedFilesAreErrors) {
         platform::TBitmap b;
         b.SetSize(1, 1);
         const std::string path = Write("corrupt" + std::to_string(i++) + ".bmp", f);
-        EXPECT_THROW(qtbridge::LoadBitmapFromFile(path, b), qtbridge::EImageFile) << i;
+        EXPECT_THROW(imagefile::LoadBitmapFromFile(path, b), imagefile::EImageFile) << i;
         EXPECT_EQ(b.Width(), 1) << "unchanged on failure";
     }
 }
@@ -136,11 +137,11 @@ std::string WriteText(const std::string& Name, const std::string& Content) {
 
 struct TLoaded {
     platform::TBitmap Bitmap;
-    qtbridge::TImageInfo Info;
+    imagefile::TImageInfo Info;
     std::vector<std::string> Notes;
 };
 
-void Load(const std::string& Path, TLoaded& L) { qtbridge::LoadBitmapFromFile(Path, L.Bitmap, L.Info, L.Notes); }
+void Load(const std::string& Path, TLoaded& L) { imagefile::LoadBitmapFromFile(Path, L.Bitmap, L.Info, L.Notes); }
 
 bool HasNote(const std::vector<std::string>& Notes, const std::string& Part) {
     return std::any_of(Notes.begin(), Notes.end(), [&](const std::string& N) { return N.find(Part) != std::string::npos; });
@@ -312,7 +313,7 @@ TEST(ImageFileSideData, OutputCarriesWhatItsFormatHoldsAndNotesTheRest) {
         SCOPED_TRACE(c.Out);
         const std::string out = Write(c.Out, {});
         std::vector<std::string> notes;
-        qtbridge::SaveBitmapToFile(out, c.In->Bitmap, c.In->Info, notes);
+        imagefile::SaveBitmapToFile(out, c.In->Bitmap, c.In->Info, notes);
         if (c.Note != nullptr)
             EXPECT_TRUE(HasNote(notes, c.Note)) << Joined(notes);
         else
@@ -339,7 +340,7 @@ TEST(ImageFileSideData, GreyStaysGreyOnlyWhileEveryPixelIsGrey) {
             SCOPED_TRACE(ext);
             const std::string out = Write(std::string("g-out.") + ext, {});
             std::vector<std::string> notes;
-            qtbridge::SaveBitmapToFile(out, b, in.Info, notes);
+            imagefile::SaveBitmapToFile(out, b, in.Info, notes);
             QImageReader reader(QString::fromStdString(out));
             const QImage back = reader.read();
             EXPECT_EQ(back.isGrayscale() && back.format() != QImage::Format_RGB32 &&
@@ -359,23 +360,23 @@ TEST(ImageFileSideData, EncoderOptionsReachTheEncoder) {
     const auto size = [&](const char* Ext, int Quality, int Compression) {
         const std::string out = Write(std::string("opt.") + Ext, {});
         std::vector<std::string> notes;
-        qtbridge::TSaveOptions o;
+        imagefile::TSaveOptions o;
         o.Quality = Quality;
         o.Compression = Compression;
-        qtbridge::SaveBitmapToFile(out, b, {}, notes, o);
+        imagefile::SaveBitmapToFile(out, b, {}, notes, o);
         return fs::file_size(out);
     };
     EXPECT_LT(size("jpg", 10, -1), size("jpg", 95, -1));
     EXPECT_LT(size("png", -1, 9), size("png", -1, 0));
     EXPECT_LT(size("tif", -1, 1), size("tif", -1, 0));
-    qtbridge::TSaveOptions bad;
+    imagefile::TSaveOptions bad;
     bad.Quality = 101;
     std::vector<std::string> notes;
-    EXPECT_THROW(qtbridge::SaveBitmapToFile(Write("bad.jpg", {}), b, {}, notes, bad), qtbridge::EImageFile);
+    EXPECT_THROW(imagefile::SaveBitmapToFile(Write("bad.jpg", {}), b, {}, notes, bad), imagefile::EImageFile);
 }
 
 TEST(ImageFileSideData, FormatsComeFromTheInstallation) {
-    const auto formats = qtbridge::ImageFormats();
+    const auto formats = imagefile::ImageFormats();
     const auto find = [&](const std::string& Name) {
         return std::find_if(formats.begin(), formats.end(), [&](const auto& F) { return F.Name == Name; });
     };
@@ -384,8 +385,8 @@ TEST(ImageFileSideData, FormatsComeFromTheInstallation) {
         ASSERT_NE(find(name), formats.end());
         EXPECT_TRUE(find(name)->Read && find(name)->Write);
     }
-    EXPECT_TRUE(qtbridge::CanWriteFormat("JPG"));
-    EXPECT_FALSE(qtbridge::CanWriteFormat("xyz"));
+    EXPECT_TRUE(imagefile::CanWriteFormat("JPG"));
+    EXPECT_FALSE(imagefile::CanWriteFormat("xyz"));
 }
 
 TEST(ImageFile, WrittenBmpIsTheExactDumpOfTheBuffer) {
@@ -397,9 +398,9 @@ TEST(ImageFile, WrittenBmpIsTheExactDumpOfTheBuffer) {
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < w; ++x) b.Canvas().SetPixels(x, y, platform::RGB(uint8_t(x), uint8_t(y * 30), uint8_t(x ^ y)));
         const std::string out = Write("dump.bmp", {});
-        qtbridge::SaveBitmapToFile(out, b);
+        imagefile::SaveBitmapToFile(out, b);
         std::ifstream f(out, std::ios::binary);
         const std::vector<uint8_t> written{std::istreambuf_iterator<char>(f), {}};
-        EXPECT_EQ(written, qtbridge::EncodeBitmapAsBmp(b));
+        EXPECT_EQ(written, imagefile::EncodeBitmapAsBmp(b));
     }
 }

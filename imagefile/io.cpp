@@ -1,8 +1,4 @@
-#include "imagefile_io.h"
-
-#include <QtGlobal>
-
-#include <tiffio.h>
+#include "io.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -12,16 +8,34 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <random>
 
-#include <glarion/qt/imagefile.h>
+namespace imagefile::detail {
 
-namespace qtbridge::detail {
+namespace {
+
+constexpr size_t kWriteBlock = size_t(1) << 18;
+
+std::string FileTypeReason(mode_t Mode) { return S_ISDIR(Mode) ? "is a directory" : "is not a regular file"; }
+
+bool WriteAll(int Fd, const void* Data, size_t Size) {
+    const char* p = static_cast<const char*>(Data);
+    while (Size > 0) {
+        const ssize_t n = ::write(Fd, p, Size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        Size -= size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
 
 TFd::~TFd() {
     if (FFd >= 0) ::close(FFd);
@@ -51,23 +65,17 @@ std::string SystemError(int Errno) {
     return ::strerror_r(Errno, buffer, sizeof buffer);
 }
 
-namespace {
-
-std::string FileTypeReason(mode_t Mode) {
-    return S_ISDIR(Mode) ? "is a directory" : "is not a regular file";
-}
-
-}  // namespace
+void ThrowSystem(const std::string& Name, int Errno) { throw EImageFile(Name, SystemError(Errno), Errno); }
 
 TFd OpenForReading(const std::string& Path, int64_t& Size) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer before it is refused.
     TFd fd(::open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.Get() < 0) {
         const int e = errno;
-        throw EImageFile(Path, e == ENOENT ? "no such file" : SystemError(e));
+        throw EImageFile(Path, e == ENOENT ? "no such file" : SystemError(e), e);
     }
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) throw EImageFile(Path, SystemError(errno));
+    if (::fstat(fd.Get(), &st) != 0) ThrowSystem(Path, errno);
     if (!S_ISREG(st.st_mode)) throw EImageFile(Path, FileTypeReason(st.st_mode));
     ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
     Size = st.st_size;
@@ -88,7 +96,7 @@ std::vector<uint8_t> ReadAll(int Fd, const std::string& Name) {
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw EImageFile(Name, SystemError(errno));
+            ThrowSystem(Name, errno);
         }
         used += size_t(n);
     }
@@ -97,18 +105,33 @@ std::vector<uint8_t> ReadAll(int Fd, const std::string& Name) {
     return bytes;
 }
 
-bool WriteAll(int Fd, const void* Data, size_t Size) {
-    const char* p = static_cast<const char*>(Data);
-    while (Size > 0) {
-        const ssize_t n = ::write(Fd, p, Size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
+TBufferedWriter::TBufferedWriter(int Fd, std::string Name) : FFd(Fd), FName(std::move(Name)) {
+    if (FFd >= 0) FBuffer.reserve(kWriteBlock);
+}
+
+void TBufferedWriter::Write(const void* Data, size_t Size) {
+    const auto* p = static_cast<const uint8_t*>(Data);
+    if (FFd >= 0 && FBuffer.size() + Size > kWriteBlock) {
+        Flush();
+        if (Size >= kWriteBlock) {
+            if (!WriteAll(FFd, p, Size)) ThrowSystem(FName, errno);
+            return;
         }
-        p += n;
-        Size -= size_t(n);
     }
-    return true;
+    FBuffer.insert(FBuffer.end(), p, p + Size);
+}
+
+void TBufferedWriter::Flush() {
+    if (FFd < 0 || FBuffer.empty()) return;
+    const bool ok = WriteAll(FFd, FBuffer.data(), FBuffer.size());
+    const int e = errno;
+    FBuffer.clear();
+    if (!ok) ThrowSystem(FName, e);
+}
+
+void TMemoryWriter::Write(const void* Data, size_t Size) {
+    const auto* p = static_cast<const uint8_t*>(Data);
+    Bytes.insert(Bytes.end(), p, p + Size);
 }
 
 TAtomicFile::TAtomicFile(const std::string& Path) : FPath(Path), FTarget(Path) {
@@ -140,7 +163,7 @@ TAtomicFile::TAtomicFile(const std::string& Path) : FPath(Path), FTarget(Path) {
         FFd = ::open(FTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : mode);
         if (FFd >= 0 || errno != EEXIST) break;
     }
-    if (FFd < 0) throw EImageFile(Path, SystemError(errno));
+    if (FFd < 0) ThrowSystem(Path, errno);
     if (exists) ::fchmod(FFd, mode);
 }
 
@@ -151,70 +174,22 @@ TAtomicFile::~TAtomicFile() {
     }
 }
 
+void TAtomicFile::Fail(int Errno) {
+    if (FFd >= 0) ::close(FFd);
+    FFd = -1;
+    ::unlink(FTemp.c_str());
+    ThrowSystem(FPath, Errno);
+}
+
 void TAtomicFile::Commit() {
-    const auto fail = [&](int e) {
-        ::close(FFd);
-        FFd = -1;
-        ::unlink(FTemp.c_str());
-        throw EImageFile(FPath, SystemError(e));
-    };
     // Data reaches the disk before the name points at it: a crash leaves the
     // old file or the new one, never an empty one.
-    if (::fsync(FFd) != 0 && errno != EINVAL) fail(errno);
-    if (::close(FFd) != 0) {
-        const int e = errno;
-        FFd = -1;
-        ::unlink(FTemp.c_str());
-        throw EImageFile(FPath, SystemError(e));
-    }
+    if (::fsync(FFd) != 0 && errno != EINVAL) Fail(errno);
+    const int closed = ::close(FFd);
     FFd = -1;
-    if (::rename(FTemp.c_str(), FTarget.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(FTemp.c_str());
-        throw EImageFile(FPath, SystemError(e));
-    }
+    if (closed != 0) Fail(errno);
+    if (::rename(FTemp.c_str(), FTarget.c_str()) != 0) Fail(errno);
 }
-
-TFdWriter::TFdWriter(int Fd) : FFd(Fd) {
-    struct stat st {};
-    FSeekable = ::fstat(Fd, &st) == 0 && S_ISREG(st.st_mode) && ::lseek(Fd, 0, SEEK_CUR) == 0;
-    FBuffer.reserve(1 << 18);
-    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-}
-
-TFdWriter::~TFdWriter() { Flush(); }
-
-bool TFdWriter::Flush() {
-    if (FBuffer.empty() || FErrno != 0) return FErrno == 0;
-    if (!WriteAll(FFd, FBuffer.data(), FBuffer.size())) FErrno = errno;
-    FBuffer.clear();
-    return FErrno == 0;
-}
-
-qint64 TFdWriter::writeData(const char* Data, qint64 Size) {
-    if (FErrno != 0) return -1;
-    if (FBuffer.size() + size_t(Size) > FBuffer.capacity()) {
-        if (!Flush()) return -1;
-        if (size_t(Size) >= FBuffer.capacity()) {
-            if (!WriteAll(FFd, Data, size_t(Size))) {
-                FErrno = errno;
-                return -1;
-            }
-            FEnd = std::max(FEnd, pos() + Size);
-            return Size;
-        }
-    }
-    FBuffer.insert(FBuffer.end(), Data, Data + Size);
-    FEnd = std::max(FEnd, pos() + Size);
-    return Size;
-}
-
-bool TFdWriter::seek(qint64 Pos) {
-    if (!FSeekable || !Flush() || ::lseek(FFd, Pos, SEEK_SET) != Pos) return false;
-    return QIODevice::seek(Pos);
-}
-
-qint64 TFdWriter::size() const { return FEnd; }
 
 namespace {
 
@@ -223,30 +198,6 @@ struct TCapture {
     std::vector<std::string> Messages;
 };
 thread_local TCapture gCapture;
-
-QtMessageHandler gPrevious = nullptr;
-
-// libtiff, under Qt's TIFF plugin, prints its own errors and warnings on
-// standard error unless given a handler.
-void TiffHandler(const char* Module, const char* Format, va_list Args) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, Format, Args);
-    // Qt opens every TIFF under the name "foo"; the name helps nobody.
-    std::string message = text;
-    if (message.rfind("foo: ", 0) == 0) message.erase(0, 5);
-    const std::string module = Module != nullptr ? Module : "";
-    CaptureMessage(module.empty() ? message : module + ": " + message);
-}
-
-void ImageMessageHandler(QtMsgType Type, const QMessageLogContext& Context, const QString& Message) {
-    if (CaptureMessage(Message.toStdString())) return;
-    if (gPrevious != nullptr) {
-        gPrevious(Type, Context, Message);
-    } else {
-        const QByteArray text = qFormatLogMessage(Type, Context, Message).toLocal8Bit();
-        std::fprintf(stderr, "%s\n", text.constData());
-    }
-}
 
 }  // namespace
 
@@ -257,7 +208,6 @@ bool CaptureMessage(const std::string& Message) {
 }
 
 TMessageCapture::TMessageCapture() : FOuter(gCapture.Depth == 0) {
-    InstallImageMessageHandler();
     if (FOuter) gCapture.Messages.clear();
     ++gCapture.Depth;
 }
@@ -266,28 +216,4 @@ TMessageCapture::~TMessageCapture() { --gCapture.Depth; }
 
 const std::vector<std::string>& TMessageCapture::Messages() const { return gCapture.Messages; }
 
-bool TMessageCapture::SaysTruncated() const {
-    for (const auto& m : gCapture.Messages) {
-        std::string lower = m;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (lower.find("premature end") != std::string::npos || lower.find("read error") != std::string::npos ||
-            lower.find("truncated") != std::string::npos || lower.find("not enough image data") != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-}  // namespace qtbridge::detail
-
-namespace qtbridge {
-
-void InstallImageMessageHandler() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        detail::gPrevious = qInstallMessageHandler(detail::ImageMessageHandler);
-        TIFFSetErrorHandler(detail::TiffHandler);
-        TIFFSetWarningHandler(detail::TiffHandler);
-    });
-}
-
-}  // namespace qtbridge
+}  // namespace imagefile::detail

@@ -8,9 +8,9 @@
 #include <exception>
 #include <mutex>
 
-#include "imagefile_io.h"
+#include "io.h"
 
-namespace qtbridge::detail {
+namespace imagefile::detail {
 
 namespace {
 
@@ -25,7 +25,7 @@ void LockXmp(void* Mutex, bool Lock) {
 }
 
 // The library prints its warnings on standard error by default; they are
-// collected with Qt's while a load or save runs, and dropped otherwise.
+// collected while a load or save runs, and dropped otherwise.
 void LogHandler(int, const char* Message) {
     std::string text = Message != nullptr ? Message : "";
     while (!text.empty() && (text.back() == '\n' || text.back() == '.')) text.pop_back();
@@ -41,9 +41,31 @@ void Initialise() {
     });
 }
 
+const Exiv2::ExifKey& OrientationKey() {
+    static const Exiv2::ExifKey key("Exif.Image.Orientation");
+    return key;
+}
+
 int OrientationOf(const Exiv2::ExifData& Exif) {
-    const auto orientation = Exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+    const auto orientation = Exif.findKey(OrientationKey());
     return orientation != Exif.end() && orientation->count() > 0 ? int(orientation->toLong()) : 0;
+}
+
+void ReadBlocks(Exiv2::Image& Image, TImageInfo& Info) {
+    const Exiv2::ExifData& exif = Image.exifData();
+    if (!exif.empty()) {
+        Exiv2::Blob blob;
+        const Exiv2::ByteOrder order =
+            Image.byteOrder() == Exiv2::invalidByteOrder ? Exiv2::littleEndian : Image.byteOrder();
+        Exiv2::ExifParser::encode(blob, order, exif);
+        Info.Exif.assign(blob.begin(), blob.end());
+        Info.Orientation = OrientationOf(exif);
+    }
+    if (!Image.xmpPacket().empty()) Info.Xmp = Image.xmpPacket();
+    if (!Image.iptcData().empty()) {
+        const Exiv2::DataBuf iptc = Exiv2::IptcParser::encode(Image.iptcData());
+        Info.Iptc.assign(iptc.pData_, iptc.pData_ + iptc.size_);
+    }
 }
 
 }  // namespace
@@ -54,20 +76,7 @@ std::string ReadMetadata(const uint8_t* Data, size_t Size, TImageInfo& Info) {
         auto image = Exiv2::ImageFactory::open(Data, static_cast<long>(Size));
         if (image.get() == nullptr) return {};
         image->readMetadata();
-        const Exiv2::ExifData& exif = image->exifData();
-        if (!exif.empty()) {
-            Exiv2::Blob blob;
-            Exiv2::ExifParser::encode(blob, image->byteOrder() == Exiv2::invalidByteOrder ? Exiv2::littleEndian
-                                                                                          : image->byteOrder(),
-                                      exif);
-            Info.Exif.assign(blob.begin(), blob.end());
-            Info.Orientation = OrientationOf(exif);
-        }
-        if (!image->xmpPacket().empty()) Info.Xmp = image->xmpPacket();
-        if (!image->iptcData().empty()) {
-            const Exiv2::DataBuf iptc = Exiv2::IptcParser::encode(image->iptcData());
-            Info.Iptc.assign(iptc.pData_, iptc.pData_ + iptc.size_);
-        }
+        ReadBlocks(*image, Info);
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -85,14 +94,26 @@ int ExifOrientation(const std::vector<uint8_t>& Exif) {
     return 0;
 }
 
-std::string WriteWithMetadata(int Fd, const QByteArray& File, const TImageInfo& Info, TMetadataKinds Kinds,
-                              bool& Written, int& Errno) {
+std::vector<uint8_t> WithExifOrientation(const std::vector<uint8_t>& Exif, int Orientation) {
     Initialise();
-    Written = false;
-    Errno = 0;
     try {
-        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(File.constData()),
-                                               static_cast<long>(File.size()));
+        Exiv2::ExifData exif;
+        const Exiv2::ByteOrder order =
+            Exiv2::ExifParser::decode(exif, Exif.data(), static_cast<uint32_t>(Exif.size()));
+        if (exif.findKey(OrientationKey()) == exif.end()) return Exif;
+        exif[OrientationKey().key()] = uint16_t(Orientation);
+        Exiv2::Blob blob;
+        Exiv2::ExifParser::encode(blob, order == Exiv2::invalidByteOrder ? Exiv2::littleEndian : order, exif);
+        return {blob.begin(), blob.end()};
+    } catch (const std::exception&) {
+    }
+    return Exif;
+}
+
+std::string AddMetadata(std::vector<uint8_t>& File, const TImageInfo& Info, TMetadataKinds Kinds) {
+    Initialise();
+    try {
+        auto image = Exiv2::ImageFactory::open(File.data(), static_cast<long>(File.size()));
         if (image.get() == nullptr) return "the format is not known to the metadata library";
         image->readMetadata();
         if (Kinds.Exif && !Info.Exif.empty()) {
@@ -110,22 +131,20 @@ std::string WriteWithMetadata(int Fd, const QByteArray& File, const TImageInfo& 
             image->setIptcData(iptc);
         }
         image->writeMetadata();
-        // The rewritten file lies in the library's memory: written from there.
+        // The rewritten file lies in the library's memory.
         Exiv2::BasicIo& io = image->io();
         if (io.open() != 0) return "the rewritten file could not be read back";
         const size_t size = io.size();
         const Exiv2::byte* bytes = io.mmap(false);
-        Written = true;
-        if (!WriteAll(Fd, bytes, size)) Errno = errno;
+        File.assign(bytes, bytes + size);
         io.munmap();
         io.close();
     } catch (const std::exception& e) {
-        if (Written) return {};
         return e.what();
     }
     return {};
 }
 
-}  // namespace qtbridge::detail
+}  // namespace imagefile::detail
 
 #pragma GCC diagnostic pop

@@ -2,6 +2,8 @@
 // is refused from what it declares, before a decoder allocates anything.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
@@ -20,7 +22,7 @@
 #include <iterator>
 #include <string>
 
-#include <glarion/qt/imagefile.h>
+#include <glarion/imagefile.h>
 
 namespace {
 
@@ -49,9 +51,9 @@ TEST(ImageFileBounds, HeadersAtTheLimitsAreRefusedFromWhatTheyDeclare) {
         ASSERT_FALSE(bytes.empty());
         platform::TBitmap b;
         try {
-            qtbridge::LoadBitmapFromBytes(bytes.data(), bytes.size(), b);
+            imagefile::LoadBitmapFromBytes(bytes.data(), bytes.size(), b);
             ADD_FAILURE() << "loaded";
-        } catch (const qtbridge::EImageFile& e) {
+        } catch (const imagefile::EImageFile& e) {
             EXPECT_NE(e.Message().find(c.Message), std::string::npos) << e.Message();
         }
         EXPECT_TRUE(b.Empty());
@@ -64,13 +66,13 @@ TEST(ImageFileBounds, BytesAndFilesLoadAlike) {
     const auto path = std::filesystem::temp_directory_path() / ("glarion-bounds-" + std::to_string(::getpid()) + ".bmp");
     std::ofstream(path, std::ios::binary) << bytes;
     platform::TBitmap fromFile, fromBytes;
-    qtbridge::LoadBitmapFromFile(path.string(), fromFile);
+    imagefile::LoadBitmapFromFile(path.string(), fromFile);
     std::filesystem::remove(path);
-    qtbridge::LoadBitmapFromBytes(bytes.data(), bytes.size(), fromBytes);
+    imagefile::LoadBitmapFromBytes(bytes.data(), bytes.size(), fromBytes);
     ASSERT_FALSE(fromBytes.Empty());
     EXPECT_EQ(fromBytes.Surface().Pixels, fromFile.Surface().Pixels);
     EXPECT_EQ(fromBytes.PixelFormat(), fromFile.PixelFormat());
-    EXPECT_EQ(qtbridge::EncodeBitmapAsBmp(fromBytes), qtbridge::EncodeBitmapAsBmp(fromFile));
+    EXPECT_EQ(imagefile::EncodeBitmapAsBmp(fromBytes), imagefile::EncodeBitmapAsBmp(fromFile));
 }
 
 }  // namespace
@@ -84,8 +86,9 @@ namespace fs = std::filesystem;
 std::string BE32(uint32_t V) { return {char(V >> 24), char(V >> 16), char(V >> 8), char(V)}; }
 
 std::string PngChunk(const std::string& Type, const std::string& Data) {
-    // The CRC is not checked before the walk refuses; a zero one will do.
-    return BE32(uint32_t(Data.size())) + Type + Data + BE32(0);
+    const std::string body = Type + Data;
+    const auto crc = uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
+    return BE32(uint32_t(Data.size())) + body + BE32(crc);
 }
 
 std::string PngHeader(uint32_t W, uint32_t H) {
@@ -117,8 +120,8 @@ protected:
     static std::string Refusal(const std::string& Path) {
         platform::TBitmap b;
         try {
-            qtbridge::LoadBitmapFromFile(Path, b);
-        } catch (const qtbridge::EImageFile& e) {
+            imagefile::LoadBitmapFromFile(Path, b);
+        } catch (const imagefile::EImageFile& e) {
             EXPECT_TRUE(b.Empty());
             EXPECT_EQ(e.File(), Path);
             return e.Reason();
@@ -146,7 +149,7 @@ TEST_F(ImageFiles, HostileStructuresAreRefusedBeforeDecoding) {
     const size_t sos = jpg.find("\xFF\xDA");
     ASSERT_NE(sos, std::string::npos);
     std::string scans;
-    for (int i = 0; i <= qtbridge::kMaxJpegScans; ++i) scans += std::string("\xFF\xDA\0\x08\x01\x01\0\0\x3F\0\x55", 11);
+    for (int i = 0; i <= imagefile::kMaxJpegScans; ++i) scans += std::string("\xFF\xDA\0\x08\x01\x01\0\0\x3F\0\x55", 11);
     const std::string bomb = jpg.substr(0, sos) + scans + jpg.substr(sos);
     // Deflated zeros under a 1 x 1 header: a few kilobytes that inflate to megabytes.
     const QByteArray zeros = qCompress(QByteArray(8 << 20, '\0'), 9).mid(4);  // drop Qt's length prefix
@@ -160,9 +163,8 @@ TEST_F(ImageFiles, HostileStructuresAreRefusedBeforeDecoding) {
         {"scan-bomb.jpg", bomb, "more than 100 scans"},
         {"zeros-after-header.png", PngHeader(16, 16) + std::string(1 << 20, '\0'), "the file is damaged"},
         {"lowercase-junk.png", PngHeader(16, 16) + std::string("\0\0\0\0ab1d", 8) + std::string(64, 'x'), "the file is damaged"},
-        {"inflate-bomb.png",
-         PngHeader(1, 1) + PngChunk("IDAT", zeros.toStdString()) + PngChunk("IEND", ""),
-         "far more image data"},
+        // Inflated only as far as the picture needs: it loads, quickly, with a note.
+        {"inflate-bomb.png", PngHeader(1, 1) + PngChunk("IDAT", zeros.toStdString()) + PngChunk("IEND", ""), ""},
         {"many-small-chunks.png",
          [] {
              std::string chunks;
@@ -191,10 +193,10 @@ TEST_F(ImageFiles, NamesAreBytesAndFileKindsHaveTheirOwnMessages) {
     b.SetSize(3, 2);
     // Latin-1 names, not UTF-8: written, found and read back under exactly these bytes.
     const std::string in = (dir / "r\xe9s.bmp").native(), out = (dir / "s\xe9t.png").native();
-    qtbridge::SaveBitmapToFile(in, b);
+    imagefile::SaveBitmapToFile(in, b);
     platform::TBitmap loaded;
-    qtbridge::LoadBitmapFromFile(in, loaded);
-    qtbridge::SaveBitmapToFile(out, loaded);
+    imagefile::LoadBitmapFromFile(in, loaded);
+    imagefile::SaveBitmapToFile(out, loaded);
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().native());
     EXPECT_EQ(names, (std::set<std::string>{"r\xe9s.bmp", "s\xe9t.png"}));
@@ -207,9 +209,9 @@ TEST_F(ImageFiles, NamesAreBytesAndFileKindsHaveTheirOwnMessages) {
     for (const std::string& target : {fifo, dir.native(), std::string("/dev/null")}) {
         SCOPED_TRACE(target);
         try {
-            qtbridge::SaveBitmapToFile(target, b);
+            imagefile::SaveBitmapToFile(target, b);
             ADD_FAILURE() << "written";
-        } catch (const qtbridge::EImageFile& e) {
+        } catch (const imagefile::EImageFile& e) {
             EXPECT_EQ(e.Reason(), target == dir.native() ? "is a directory" : "is not a regular file");
         }
     }
@@ -226,21 +228,21 @@ TEST_F(ImageFiles, WriteErrorsCarryTheSystemsText) {
     if (full < 0) GTEST_SKIP() << "no /dev/full here";
     for (const char* format : {"bmp", "png", "jpg"}) {
         SCOPED_TRACE(format);
-        qtbridge::TSaveOptions o;
+        imagefile::TSaveOptions o;
         o.Format = format;
         std::vector<std::string> notes;
         try {
-            qtbridge::SaveBitmapToDescriptor(full, b, {}, notes, o, "-");
+            imagefile::SaveBitmapToDescriptor(full, b, {}, notes, o, "-");
             ADD_FAILURE() << "written";
-        } catch (const qtbridge::EImageFile& e) {
+        } catch (const imagefile::EImageFile& e) {
             EXPECT_EQ(e.Message(), "-: " + std::string(std::strerror(ENOSPC)) + ".");
         }
     }
     ::close(full);
     try {
-        qtbridge::SaveBitmapToFile((dir / "no" / "such" / "x.png").native(), b);
+        imagefile::SaveBitmapToFile((dir / "no" / "such" / "x.png").native(), b);
         ADD_FAILURE() << "written";
-    } catch (const qtbridge::EImageFile& e) {
+    } catch (const imagefile::EImageFile& e) {
         EXPECT_EQ(e.Reason(), std::strerror(ENOENT));
     }
 }
@@ -254,26 +256,26 @@ TEST_F(ImageFiles, PicturesGoThroughDescriptorsWithTheFormatFromTheContent) {
     ASSERT_EQ(::write(fds[1], png.data(), png.size()), ssize_t(png.size()));
     ::close(fds[1]);
     platform::TBitmap b;
-    qtbridge::TImageInfo info;
+    imagefile::TImageInfo info;
     std::vector<std::string> notes;
-    qtbridge::LoadBitmapFromDescriptor(fds[0], b, info, notes);
+    imagefile::LoadBitmapFromDescriptor(fds[0], b, info, notes);
     ::close(fds[0]);
     EXPECT_EQ(info.Format, "png");
     ASSERT_EQ(info.Alpha.size(), 15u);
 
     const std::string out = (dir / "out.webp").native();
     const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT, 0600);
-    qtbridge::TSaveOptions o;
+    imagefile::TSaveOptions o;
     o.Format = "webp";
-    qtbridge::SaveBitmapToDescriptor(fd, b, info, notes, o);
+    imagefile::SaveBitmapToDescriptor(fd, b, info, notes, o);
     ::close(fd);
     const QImage back(QString::fromStdString(out));
     EXPECT_EQ(back.size(), QSize(5, 3));
     EXPECT_NEAR(qAlpha(back.pixel(2, 1)), 40, 2);
     // Standard input redirected from a file is read as that file.
     const int in = ::open(out.c_str(), O_RDONLY);
-    qtbridge::TImageInfo again;
-    qtbridge::LoadBitmapFromDescriptor(in, b, again, notes);
+    imagefile::TImageInfo again;
+    imagefile::LoadBitmapFromDescriptor(in, b, again, notes);
     ::close(in);
     EXPECT_EQ(again.Format, "webp");
     EXPECT_EQ(again.Alpha.size(), 15u);
