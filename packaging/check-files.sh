@@ -33,7 +33,7 @@ expect libglarion-dev "${libs[@]/%.so.$soversion/.so}" \
   usr/include/glarion/all.h usr/include/glarion/glarion.h usr/include/glarion/version.h \
   usr/include/glarion/platform/graphics.h usr/include/glarion/imagefile.h usr/include/glarion/operations.h \
   usr/include/glarion/qt/imagefile.h usr/include/glarion/skarvo.h \
-  usr/include/glarion/urllabel.h usr/include/glarion/qt/glarionview.h \
+  usr/include/glarion/urllabel.h usr/include/glarion/widgets/glarionview.h \
   "$libdir/cmake/Glarion/GlarionConfig.cmake" "$libdir/cmake/Glarion/GlarionConfigVersion.cmake" \
   "$libdir/cmake/Glarion/GlarionCoreTargets.cmake" "$libdir/cmake/Glarion/GlarionImagefileTargets.cmake" \
   "$libdir/cmake/Glarion/GlarionQtTargets.cmake" \

@@ -35,7 +35,7 @@
 #include <glarion/qt/menus.h>
 #include <glarion/urllabel.h>
 
-#include <glarion/qt/glariongraphiccontrol.h>
-#include <glarion/qt/glarionarrowline.h>
-#include <glarion/qt/glarionurllabel.h>
-#include <glarion/qt/glarionview.h>
+#include <glarion/widgets/glariongraphiccontrol.h>
+#include <glarion/widgets/glarionarrowline.h>
+#include <glarion/widgets/glarionurllabel.h>
+#include <glarion/widgets/glarionview.h>
