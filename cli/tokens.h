@@ -61,7 +61,10 @@ struct TParsedToken {
 // for an unknown name the closest known one.
 TParsedToken ParseToken(const std::string& Token);
 
-// The known token name closest to Name (a few edits away at most), or "".
+// The name of Known closest to Name, ignoring case (a few edits away at
+// most, or Name cut short or run on), or "".
+std::string ClosestName(const std::string& Name, const std::vector<std::string>& Known);
+// The known token name closest to Name, or "".
 std::string ClosestTokenName(const std::string& Name);
 
 // Throws EUsage "TOKEN: WHY."
