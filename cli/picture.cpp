@@ -1,12 +1,16 @@
 #include "picture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <new>
 
 #include <glarion/glarion.h>
 #include <glarion/imagefile.h>
+#include <glarion/imagefile/handler.h>
+
+#include "input.h"
 
 namespace cli {
 
@@ -16,6 +20,19 @@ std::string Seconds(double S) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", S);
     return text;
+}
+
+// A regular file on standard input is loaded as a file is; anything else (a
+// pipe, a terminal) is read here, with the length bound and the deadline.
+void LoadStandardInput(platform::TBitmap& Bitmap, imagefile::TImageInfo& Info, std::vector<std::string>& Notes,
+                       const TPictureRun& Run) {
+    struct stat st {};
+    if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+        imagefile::LoadBitmapFromDescriptor(STDIN_FILENO, Bitmap, Info, Notes, Run.Options.MaxPixels);
+        return;
+    }
+    const TInputBytes bytes = ReadInput(STDIN_FILENO, InputLimit(Run.Options.MaxPixels), Run.Deadline, "-");
+    imagefile::LoadBitmapFromBytes(bytes.Data.get(), bytes.Size, Bitmap, Info, Notes, Run.Options.MaxPixels, "-");
 }
 
 }  // namespace
@@ -34,6 +51,26 @@ std::string OutputFormatProblem(const std::string& Out, const std::string& Forma
     return Out + ": unknown picture format '." + ext + "' ('glarion --list-formats' lists them).";
 }
 
+void CheckEncoderOptions(const std::string& Out, const TOptions& Options) {
+    const imagefile::TSaveOptions& save = Options.Save;
+    if (save.Quality < 0 && save.Compression < 0) return;
+    std::string format = save.Format;
+    const size_t slash = Out.rfind('/'), dot = Out.rfind('.');
+    if (format.empty() && dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        format = Out.substr(dot + 1);
+    const imagefile::THandler* h = imagefile::FindHandler(format);
+    if (h == nullptr) return;  // refused as an unknown format
+    const auto check = [&](int Value, const imagefile::TOptionRange& Range, const std::string& Option) {
+        if (Value < 0) return;
+        if (!Range.Applies) throw EUsage(Option + " does not apply to " + h->Label() + " (" + Out + ").");
+        if (Value < Range.Min || Value > Range.Max)
+            throw EUsage(Option + " " + std::to_string(Value) + ": " + h->Label() + " takes " +
+                         std::to_string(Range.Min) + ".." + std::to_string(Range.Max) + " (" + Out + ").");
+    };
+    check(save.Quality, h->Quality(), "--quality");
+    check(save.Compression, h->Compression(), "--compression");
+}
+
 std::string TimeLimitMessage(const std::string& File, double S) {
     return File + ": stopped at the time limit of " + Seconds(S) + " s (--time-limit); nothing was written.";
 }
@@ -49,11 +86,13 @@ std::string ProcessPicture(const std::string& In, const std::string& Out, const 
         imagefile::TImageInfo info;
         std::vector<std::string> notes;
         if (In == "-")
-            imagefile::LoadBitmapFromDescriptor(0, *control.Bitmap(), info, notes, Run.Options.MaxPixels);
+            LoadStandardInput(*control.Bitmap(), info, notes, Run);
         else
             imagefile::LoadBitmapFromFile(In, *control.Bitmap(), info, notes, Run.Options.MaxPixels);
         for (const auto& n : notes) Run.Report.Note(In, n);
         notes.clear();
+        if (Run.Options.AutoOrient) imagefile::ApplyOrientation(*control.Bitmap(), info);
+        if (Run.Options.Strip) imagefile::StripMetadata(info);
 
         // The progress event: the share of rows for the progress line, and the
         // time limit's check, which stops a pass at its next band.

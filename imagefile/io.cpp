@@ -160,7 +160,13 @@ TAtomicFile::TAtomicFile(const std::string& Path) : FPath(Path), FTarget(Path) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, "%08x%04x", random(), counter++ & 0xFFFFu);
         FTemp = dir + ".glarion-" + suffix + ".tmp";
+        // Claimed before it exists, so that a signal that ends the process
+        // while the file is written removes it.
+        if (!FClaim.Claim(FTemp)) throw EImageFile(Path, "the program is ending");
         FFd = ::open(FTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : mode);
+        const int e = errno;
+        FClaim.Created();
+        errno = e;
         if (FFd >= 0 || errno != EEXIST) break;
     }
     if (FFd < 0) ThrowSystem(Path, errno);
@@ -172,6 +178,7 @@ TAtomicFile::~TAtomicFile() {
         ::close(FFd);
         ::unlink(FTemp.c_str());
     }
+    FClaim.Release();
 }
 
 void TAtomicFile::Fail(int Errno) {
@@ -189,6 +196,7 @@ void TAtomicFile::Commit() {
     FFd = -1;
     if (closed != 0) Fail(errno);
     if (::rename(FTemp.c_str(), FTarget.c_str()) != 0) Fail(errno);
+    FClaim.Release();
 }
 
 namespace {

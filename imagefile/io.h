@@ -10,6 +10,8 @@
 
 #include <glarion/imagefile/handler.h>
 
+#include "temporaries.h"
+
 namespace imagefile::detail {
 
 // A descriptor closed when the owner goes.
@@ -104,6 +106,7 @@ public:
 private:
     void Fail(int Errno);
     std::string FPath, FTarget, FTemp;
+    TTemporaryName FClaim;
     int FFd = -1;
 };
 

@@ -102,6 +102,21 @@ void LoadBitmapFromBytes(const void* Data, size_t Size, platform::TBitmap& Bitma
     LoadBitmapFromBytes(Data, Size, Bitmap, info, notes, MaxPixels, Name);
 }
 
+bool ReadDeclaredSize(const std::string& Path, int64_t& Width, int64_t& Height) {
+    try {
+        int64_t size = 0;
+        const detail::TFd fd = detail::OpenForReading(Path, size);
+        const detail::TMapping view(fd.Get(), size_t(size));
+        const THandler* h = view.Data() != nullptr ? SniffHandler(view.Data(), view.Size()) : nullptr;
+        const TDeclared declared = h != nullptr ? h->Declared(view.Data(), view.Size()) : TDeclared{};
+        Width = declared.Width;
+        Height = declared.Height;
+        return declared.Known;
+    } catch (const EImageFile&) {
+        return false;
+    }
+}
+
 void LoadBitmapFromDescriptor(int Fd, platform::TBitmap& Bitmap, TImageInfo& Info, std::vector<std::string>& Notes,
                               int64_t MaxPixels, const std::string& Name) {
     // A regular file (standard input redirected from one) is read like one:

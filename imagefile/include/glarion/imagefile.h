@@ -80,7 +80,7 @@ struct TSaveOptions {
     int Compression = -1;
 };
 constexpr int kDefaultQuality = 90;
-constexpr int kDefaultPngCompression = 4;
+constexpr int kDefaultPngCompression = 6;
 constexpr int kDefaultTiffCompression = 0;
 
 // Loads Path (a name as bytes, never decoded) into Bitmap (one change
@@ -108,6 +108,11 @@ void LoadBitmapFromBytes(const void* Data, size_t Size, platform::TBitmap& Bitma
 // descriptor stays open.
 void LoadBitmapFromDescriptor(int Fd, platform::TBitmap& Bitmap, TImageInfo& Info, std::vector<std::string>& Notes,
                               int64_t MaxPixels = kDefaultMaxPixels, const std::string& Name = "-");
+
+// The size Path's header declares, read without decoding a pixel (for
+// planning memory); false when the file cannot be read, is in no format a
+// handler knows, or declares no size up front.
+bool ReadDeclaredSize(const std::string& Path, int64_t& Width, int64_t& Height);
 
 // Writes Bitmap to Path in Options.Format or the format Path's extension
 // names, carrying Info's side data where the format holds it: alpha (when
