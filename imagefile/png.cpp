@@ -10,6 +10,7 @@
 #include <new>
 
 #include "handlers.h"
+#include "steps.h"
 #include "metadata.h"
 
 namespace imagefile::detail {
@@ -390,6 +391,7 @@ void TPng::Save(const TEncodeRequest& R, TWriter& Out) const {
     const size_t channels = palette ? 1 : (R.Grey ? 1u : 3u) + (R.Alpha ? 1u : 0u);
     std::vector<uint8_t> row(size_t(s.Width) * channels);
     for (int32_t y = 0; y < s.Height; ++y) {
+        CheckStep();
         PackRow(r, palette ? &indexed : nullptr, y, row);
         check(spng_encode_row(ctx.get(), row.data(), row.size()));
     }

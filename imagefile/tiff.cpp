@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "handlers.h"
+#include "steps.h"
 #include "io.h"
 
 namespace imagefile::detail {
@@ -201,6 +202,7 @@ void ReadBlocks(TIFF* T, const TPlacer& P, const std::string& Name) {
     const int planes = l.Planar == PLANARCONFIG_CONTIG ? 1 : l.Samples;
     const uint32_t across = (l.Width + bw - 1) / bw, down = (l.Height + bh - 1) / bh;
     for (uint32_t i = 0; i < blocks; ++i) {
+        CheckStep();
         const uint32_t perPlane = across * down, plane = i / perPlane, k = i % perPlane;
         if (int(plane) >= planes) break;
         const tmsize_t got = tiled ? TIFFReadEncodedTile(T, i, buf.data(), size) : TIFFReadEncodedStrip(T, i, buf.data(), size);
@@ -370,6 +372,7 @@ void WriteRows(TIFF* T, const TEncodeRequest& R, const TIndexed* P, int Channels
     const platform::TSurface& s = R.Bitmap->Surface();
     std::vector<uint8_t> row(size_t(s.Width) * size_t(Channels));
     for (int32_t y = 0; y < s.Height; ++y) {
+        CheckStep();
         const size_t at = size_t(y) * size_t(s.Width);
         uint8_t* out = row.data();
         for (size_t x = 0; x < size_t(s.Width); ++x) {

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -168,6 +170,50 @@ TEST_F(Hostile, StandardInputIsBoundedInLengthAndInTime) {
     const TResult r = Tool(piped);
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_TRUE(Same(P("piped.png"), P("ref.png")));
+}
+
+TEST_F(Hostile, TheTimeLimitStopsKernelsDecodersAndEncoders) {
+    Make({kPicture1, P("big.bmp"), "zoomin=16", "emboss=top"});
+    ASSERT_EQ(std::system(("convert '" + P("big.bmp") + "' -interlace Plane '" + P("progressive.jpg") + "'").c_str()),
+              0);
+    // A 245 x 245 kernel on 3840 x 2880 pixels would take hours.
+    std::string kernel = "applykernel=245,245,122,122,1,1,0";
+    for (int i = 0; i < 245 * 245; ++i) kernel += ",1";
+    const struct {
+        std::vector<std::string> Args;  // after --time-limit S
+        std::string In;
+        bool Endless;
+    } cases[] = {
+        {{P("big.bmp"), P("out.bmp"), kernel}, P("big.bmp"), true},
+        {{"--quality", "100", P("big.bmp"), P("out.webp")}, P("big.bmp"), false},
+        {{"--compression", "9", P("big.bmp"), P("out.png")}, P("big.bmp"), false},
+        {{P("progressive.jpg"), P("out.bmp")}, P("progressive.jpg"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args[c.Args.size() - 2].substr(0, 40) + " -> " + c.Args.back().substr(0, 40));
+        // The whole run's time, and a limit well inside the step that
+        // decodes or encodes (loading the others takes a tenth of it).
+        double whole = 20;
+        if (!c.Endless) {
+            const TResult full = Tool({c.Args});
+            ASSERT_EQ(full.Status, 0) << full.Err;
+            whole = full.Seconds;
+            for (const auto& e : fs::directory_iterator(dir))
+                if (e.path().stem() == "out") fs::remove(e.path());
+        }
+        const double limit = c.Endless ? 1 : whole * 0.4;
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", limit);
+        std::vector<std::string> args{"--time-limit", text};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const TResult r = Tool({args});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, "glarion: " + c.In + ": stopped at the time limit of " + text +
+                             " s (--time-limit); nothing was written.\n");
+        EXPECT_LT(r.Seconds, c.Endless ? 5 : whole * 0.8) << "the whole run takes " << whole << " s";
+        EXPECT_TRUE(Temporaries(dir).empty());
+        for (const auto& e : fs::directory_iterator(dir)) EXPECT_NE(e.path().stem(), "out") << e.path();
+    }
 }
 
 // Pictures large enough that writing each as PNG at level 9 takes a while,
