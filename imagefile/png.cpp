@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "exif_caps.h"
 #include "handlers.h"
 #include "steps.h"
 #include "metadata.h"
@@ -149,7 +150,7 @@ void ReadPalette(spng_ctx* Ctx, TDecoded& Out, TImageInfo& Info) {
     Info.Grey = grey;
 }
 
-void ReadSideData(spng_ctx* Ctx, TImageInfo& Info) {
+void ReadSideData(spng_ctx* Ctx, TImageInfo& Info, std::vector<std::string>& Notes) {
     spng_phys phys{};
     if (spng_get_phys(Ctx, &phys) == 0 && phys.unit_specifier == 1) {
         Info.DotsPerMeterX = int(std::min<uint32_t>(phys.ppu_x, INT32_MAX));
@@ -176,6 +177,12 @@ void ReadSideData(spng_ctx* Ctx, TImageInfo& Info) {
         if (length >= 6 && std::memcmp(data, "Exif\0\0", 6) == 0) {
             data += 6;
             length -= 6;
+        }
+        // Checked before the metadata library copies anything.
+        const std::string over = ExifOverCaps(reinterpret_cast<const uint8_t*>(data), length);
+        if (!over.empty()) {
+            Notes.push_back("its EXIF data is dropped: it has " + over + ".");
+            return;
         }
         Info.Exif.assign(data, data + length);
         Info.Orientation = ExifOrientation(Info.Exif);
@@ -236,7 +243,7 @@ void TPng::Load(const uint8_t* D, size_t N, const std::string& Name, int64_t Max
         Decode8(ctx.get(), Name, Out.Surface, Info);
     Out.AlphaFormat = !Info.Alpha.empty();
     if (Info.Palette) ReadPalette(ctx.get(), Out, Info);
-    ReadSideData(ctx.get(), Info);
+    ReadSideData(ctx.get(), Info, Notes);
     bool trailing = false;
     Walk(D, N, nullptr, trailing);
     if (trailing) Notes.push_back("its image data goes on after the picture is complete; the rest was ignored.");

@@ -216,6 +216,63 @@ TEST_F(Hostile, TheTimeLimitStopsKernelsDecodersAndEncoders) {
     }
 }
 
+// An EXIF block (little-endian TIFF structure) whose two directories hold
+// Tags tags each, every one pointing at the same Blob bytes of value.
+std::string AmplifiedExif(uint32_t Blob, int Tags) {
+    std::string b = "II*";
+    b += '\0';
+    const auto put16 = [&](uint32_t V) { b += char(V & 0xFF), b += char(V >> 8 & 0xFF); };
+    const auto put32 = [&](uint32_t V) { put16(V & 0xFFFF), put16(V >> 16); };
+    const uint32_t ifd = 8, size = 2 + 12 * uint32_t(Tags) + 12 + 4, exif = ifd + size, blob = exif + size;
+    put32(ifd);
+    for (const uint32_t at : {ifd, exif}) {
+        put16(uint32_t(Tags) + 1);
+        for (int t = 0; t < Tags; ++t) put16(0x1000 + uint32_t(t)), put16(7), put32(Blob), put32(blob);
+        // The first directory points at the second as its EXIF directory.
+        put16(at == ifd ? 0x8769 : 0x1000 + uint32_t(Tags)), put16(4), put32(1), put32(at == ifd ? exif : 0);
+        put32(0);
+    }
+    b.append(Blob, 'x');
+    return b;
+}
+
+uint32_t Crc32(const std::string& Bytes) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (const char ch : Bytes) {
+        c ^= uint8_t(ch);
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+std::string Big32(uint32_t V) { return {char(V >> 24), char(V >> 16 & 0xFF), char(V >> 8 & 0xFF), char(V & 0xFF)}; }
+
+TEST_F(Hostile, MetadataThatWouldMultiplyIsDroppedBeforeItIsCopied) {
+    // A PNG whose eXIf has 2 x 250 tags on one 1 MiB value (500 MiB once
+    // copied tag by tag), and a JPEG whose APP1 has 2 x 250 on 60 KiB.
+    Make({kPicture1, P("small.png"), "zoomout=5"});
+    Make({kPicture1, P("small.jpg"), "zoomout=5"});
+    std::string png = Read(P("small.png"));
+    const std::string chunk = "eXIf" + AmplifiedExif(1 << 20, 250);
+    png.insert(33, Big32(uint32_t(chunk.size() - 4)) + chunk + Big32(Crc32(chunk)));  // after IHDR
+    std::ofstream(P("amplified.png"), std::ios::binary) << png;
+    std::string jpeg = Read(P("small.jpg"));
+    const std::string app1 = "Exif" + std::string(2, '\0') + AmplifiedExif(60 << 10, 250);
+    jpeg.insert(2, "\xFF\xE1" + Big32(uint32_t(app1.size() + 2)).substr(2) + app1);  // after SOI
+    std::ofstream(P("amplified.jpg"), std::ios::binary) << jpeg;
+    for (const std::string in : {"amplified.png", "amplified.jpg"})
+        for (const std::string out : {"out.png", "out.jpg", "out.tif", "out.webp"}) {
+            SCOPED_TRACE(in + " -> " + out);
+            const TResult r = Tool({{P(in), P(out)}});
+            EXPECT_EQ(r.Status, 0) << r.Err;
+            EXPECT_TRUE(Has(r.Err, "glarion: note: " + P(in) + ": its EXIF")) << r.Err;
+            EXPECT_TRUE(Has(r.Err, "dropped")) << r.Err;
+            EXPECT_LT(r.Seconds, 2);
+            EXPECT_LT(r.PeakKiB, 64 * 1024);
+            EXPECT_LT(fs::file_size(P(out)), 256u << 10);
+        }
+}
+
 // Pictures large enough that writing each as PNG at level 9 takes a while,
 // each a little different.
 std::vector<std::string> LargePictures(const fs::path& Dir, int Count) {
