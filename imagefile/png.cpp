@@ -60,8 +60,9 @@ private:
 // The chunk walk: each type four ASCII letters, each inside the file, and
 // not millions of tiny ones. Trailing tells whether the compressed image
 // data goes far beyond what the picture can need: the decoder stops
-// inflating at the picture's end, so that costs only reading.
-std::string Walk(const uint8_t* D, size_t N, TRelease Release, bool& Trailing) {
+// inflating at the picture's end, so that costs only reading. Frames, when
+// given, receives the frame count of an animated PNG's acTL chunk.
+std::string Walk(const uint8_t* D, size_t N, TRelease Release, bool& Trailing, uint32_t* Frames = nullptr) {
     int64_t raw = 0, idat = 0;
     int small = 0;
     TWindow window(D, Release);
@@ -80,6 +81,7 @@ std::string Walk(const uint8_t* D, size_t N, TRelease Release, bool& Trailing) {
             idat += length;
             Trailing = Trailing || (raw > 0 && idat > raw + raw / 64 + 4096);
         }
+        if (Frames != nullptr && std::memcmp(type, "acTL", 4) == 0 && length >= 8) *Frames = BE32(D + at + 8);
         if (std::memcmp(type, "IEND", 4) == 0) break;
         at += 12 + size_t(length);
     }
@@ -245,7 +247,9 @@ void TPng::Load(const uint8_t* D, size_t N, const std::string& Name, int64_t Max
     if (Info.Palette) ReadPalette(ctx.get(), Out, Info);
     ReadSideData(ctx.get(), Info, Notes);
     bool trailing = false;
-    Walk(D, N, nullptr, trailing);
+    uint32_t frames = 1;
+    Walk(D, N, nullptr, trailing, &frames);
+    Info.Frames = int(std::clamp<uint32_t>(frames, 1, INT32_MAX));
     if (trailing) Notes.push_back("its image data goes on after the picture is complete; the rest was ignored.");
 }
 

@@ -66,7 +66,10 @@ void Handler(const char* Module, const char* Format, va_list Args) {
     char text[512];
     std::vsnprintf(text, sizeof text, Format, Args);
     const std::string module = Module != nullptr ? Module : "";
-    CaptureMessage(module.empty() || module == "tiff" ? std::string(text) : module + ": " + text);
+    // The library puts the name it was given ("tiff") before many messages.
+    std::string message = text;
+    if (message.rfind("tiff: ", 0) == 0) message.erase(0, 6);
+    CaptureMessage(module.empty() || module == "tiff" ? message : module + ": " + message);
 }
 
 using TTiff = std::unique_ptr<TIFF, void (*)(TIFF*)>;

@@ -273,6 +273,31 @@ TEST_F(Hostile, MetadataThatWouldMultiplyIsDroppedBeforeItIsCopied) {
         }
 }
 
+TEST_F(Hostile, NotesAndMessagesSayWhatHappened) {
+    Make({kPicture1, P("small.png"), "zoomout=5"});
+    std::string apng = Read(P("small.png"));
+    const std::string actl = "acTL" + Big32(3) + Big32(0);  // three frames, played forever
+    apng.insert(33, Big32(8) + actl + Big32(Crc32(actl)));
+    std::ofstream(P("animated.png"), std::ios::binary) << apng;
+    std::ofstream(P("broken.tif"), std::ios::binary) << std::string("II*\0\x08\0\0\0\x05\0", 10);
+    const struct {
+        std::string In;
+        int Status;
+        std::string Err;
+    } cases[] = {
+        {"animated.png", 0, "glarion: note: " + P("animated.png") + ": 3 frames; only the first is processed.\n"},
+        // libtiff's messages without the name it was given for the file.
+        {"broken.tif", 1,
+         "glarion: " + P("broken.tif") + ": the picture cannot be decoded (TIFFFetchDirectory: Can not read TIFF "
+                                         "directory).\n"},
+    };
+    for (const auto& c : cases) {
+        const TResult r = Tool({{P(c.In), P("out.bmp")}});
+        EXPECT_EQ(r.Status, c.Status) << c.In;
+        EXPECT_EQ(r.Err, c.Err);
+    }
+}
+
 // Pictures large enough that writing each as PNG at level 9 takes a while,
 // each a little different.
 std::vector<std::string> LargePictures(const fs::path& Dir, int Count) {
