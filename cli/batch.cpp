@@ -57,6 +57,7 @@ std::vector<TJob> PlanJobs(const TOptions& O) {
         if (in == "-") throw EUsage("-: the batch form reads files, not standard input.");
         if (in.empty() || in.back() == '/') throw EUsage("'" + in + "': not a file name.");
         const std::string out = BatchOutput(O.OutDir, in, O.Save.Format);
+        CheckEncoderOptions(out, O);
         const auto [at, fresh] = named.emplace(out, in);
         if (!fresh) throw EUsage(at->second + " and " + in + " would both write " + out + ".");
         jobs.push_back({in, out});

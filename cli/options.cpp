@@ -80,6 +80,10 @@ TOptions ReadCommandLine(const std::vector<std::string>& Args) {
             o.Quiet = true;
         } else if (a == "--progress") {
             o.Progress = true;
+        } else if (a == "--strip") {
+            o.Strip = true;
+        } else if (a == "--auto-orient") {
+            o.AutoOrient = true;
         } else {
             BadToken(a, "no such option ('glarion --help' lists them)");
         }
@@ -205,10 +209,13 @@ std::string HelpText() {
         "\nOptions:\n" +
         Entry("--format EXT", "write OUT in the format EXT (--list-formats lists them)") +
         Entry("--quality N", "JPEG and WebP quality, 0..100 (default " + std::to_string(kDefaultQuality) + ")") +
-        Entry("--compression N", "PNG 0 none, 1 fast run-length, 2 run-length with a filter a row, 3..9 "
-                                 "deflate's levels (default " + std::to_string(kDefaultPngCompression) +
-                                     "); TIFF 0 none, 1 LZW (default " + std::to_string(kDefaultTiffCompression) +
-                                     ")") +
+        Entry("--compression N", "PNG 0 none, 1 fast run-length (up filter), 2 run-length with a filter a row, "
+                                 "3..9 deflate's levels with a filter a row (default " +
+                                     std::to_string(kDefaultPngCompression) + "); TIFF 0 none, 1 LZW (default " +
+                                     std::to_string(kDefaultTiffCompression) + ")") +
+        Entry("--strip", "writes no metadata (text, ICC profile, EXIF, XMP, IPTC) to OUT") +
+        Entry("--auto-orient", "turns the picture upright as its EXIF (or TIFF) orientation says, and resets "
+                               "the tag; without it the tag is carried as it is") +
         Entry("--out-dir DIR", "the batch form: writes every IN into DIR") +
         Entry("--max-pixels N", "refuses pictures of more than N pixels, read or made (default " +
                                     Grouped(static_cast<TUint128>(imagefile::kDefaultMaxPixels)) + ")") +

@@ -21,6 +21,8 @@ struct TOptions {
     std::string OutDir;           // --out-dir: the batch form
     bool Quiet = false;           // --quiet: no notes, no progress
     bool Progress = false;        // --progress: even when standard error is no terminal
+    bool Strip = false;           // --strip: no metadata carried to OUT
+    bool AutoOrient = false;      // --auto-orient: the orientation tag applied to the pixels
     TInfo Info = TInfo::None;     // --help, --version, --list-formats
     bool Convert = false;         // the colour mode: Words are its arguments
     // IN OUT TOKEN... (the batch form: the tokens alone).

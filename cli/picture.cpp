@@ -8,6 +8,7 @@
 
 #include <glarion/glarion.h>
 #include <glarion/imagefile.h>
+#include <glarion/imagefile/handler.h>
 
 #include "input.h"
 
@@ -50,6 +51,26 @@ std::string OutputFormatProblem(const std::string& Out, const std::string& Forma
     return Out + ": unknown picture format '." + ext + "' ('glarion --list-formats' lists them).";
 }
 
+void CheckEncoderOptions(const std::string& Out, const TOptions& Options) {
+    const imagefile::TSaveOptions& save = Options.Save;
+    if (save.Quality < 0 && save.Compression < 0) return;
+    std::string format = save.Format;
+    const size_t slash = Out.rfind('/'), dot = Out.rfind('.');
+    if (format.empty() && dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        format = Out.substr(dot + 1);
+    const imagefile::THandler* h = imagefile::FindHandler(format);
+    if (h == nullptr) return;  // refused as an unknown format
+    const auto check = [&](int Value, const imagefile::TOptionRange& Range, const std::string& Option) {
+        if (Value < 0) return;
+        if (!Range.Applies) throw EUsage(Option + " does not apply to " + h->Label() + " (" + Out + ").");
+        if (Value < Range.Min || Value > Range.Max)
+            throw EUsage(Option + " " + std::to_string(Value) + ": " + h->Label() + " takes " +
+                         std::to_string(Range.Min) + ".." + std::to_string(Range.Max) + " (" + Out + ").");
+    };
+    check(save.Quality, h->Quality(), "--quality");
+    check(save.Compression, h->Compression(), "--compression");
+}
+
 std::string TimeLimitMessage(const std::string& File, double S) {
     return File + ": stopped at the time limit of " + Seconds(S) + " s (--time-limit); nothing was written.";
 }
@@ -70,6 +91,8 @@ std::string ProcessPicture(const std::string& In, const std::string& Out, const 
             imagefile::LoadBitmapFromFile(In, *control.Bitmap(), info, notes, Run.Options.MaxPixels);
         for (const auto& n : notes) Run.Report.Note(In, n);
         notes.clear();
+        if (Run.Options.AutoOrient) imagefile::ApplyOrientation(*control.Bitmap(), info);
+        if (Run.Options.Strip) imagefile::StripMetadata(info);
 
         // The progress event: the share of rows for the progress line, and the
         // time limit's check, which stops a pass at its next band.

@@ -79,6 +79,7 @@ int RunSingle(const TOptions& O, TReporter& Report, const TDeadline& Deadline) {
     // Every token is parsed before any file is read.
     const std::vector<TParsedToken> tokens = ParseTokens(O.Words, 2);
     if (out == "-" && O.Save.Format.empty()) throw EUsage("-: writing standard output needs --format EXT.");
+    CheckEncoderOptions(out, O);
     if (out != "-") {
         const std::string refused = OutputFormatProblem(out, O.Save.Format);
         if (!refused.empty()) {

@@ -56,7 +56,7 @@ void DefaultMasks(THeader& H) {
 // The masks of a bit-field BMP: in the header from version 4 on (52 bytes
 // and more), else in the 12 or 16 bytes that follow it.
 bool ReadMasks(const uint8_t* D, size_t N, THeader& H) {
-    const size_t at = H.HeaderSize >= 52 ? 14 + 40 : 14 + H.HeaderSize;
+    const size_t at = 14 + 40;
     const bool alpha = H.Compression == kAlphaBitFields || H.HeaderSize >= 56;
     if (N < at + (alpha ? 16 : 12)) return false;
     H.Red = MakeMask(LE32(D + at));
@@ -75,14 +75,16 @@ std::string ReadHeader(const uint8_t* D, size_t N, THeader& H) {
         H.Width = LE16(D + 18);
         H.Height = LE16(D + 20);
         H.Bits = LE16(D + 24);
-    } else if (H.HeaderSize >= 16 && H.HeaderSize <= 124 && N >= 14 + 16) {
+    } else if (H.HeaderSize >= 40 && N >= 14 + 16) {
+        // Headers past the 124 bytes of version 5 are read as far as
+        // version 5 goes; the pixels start at the offset the file gives.
         const int32_t h = int32_t(LE32(D + 22));
         H.Width = int32_t(LE32(D + 18));
         H.Height = std::abs(int64_t(h));
         H.TopDown = h < 0;
         H.Bits = LE16(D + 28);
-        H.Compression = H.HeaderSize >= 20 && N >= 34 ? LE32(D + 30) : kRgb;
-        H.Colours = H.HeaderSize >= 36 && N >= 50 ? LE32(D + 46) : 0;
+        H.Compression = N >= 34 ? LE32(D + 30) : kRgb;
+        H.Colours = N >= 50 ? LE32(D + 46) : 0;
     } else {
         return "the file is damaged (an unknown BMP header)";
     }
@@ -100,7 +102,7 @@ std::string ReadHeader(const uint8_t* D, size_t N, THeader& H) {
 
 std::vector<uint32_t> ReadPalette(const uint8_t* D, size_t N, const THeader& H) {
     const size_t entry = H.HeaderSize == 12 ? 3 : 4;
-    const size_t at = 14 + H.HeaderSize;
+    const size_t at = 14 + std::min<size_t>(H.HeaderSize, 124);
     size_t count = H.Colours != 0 && H.Colours <= 256 ? H.Colours : size_t(1) << H.Bits;
     count = std::min(count, size_t(1) << H.Bits);
     std::vector<uint32_t> palette;
@@ -212,7 +214,7 @@ TDeclared TBmp::Declared(const uint8_t* D, size_t N) const {
     d.Known = h.Width != 0 || h.Height != 0;
     d.Width = std::abs(h.Width);
     d.Height = h.Height;
-    if (h.Compression == kRgb || h.Compression == kBitFields || h.Compression == kAlphaBitFields) {
+    if (h.Compression == kRgb) {
         // Rows of up to 2^34 bytes times up to 2^31 rows overflow 64 bits:
         // saturate, such a file is truncated whatever it holds.
         const int64_t row = ((d.Width * h.Bits + 31) / 32) * 4, offset = h.Offset;
@@ -233,7 +235,15 @@ void TBmp::Load(const uint8_t* D, size_t N, const std::string& Name, int64_t Max
     const uint8_t* pixels = D + h.Offset;
     const size_t rest = N - h.Offset, stride = size_t((h.Width * h.Bits + 31) / 32) * 4;
     const bool rle = h.Compression == kRle8 || h.Compression == kRle4;
-    if (!rle && stride * size_t(h.Height) > rest) throw EImageFile(Name, "the file is truncated");
+    // Uncompressed rows were checked against the file's size; bit-field
+    // rows the file lacks stay black, as other readers leave them.
+    std::vector<uint8_t> padded;
+    if (!rle && stride * size_t(h.Height) > rest) {
+        if (h.Compression == kRgb) throw EImageFile(Name, "the file is truncated");
+        padded.assign(pixels, pixels + rest);
+        padded.resize(stride * size_t(h.Height), 0);
+        pixels = padded.data();
+    }
     Info.Format = "bmp";
     if (h.Bits <= 8) {
         const std::vector<uint32_t> palette = ReadPalette(D, N, h);

@@ -65,9 +65,10 @@ void DecodeFrame(GifFileType* G, const std::string& Name, TFrame& F, TDecoded& O
     std::vector<uint32_t> colours;
     for (int i = 0; map != nullptr && i < map->ColorCount; ++i)
         colours.push_back(Rgb(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue));
+    // A transparent pixel keeps its entry's colour under an alpha of 0.
     const auto colour = [&](int I) -> uint32_t {
-        if (I == F.Transparent) return 0;
-        return I < int(colours.size()) ? colours[size_t(I)] : Rgb(0, 0, 0);
+        const uint32_t c = I < int(colours.size()) ? colours[size_t(I)] : Rgb(0, 0, 0);
+        return I == F.Transparent ? c & 0xFFFFFFu : c;
     };
     platform::TSurface& s = Out.Surface;
     const int background = F.Transparent >= 0 ? F.Transparent : G->SBackGroundColor;

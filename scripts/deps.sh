@@ -5,6 +5,9 @@
 # The image-file library decodes and encodes through libspng, libjpeg-turbo,
 # libtiff, libwebp and giflib, with metadata through libexiv2; Qt's image
 # plugins only write some of the tests' fixtures.
+# python3-venv and python3-pip build and install the Python wheel in a virtual
+# environment in the tests; python3-dask and python3-distributed run the dask
+# example on a LocalCluster.
 # qt6-tools-dev brings the Designer plugin interface and QUiLoader; their CMake
 # files need Qt's OpenGL ones, which only libqt6opengl6-dev installs.
 GLARION_PACKAGES=(
@@ -18,11 +21,12 @@ GLARION_PACKAGES=(
   help2man dpkg-dev file
   pkgconf zlib1g-dev libspng-dev libexiv2-dev libtiff-dev libjpeg62-turbo-dev libwebp-dev libgif-dev
   qt6-image-formats-plugins
-  pybind11-dev python3-dev python3-numpy python3-pytest
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-venv python3-pip
+  python3-dask python3-distributed
 )
 # The benchmark comparison needs OpenCV; the tool's benchmark runs vips beside it
 # (ImageMagick is in the list above).
-GLARION_BENCH_PACKAGES=(libopencv-dev libvips-tools)
+GLARION_BENCH_PACKAGES=(libopencv-dev libvips-tools python3-opencv)
 
 # Installs whichever of the given packages are missing (sudo when not root).
 glarion_install() {

@@ -15,7 +15,7 @@
 #include "abtunit.h"
 #include "application.h"
 #include <glarion/glarion.h>
-#include <glarion/qt/glarionview.h>
+#include <glarion/widgets/glarionview.h>
 #include "mainunit.h"
 #include "program.h"
 #include <glarion/qt/imagefile.h>

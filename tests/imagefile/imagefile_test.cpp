@@ -50,8 +50,27 @@ std::vector<uint8_t> Bmp(int32_t W, int32_t H, uint16_t Bits, uint32_t PaletteEn
     return f;
 }
 
+// A folder of this run's files, removed with everything in it when the
+// tests end.
+class TScratch {
+public:
+    TScratch() : FDir(fs::temp_directory_path() / ("glarion-img-" + std::to_string(::getpid()))) {
+        fs::create_directories(FDir);
+    }
+    ~TScratch() { fs::remove_all(FDir); }
+    const fs::path& Dir() const { return FDir; }
+
+private:
+    fs::path FDir;
+};
+
+const fs::path& ScratchDir() {
+    static const TScratch scratch;
+    return scratch.Dir();
+}
+
 std::string Write(const std::string& Name, const std::vector<uint8_t>& Bytes) {
-    const fs::path p = fs::temp_directory_path() / ("glarion-img-" + std::to_string(::getpid()) + "-" + Name);
+    const fs::path p = ScratchDir() / Name;
     std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
     return p.string();
 }

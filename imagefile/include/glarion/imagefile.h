@@ -81,7 +81,7 @@ struct TSaveOptions {
     int Compression = -1;
 };
 constexpr int kDefaultQuality = 90;
-constexpr int kDefaultPngCompression = 4;
+constexpr int kDefaultPngCompression = 6;
 constexpr int kDefaultTiffCompression = 0;
 
 // Loads Path (a name as bytes, never decoded) into Bitmap (one change

@@ -1,4 +1,4 @@
-#include <glarion/qt/glariongraphiccontrol.h>
+#include <glarion/widgets/glariongraphiccontrol.h>
 
 #include <QMetaMethod>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace qtbridge::widgets;
+using namespace widgets;
 
 // The widget that shows a control taking part in a drag.
 QWidget* WidgetOf(platform::TObject* Object) {

@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <memory>
 
-#include <glarion/qt/glariongraphiccontrol.h>
+#include <glarion/widgets/glariongraphiccontrol.h>
 #include <glarion/skarvo.h>
 
 #pragma GCC visibility push(default)

@@ -19,7 +19,7 @@ class GlarionUrlLabel : public urllabel::TUrlLabel {
     Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize)
     Q_PROPERTY(QColor fontColor READ fontColor WRITE setFontColor)
     Q_PROPERTY(QString hint READ hint WRITE setHint)
-    Q_PROPERTY(QString text READ text WRITE setText)
+    Q_PROPERTY(QString text READ caption WRITE setCaption)
     Q_PROPERTY(QString url READ url WRITE setUrl)
 
 public:
@@ -34,9 +34,11 @@ public:
     void setFontColor(const QColor& Value);
     QString hint() const { return toolTip(); }
     void setHint(const QString& Value) { setToolTip(Value); }
-    // The caption; setting it sizes an auto-sizing label.
-    QString text() const { return QLabel::text(); }
-    void setText(const QString& Value) { SetCaption(Value.toStdString()); }
+    // The caption, the `text` property: writing it sizes an auto-sizing
+    // label at once. QLabel::setText sets the caption as well (the label is
+    // sized when it next paints).
+    QString caption() const { return text(); }
+    void setCaption(const QString& Value) { SetCaption(Value.toStdString()); }
     // The target as stored, blanks included; blank: the caption is opened.
     QString url() const { return QString::fromStdString(URL()); }
     void setUrl(const QString& Value) { SetURL(Value.toStdString()); }

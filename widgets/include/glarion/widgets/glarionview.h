@@ -15,9 +15,10 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <exception>
 
 #include <glarion/glarion.h>
-#include <glarion/qt/glariongraphiccontrol.h>
+#include <glarion/widgets/glariongraphiccontrol.h>
 
 #pragma GCC visibility push(default)
 
@@ -71,13 +72,22 @@ public:
     void setImage(const QImage& Value);
 
     // A picture file or resource path (":/..."), loaded into the bitmap as
-    // the file stores it: palette pictures keep their 8 bits and palette. A
-    // file that cannot be read leaves the bitmap as it was. Reads back the
-    // path last set.
+    // the file stores it: palette pictures keep their 8 bits and palette;
+    // an empty path empties the bitmap. Either repaints. A file that cannot
+    // be read emits pictureError() with the reason ("FILE: no such file.");
+    // at run time the bitmap stays as it was and the message also goes to
+    // the control exception handler (qtbridge::RunGuarded), while designing
+    // (Qt Designer sets the path at every keystroke) the view is emptied and
+    // nothing more is said. Reads back the path last set.
     QString picture() const { return FPicture; }
     void setPicture(const QString& Path);
 
+signals:
+    void pictureError(const QString& message);
+
 private:
+    void PictureFailed(std::exception_ptr Error);
+
     QString FPicture;
 };
 

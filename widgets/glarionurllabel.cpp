@@ -1,10 +1,10 @@
-#include <glarion/qt/glarionurllabel.h>
+#include <glarion/widgets/glarionurllabel.h>
 
 #include <QEvent>
 
 #include "conversions.h"
 
-using namespace qtbridge::widgets;
+using namespace widgets;
 
 GlarionUrlLabel::GlarionUrlLabel(QWidget* parent) : TUrlLabel(parent) {
     OnClick = [this](platform::TObject*) { emit clicked(); };

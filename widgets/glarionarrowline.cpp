@@ -1,4 +1,4 @@
-#include <glarion/qt/glarionarrowline.h>
+#include <glarion/widgets/glarionarrowline.h>
 
 #include <array>
 #include <utility>
@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace qtbridge::widgets;
+using namespace widgets;
 
 constexpr std::array<std::pair<platform::TPenStyle, Qt::PenStyle>, 6> kPenStyles{{
     {platform::psSolid, Qt::SolidLine},

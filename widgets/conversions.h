@@ -9,7 +9,7 @@
 #include <glarion/platform/controls.h>
 #include <glarion/platform/types.h>
 
-namespace qtbridge::widgets {
+namespace widgets {
 
 inline QColor ToQColor(platform::TColor C) {
     return QColor(platform::GetRValue(C), platform::GetGValue(C), platform::GetBValue(C));
@@ -50,4 +50,4 @@ inline QStringList ToQStringList(const platform::TStrings& Lines) {
     return list;
 }
 
-}  // namespace qtbridge::widgets
+}  // namespace widgets

@@ -1,4 +1,4 @@
-#include <glarion/qt/glarionview.h>
+#include <glarion/widgets/glarionview.h>
 
 #include <memory>
 
@@ -9,7 +9,7 @@
 
 GlarionView::GlarionView(QWidget* parent) : GlarionGraphicControl(std::make_unique<glarion::TGlarion>(nullptr), parent) {}
 
-QStringList GlarionView::about() const { return qtbridge::widgets::ToQStringList(*component()->About()); }
+QStringList GlarionView::about() const { return widgets::ToQStringList(*component()->About()); }
 
 QImage GlarionView::image() const {
     const platform::TBitmap* bitmap = component()->Bitmap();
@@ -35,6 +35,21 @@ void GlarionView::setBitmap(const QPixmap& Value) { setImage(Value.toImage()); }
 
 void GlarionView::setPicture(const QString& Path) {
     FPicture = Path;
-    if (Path.isEmpty()) return;
-    qtbridge::RunGuarded([&] { qtbridge::LoadPicture(Path.toStdString(), *component()->Bitmap()); });
+    if (Path.isEmpty()) return setImage(QImage());
+    platform::TBitmap picture;
+    try {
+        qtbridge::LoadPicture(Path.toStdString(), picture);
+    } catch (...) {
+        return PictureFailed(std::current_exception());
+    }
+    qtbridge::RunGuarded([&] { component()->SetBitmap(&picture); });
+    update();
+}
+
+void GlarionView::PictureFailed(std::exception_ptr Error) {
+    // While a form is designed the view shows what the path gives: nothing
+    // yet. At run time the picture stays, and the program hears of it.
+    if (designing()) setImage(QImage());
+    else qtbridge::RunGuarded([&] { std::rethrow_exception(Error); });
+    emit pictureError(qtbridge::ExceptionMessage(Error));
 }
