@@ -29,14 +29,10 @@ float LimitAlpha(float A) {
 }
 
 // V is 0 or more (all alphas are limited): rounded halves to even, then
-// limited to 255. Done by hand: nearbyint saves and restores the whole
-// floating-point environment on every call.
+// limited to 255.
 uint8_t RoundAndLimit(long double V) {
     if (!(V < 255.5L)) return 255;
-    const auto whole = static_cast<int32_t>(V);  // truncation is the floor here
-    const long double fraction = V - whole;      // exact
-    const int32_t r = fraction > 0.5L || (fraction == 0.5L && (whole & 1)) ? whole + 1 : whole;
-    return static_cast<uint8_t>(r);
+    return static_cast<uint8_t>(RoundHalvesToEven(V));
 }
 
 // T[c] = c * Factor.

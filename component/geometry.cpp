@@ -203,7 +203,7 @@ void TGlarion::ZoomIn(int32_t Order) {
 
     // 1 2 1 / 2 4 2 / 1 2 1 over 4: exact bilinear for Order 2.
     static constexpr TScreenRows kWeights = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
-    const auto kernel = MakeKernel3(this, kWeights, 4);
+    const auto kernel = MakeKernel3(kWeights, 4);
 
     ResizeInstalling(static_cast<int32_t>(w), static_cast<int32_t>(ht), zoomed);
     TDirectAccessScope scope(*this);

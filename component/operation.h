@@ -184,9 +184,9 @@ void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
 // highest buffer rows, kernel Row 2) first, each row from left to right.
 using TScreenRows = int32_t[3][3];
 
-// A 3 x 3 kernel of those weights owned by Owner, anchored in the middle,
-// with Multiplier 1, the given Divisor and Bias 0.
-std::unique_ptr<TGlarionKernel> MakeKernel3(TComponent* Owner, const TScreenRows& Rows, int32_t Divisor);
+// A 3 x 3 kernel of those weights, anchored in the middle, with Multiplier
+// 1, the given Divisor and Bias 0.
+std::unique_ptr<TGlarionKernel> MakeKernel3(const TScreenRows& Rows, int32_t Divisor);
 
 // P[i] := Table[P[i]] for the N bytes at P.
 void TableRun(uint8_t* P, size_t N, const uint8_t* Table);

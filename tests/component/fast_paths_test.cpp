@@ -323,7 +323,7 @@ TEST_F(FastPaths, KernelsMatchTheReferenceCorrelation) {
                 TGlarion g(nullptr);
                 g.SetBitmap(b.get());
                 const TPicture in = PictureOf(g);
-                g.ApplyKernel(MakeKernel(k, &g).get());
+                g.ApplyKernel(MakeKernel(k).get());
                 ASSERT_EQ(PixelsOf(g), RefCorrelate(in, k).Px)
                     << size.W << "x" << size.H << " kernel " << k.KW << "x" << k.KH << " divisor " << k.Divisor
                     << " bias " << k.Bias << ", " << threads << " threads";
