@@ -167,7 +167,7 @@ std::string Entry(const std::string& Name, const std::string& Text) {
     return s + std::string(kColumn - s.size(), ' ') + Wrap(Text, kColumn, kColumn);
 }
 
-// The tokens that drop an alpha channel: "zoomin, zoomout and mosaic".
+// The tokens that drop an alpha channel, listed in words: "a, b and c".
 std::string ResamplingTokens() {
     std::vector<std::string> names;
     for (const auto& op : glarion::Operations())

@@ -136,7 +136,7 @@ std::string ProcessPicture(const std::string& In, const std::string& Out, const 
     } catch (const ETimeLimit&) {
         return TimeLimitMessage(In, Run.Deadline.Seconds());
     } catch (const imagefile::EImageFile& e) {
-        return e.Message();  // names its file (IN, OUT or an alphablend picture)
+        return e.Message();  // names its file (IN, OUT or a picture argument)
     } catch (const ETool& e) {
         return In + ": " + e.Message();
     } catch (const platform::Exception& e) {

@@ -143,7 +143,8 @@ TParsedToken ParseToken(const std::string& Token) {
     if (const glarion::TOperation* op = glarion::FindOperation(name)) {
         const std::vector<std::string> texts =
             eq == std::string::npos ? std::vector<std::string>{} : SplitArgs(Token.substr(eq + 1));
-        return {Token, op, Bind(*op, Refusing(Token, [&] { return glarion::ParseArguments(*op, texts); }), Token)};
+        glarion::TArgValues args = Refusing(Token, [&] { return glarion::ParseArguments(*op, texts); });
+        return {Token, op, Bind(*op, args, Token), std::move(args)};
     }
     const std::string closest = ClosestTokenName(name);
     BadToken(Token, "no such operation" + (closest.empty() ? std::string() : "; did you mean `" + closest + "`?"));

@@ -48,12 +48,13 @@ struct TToolContext {
 
 using TAction = std::function<void(TToolContext&)>;
 
-// A token read from the command line: its text, the table's row and the
-// bound action.
+// A token read from the command line: its text, the table's row, the bound
+// action and the arguments it is bound to.
 struct TParsedToken {
     std::string Text;
     const glarion::TOperation* Entry;
     TAction Action;
+    glarion::TArgValues Args = {};
 };
 
 // Parses one token against the table; throws EUsage naming the token, and

@@ -38,6 +38,21 @@ private:
     int32_t FSaved;
 };
 
+// The codecs check the deadline between their steps (rows, scans, passes)
+// while the run lasts.
+class TStepCheckScope {
+public:
+    explicit TStepCheckScope(const TDeadline& Deadline) : FSet(Deadline.Set()) {
+        if (FSet) imagefile::SetStepCheck([&Deadline] { Deadline.Check(); });
+    }
+    ~TStepCheckScope() {
+        if (FSet) imagefile::SetStepCheck({});
+    }
+
+private:
+    bool FSet;
+};
+
 std::vector<TParsedToken> ParseTokens(const std::vector<std::string>& Words, size_t First) {
     std::vector<TParsedToken> tokens;
     for (size_t i = First; i < Words.size(); ++i) {
@@ -116,6 +131,7 @@ int RunTool(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
             return Emit(text.str(), status, Out, Err);
         }
         const TDeadline deadline(o.TimeLimit);
+        const TStepCheckScope steps(deadline);
         const TThreadCountScope threads(o.Threads);
         const bool terminal = &Err == &std::cerr && isatty(STDERR_FILENO);
         TReporter report(Err, o.Quiet, o.Progress || terminal);

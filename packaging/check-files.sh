@@ -47,7 +47,7 @@ expect glarion-doc usr/share/doc/glarion-doc/html/index.html usr/share/doc/glari
 
 # Private headers stay in the source tree.
 dev=$(contents "$(ls "$dir"/libglarion-dev_*.deb)")
-for f in operation.h kernel_scale.h testing.h tool.h; do
+for f in operation.h kernel_scale.h testing.h tool.h view.h rowbands.h; do
   if grep -q "/$f\$" <<<"$dev"; then echo "check-files.sh: libglarion-dev holds the private header $f" >&2; failed=1; fi
 done
 

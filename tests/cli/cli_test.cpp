@@ -9,6 +9,7 @@
 
 #include <glarion/glarion.h>
 #include <glarion/imagefile.h>
+#include "budget.h"
 #include "report.h"
 #include "tokens.h"
 #include "tool.h"
@@ -220,6 +221,22 @@ TEST_F(Cli, BatchFolderMissingOrAFile) {
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find(c.dir + c.message), std::string::npos) << r.err;
     }
+}
+
+// The memory a picture is expected to need follows the sizes its tokens
+// make, up to the pixel limit.
+TEST_F(Cli, PictureCostFollowsTheEnlargements) {
+    const auto cost = [](std::vector<std::string> Tokens, int64_t MaxPixels) {
+        std::vector<cli::TParsedToken> parsed;
+        for (const auto& t : Tokens) parsed.push_back(cli::ParseToken(t));
+        return cli::PictureCost(kPicture1, parsed, MaxPixels) / 24;  // pixels
+    };
+    constexpr int64_t pixels = 240 * 180, unlimited = int64_t{1} << 40;
+    EXPECT_EQ(cost({"invert", "zoomout=2"}, unlimited), pixels);
+    EXPECT_EQ(cost({"zoomin=0"}, unlimited), pixels);
+    EXPECT_EQ(cost({"zoomin=2", "median", "zoomin=3"}, unlimited), pixels * 36);
+    EXPECT_EQ(cost({"zoomin=2", "zoomin=3"}, pixels * 10), pixels * 10);
+    EXPECT_EQ(cost({"zoomin=2147483647", "zoomin=2147483647"}, unlimited), unlimited);
 }
 
 TEST_F(Cli, InAndOutMayBeTheSameFile) {
