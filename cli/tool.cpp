@@ -93,10 +93,9 @@ int RunSingle(const TOptions& O, TReporter& Report, const TDeadline& Deadline) {
             const int32_t step = progress.Step;
             if (step < 0) return in + ": reading";
             if (step >= static_cast<int32_t>(tokens.size())) return in + ": writing " + out;
-            const int32_t rows = progress.Rows, done = progress.RowsDone;
-            const int percent = rows > 0 ? static_cast<int>(int64_t{done} * 100 / rows) : 0;
-            return in + ": " + tokens[static_cast<size_t>(step)].Text + " (" + std::to_string(step + 1) + "/" +
-                   std::to_string(tokens.size()) + ") " + std::to_string(percent) + "%";
+            const std::string& token = tokens[static_cast<size_t>(step)].Text;
+            return in + ": " + token + " (" + std::to_string(step + 1) + "/" + std::to_string(tokens.size()) + ")" +
+                   PassProgress(token, progress.Pass, progress.RowsDone, progress.Rows);
         });
     const std::string error = ProcessPicture(in, out, {O, tokens, Report, Deadline}, &progress);
     Report.StopProgress();

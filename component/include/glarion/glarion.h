@@ -434,6 +434,10 @@ private:
     // old size, buffer and direct-access state come back before the
     // exception propagates.
     void ResizeInstalling(int32_t Width, int32_t Height, TWorkBuffer& Work);
+    // ZoomIn(2) outside direct access: Zoomed (allocated for the enlarged
+    // picture) and the bitmap's new pixels written in one pass, then
+    // installed.
+    void ZoomTwiceInstalling(TWorkBuffer& Zoomed);
     // The operation drivers reach the work buffer through this.
     friend struct TControlAccess;
     struct TBitmapHandler;
