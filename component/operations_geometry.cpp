@@ -27,22 +27,29 @@ TPictureSize ZoomInSize(const TArgValues& A, int64_t Width, int64_t Height) {
     return {Width * order, Height * order};
 }
 
+// The passes of a count of them (none below 1), and of two halves of as
+// many each.
+int64_t CountedPasses(const TArgValues& A) { return std::max<int64_t>(A[0].Integer, 0); }
+int64_t TwoHalvesOfPasses(const TArgValues& A) { return 2 * CountedPasses(A); }
+
 void AddMorphology(TTable& Table) {
     const struct {
         const char* Name;
         const char* Doc;
         void (*Call)(TGlarion&, const TArgValues&);
+        int64_t (*Passes)(const TArgValues&);
     } counts[] = {
-        {"Erode", "{passes} passes of the 3 x 3 majority minimum ({passes} <= 0: none)", CallCount<&TGlarion::Erode>},
+        {"Erode", "{passes} passes of the 3 x 3 majority minimum ({passes} <= 0: none)", CallCount<&TGlarion::Erode>,
+         CountedPasses},
         {"Dilate", "{passes} passes of the 3 x 3 majority maximum ({passes} <= 0: none)",
-         CallCount<&TGlarion::Dilate>},
-        {"Opening", "erode={passes}, then dilate={passes}", CallCount<&TGlarion::Opening>},
-        {"Closing", "dilate={passes}, then erode={passes}", CallCount<&TGlarion::Closing>},
+         CallCount<&TGlarion::Dilate>, CountedPasses},
+        {"Opening", "erode={passes}, then dilate={passes}", CallCount<&TGlarion::Opening>, TwoHalvesOfPasses},
+        {"Closing", "dilate={passes}, then erode={passes}", CallCount<&TGlarion::Closing>, TwoHalvesOfPasses},
     };
     const size_t first = Table.size();
     for (const auto& c : counts)
         Table.push_back({.Name = c.Name, .Doc = c.Doc, .Arguments = {Count("passes", "N", 1)}, .Call = c.Call,
-                         .Examples = {"1"}});
+                         .Passes = c.Passes, .Examples = {"1"}});
     SetFamily(Table, first, "Morphology");
 }
 

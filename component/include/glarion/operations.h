@@ -11,8 +11,9 @@
 //    member function's name ("ZoomIn"), the help line, the arguments and a
 //    call that unpacks them. Set Resamples when pixels leave their places,
 //    ResultSize when the picture may grow, MapPlane when pixels move but
-//    stay whole (a carried alpha plane then follows them), and Examples
-//    (the argument texts the benchmarks and the gallery run).
+//    stay whole (a carried alpha plane then follows them), Passes when it
+//    repeats a pass a count of times, and Examples (the argument texts the
+//    benchmarks and the gallery run).
 // 3. Nothing else: the tool's token (`zoomin=N`), its --help line, the
 //    Python method (`zoom_in(order=2)`), its docstring and stub entry come
 //    from the row. tests/component/operations_test.cpp runs every row's
@@ -113,6 +114,10 @@ struct TOperation {
     // Moves a plane of one byte a pixel (Width x Height, row 0 the top row)
     // as the operation moves whole pixels; null where every pixel stays.
     void (*MapPlane)(const TArgValues& Args, std::vector<uint8_t>& Plane, int32_t Width, int32_t Height) = nullptr;
+    // The passes Args ask for, for a progress display, where the operation
+    // makes several (0: one, or a number only the picture decides); null
+    // where it always makes one.
+    int64_t (*Passes)(const TArgValues& Args) = nullptr;
     // Argument texts, as the tool takes them, that show the operation at
     // work; none for an operation without arguments. A Picture argument's
     // text is its Label: the caller supplies the picture.
