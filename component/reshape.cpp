@@ -1,0 +1,122 @@
+// Crops and quarter turns: exact operations that move pixels into a buffer
+// of a new size, and the installing of such a buffer.
+#include <algorithm>
+#include <cstring>
+
+#include <glarion/glarion.h>
+#include "operation.h"
+#include "reshape.h"
+
+namespace glarion {
+
+TWorkBuffer NewPictureBuffer(int64_t Width, int64_t Height) {
+    int64_t bytes = 0;
+    if (!platform::Dib24Size(Width, Height, bytes)) throw platform::EOutOfMemory();
+    BITMAPINFO info{};
+    platform::FillDib24Header(info.bmiHeader, static_cast<int32_t>(Width), static_cast<int32_t>(Height));
+    info.bmiHeader.biSizeImage = static_cast<uint32_t>(bytes);
+    return TWorkBuffer::Allocate(info, static_cast<size_t>(bytes), false);
+}
+
+void TGlarion::InstallReshaped(TWorkBuffer& Work) {
+    FBitmap->OnChange = nullptr;
+    try {
+        FBitmap->SetSize(Work.Width(), Work.Height());
+    } catch (...) {
+        BindBitmap();
+        throw;
+    }
+    BindBitmap();
+    InstallBuffer(Work);
+    Work = TWorkBuffer();
+}
+
+namespace {
+
+// Zeroes the filler bytes at the ends of the rows, so that a new buffer
+// holds no stale bytes.
+void ClearPadding(TWorkBuffer& Work, int32_t Row) {
+    const ptrdiff_t used = 3 * static_cast<ptrdiff_t>(Work.Width());
+    std::memset(Work.Row(Row) + used, 0, static_cast<size_t>(Work.Stride() - used));
+}
+
+// Pixels per side of the square tiles of a quarter turn: a tile's source
+// rows and destination rows (2 x 32 rows of 96 bytes) stay in the first
+// level cache while the tile is copied.
+constexpr int32_t kTurnTile = 32;
+
+// Dst is Src turned a quarter clockwise (Clockwise) or counter-clockwise:
+// Dst row r, column c (buffer order, row 0 at the bottom) is Src row c,
+// column W - 1 - r clockwise, Src row H - 1 - c, column r otherwise. Rows of
+// Dst in bands, each band in square tiles.
+void QuarterTurn(const TWorkBuffer& Src, TWorkBuffer& Dst, bool Clockwise) {
+    const int32_t w = Src.Width(), h = Src.Height();
+    const ptrdiff_t stride = Src.Stride();
+    // Walking along a destination row walks up (clockwise) or down a source
+    // column.
+    const ptrdiff_t step = Clockwise ? stride : -stride;
+    ForEachRowBand(Dst.Height(), Dst.Width(), [&](int32_t First, int32_t Last) {
+        for (int32_t r0 = First; r0 < Last; r0 += kTurnTile) {
+            const int32_t r1 = std::min(r0 + kTurnTile, Last);
+            for (int32_t c0 = 0; c0 < h; c0 += kTurnTile) {
+                const int32_t c1 = std::min(c0 + kTurnTile, h);
+                for (int32_t r = r0; r < r1; ++r) {
+                    const int32_t srcCol = Clockwise ? w - 1 - r : r;
+                    const int32_t srcRow = Clockwise ? c0 : h - 1 - c0;
+                    const uint8_t* s = Src.Row(srcRow) + 3 * static_cast<ptrdiff_t>(srcCol);
+                    uint8_t* d = Dst.Row(r) + 3 * static_cast<ptrdiff_t>(c0);
+                    for (int32_t c = c0; c < c1; ++c, s += step, d += 3) std::memcpy(d, s, 3);
+                }
+            }
+            for (int32_t r = r0; r < r1; ++r) ClearPadding(Dst, r);
+        }
+    });
+}
+
+}  // namespace
+
+void TGlarion::Crop(int32_t X, int32_t Y, int32_t Width, int32_t Height) {
+    if (FBitmap->Empty()) throw EGlarionNoBitmap("No bitmap loaded.");
+    const int64_t w = FWork.Width(), h = FWork.Height();
+    if (X < 0 || Y < 0 || Width < 1 || Height < 1 || X + int64_t{Width} > w || Y + int64_t{Height} > h)
+        throw EGlarionRange("Crop rectangle outside the picture.");
+    TWorkBuffer cropped = NewPictureBuffer(Width, Height);
+    // Row Y from the top is buffer row h - 1 - Y; the rectangle's bottom row
+    // on screen, row 0 of the result, is buffer row h - Y - Height.
+    const auto bottom = static_cast<int32_t>(h - Y - Height);
+    const auto bytes = 3 * static_cast<size_t>(Width);
+    {
+        const TProgressScope progress(*this);
+        ForEachRowBand(Height, Width, [&](int32_t First, int32_t Last) {
+            for (int32_t r = First; r < Last; ++r) {
+                std::memcpy(cropped.Row(r), FWork.Row(bottom + r) + 3 * static_cast<ptrdiff_t>(X), bytes);
+                ClearPadding(cropped, r);
+            }
+        });
+    }
+    TDirectAccessScope scope(*this);
+    InstallReshaped(cropped);
+    scope.Close();
+}
+
+void TGlarion::Rotate(int32_t Quarters) {
+    const int32_t turns = ((Quarters % 4) + 4) % 4;
+    if (FBitmap->Empty()) throw EGlarionNoBitmap("No bitmap loaded.");
+    if (turns == 0 || turns == 2) {
+        // No turn, or a half turn, which keeps the size: Flip does it in place.
+        TDirectAccessScope scope(*this);
+        if (turns == 2) Flip(fmBoth);
+        scope.Close();
+        return;
+    }
+    TWorkBuffer turned = NewPictureBuffer(FWork.Height(), FWork.Width());
+    {
+        const TProgressScope progress(*this);
+        QuarterTurn(FWork, turned, turns == 1);
+    }
+    TDirectAccessScope scope(*this);
+    InstallReshaped(turned);
+    scope.Close();
+}
+
+}  // namespace glarion
