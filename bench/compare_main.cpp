@@ -333,6 +333,47 @@ std::vector<TCase> Cases() {
                    }}},
                  TContent::Random, true});
 
+    // Quarter turns and resampling to any size (source pixels per second).
+    for (const auto& [quarters, name, code] :
+         {std::tuple{1, "Rotate(1)", cv::ROTATE_90_CLOCKWISE}, std::tuple{3, "Rotate(3)", cv::ROTATE_90_COUNTERCLOCKWISE}}) {
+        const int32_t q = quarters;
+        const auto k = code;
+        v.push_back({name, [q](TGlarion& g, auto&) { g.Rotate(q); },
+                     {{"cv::rotate", [k](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::rotate(s, d, k); }}},
+                     TContent::Random, true});
+    }
+    const struct {
+        glarion::TResizeFilter Filter;
+        int Peer;
+        const char* Name;
+    } filters[] = {{glarion::rfNearest, cv::INTER_NEAREST, "nearest"},
+                   {glarion::rfLinear, cv::INTER_LINEAR, "linear"},
+                   {glarion::rfArea, cv::INTER_AREA, "area"},
+                   {glarion::rfLanczos3, cv::INTER_LANCZOS4, "lanczos3"}};
+    // A reduction and an enlargement by factors that no fast path of
+    // whole factors serves.
+    for (const auto& f : filters)
+        for (const auto& [num, den] : {std::pair{3, 5}, std::pair{8, 5}}) {
+            const glarion::TResizeFilter filter = f.Filter;
+            const int peer = f.Peer, n = num, d = den;
+            const std::string name = "Resize(x" + std::to_string(n) + "/" + std::to_string(d) + "," + f.Name + ")";
+            const std::string peerName = std::string("cv::resize(") + (peer == cv::INTER_LANCZOS4 ? "lanczos4" : f.Name) + ")";
+            v.push_back({name,
+                         [filter, n, d](TGlarion& g, auto&) {
+                             const auto& h = g.BitmapInfo().bmiHeader;
+                             g.Resize(h.biWidth * n / d, h.biHeight * n / d, filter);
+                         },
+                         {{peerName,
+                           [peer, n, d](const cv::Mat& s, const cv::Mat&, cv::Mat& out) {
+                               cv::resize(s, out, {s.cols * n / d, s.rows * n / d}, 0, 0, peer);
+                           }}},
+                         TContent::Random, true});
+        }
+
+    v.push_back({"Grey", [](TGlarion& g, auto&) { g.Grey(); },
+                 {{"cv::cvtColor(GRAY)",
+                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_BGR2GRAY); }}}});
+
     // Compositing with a second picture of the same size.
     v.push_back({"AlphaBlend(aoOver)",
                  [](TGlarion& g, const platform::TBitmap& other) { g.AlphaBlend(&other, glarion::aoOver, 0.5f, 1, false); },

@@ -2,6 +2,8 @@
 // of a new size, and the installing of such a buffer.
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include <glarion/glarion.h>
 #include "operation.h"
@@ -19,14 +21,24 @@ TWorkBuffer NewPictureBuffer(int64_t Width, int64_t Height) {
 }
 
 void TGlarion::InstallReshaped(TWorkBuffer& Work) {
-    FBitmap->OnChange = nullptr;
+    // The bitmap's pixels are rewritten from the buffer when direct access
+    // is left, so only its size is set here: a smaller picture keeps its
+    // block, a larger one gets a new block (allocated before anything
+    // changes) instead of a copy of the old pixels.
+    platform::TSurface& surface = FBitmap->SurfaceForWrite();
+    const size_t pixels = static_cast<size_t>(Work.Width()) * static_cast<size_t>(Work.Height());
     try {
-        FBitmap->SetSize(Work.Width(), Work.Height());
-    } catch (...) {
-        BindBitmap();
-        throw;
+        if (pixels > surface.Pixels.capacity()) {
+            std::vector<uint32_t> block(pixels);
+            surface.Pixels.swap(block);
+        } else {
+            surface.Pixels.resize(pixels);
+        }
+    } catch (const std::bad_alloc&) {
+        throw platform::EOutOfMemory();
     }
-    BindBitmap();
+    surface.Width = Work.Width();
+    surface.Height = Work.Height();
     InstallBuffer(Work);
     Work = TWorkBuffer();
 }
@@ -40,32 +52,39 @@ void ClearPadding(TWorkBuffer& Work, int32_t Row) {
     std::memset(Work.Row(Row) + used, 0, static_cast<size_t>(Work.Stride() - used));
 }
 
-// Pixels per side of the square tiles of a quarter turn: a tile's source
-// rows and destination rows (2 x 32 rows of 96 bytes) stay in the first
-// level cache while the tile is copied.
-constexpr int32_t kTurnTile = 32;
+// Pixels per side of the square tiles of a quarter turn: 64 pixels are 192
+// bytes, three whole cache lines of a row.
+constexpr int32_t kTurnTile = 64;
 
 // Dst is Src turned a quarter clockwise (Clockwise) or counter-clockwise:
 // Dst row r, column c (buffer order, row 0 at the bottom) is Src row c,
 // column W - 1 - r clockwise, Src row H - 1 - c, column r otherwise. Rows of
-// Dst in bands, each band in square tiles.
+// Dst in bands, each band in square tiles. A tile's source rows are read
+// whole into a small block first and its destination rows written whole
+// from it: rows of a picture whose stride is a power of two apart share
+// cache sets, and walking down a column of them would evict every line
+// before its neighbouring pixels are read.
 void QuarterTurn(const TWorkBuffer& Src, TWorkBuffer& Dst, bool Clockwise) {
     const int32_t w = Src.Width(), h = Src.Height();
-    const ptrdiff_t stride = Src.Stride();
-    // Walking along a destination row walks up (clockwise) or down a source
-    // column.
-    const ptrdiff_t step = Clockwise ? stride : -stride;
     ForEachRowBand(Dst.Height(), Dst.Width(), [&](int32_t First, int32_t Last) {
+        uint8_t tile[kTurnTile * kTurnTile * 3 + 1];  // + 1: the fourth byte of the last pixel's read
         for (int32_t r0 = First; r0 < Last; r0 += kTurnTile) {
-            const int32_t r1 = std::min(r0 + kTurnTile, Last);
+            const int32_t r1 = std::min(r0 + kTurnTile, Last), n = r1 - r0;
+            const ptrdiff_t line = 3 * static_cast<ptrdiff_t>(n);
+            // Source columns W - r1 .. W - 1 - r0 (clockwise) or r0 .. r1 - 1.
+            const ptrdiff_t from = 3 * static_cast<ptrdiff_t>(Clockwise ? w - r1 : r0);
             for (int32_t c0 = 0; c0 < h; c0 += kTurnTile) {
                 const int32_t c1 = std::min(c0 + kTurnTile, h);
+                for (int32_t c = c0; c < c1; ++c)
+                    std::memcpy(tile + (c - c0) * line, Src.Row(Clockwise ? c : h - 1 - c) + from,
+                                static_cast<size_t>(line));
                 for (int32_t r = r0; r < r1; ++r) {
-                    const int32_t srcCol = Clockwise ? w - 1 - r : r;
-                    const int32_t srcRow = Clockwise ? c0 : h - 1 - c0;
-                    const uint8_t* s = Src.Row(srcRow) + 3 * static_cast<ptrdiff_t>(srcCol);
+                    const uint8_t* s = tile + 3 * static_cast<ptrdiff_t>(Clockwise ? r1 - 1 - r : r - r0);
                     uint8_t* d = Dst.Row(r) + 3 * static_cast<ptrdiff_t>(c0);
-                    for (int32_t c = c0; c < c1; ++c, s += step, d += 3) std::memcpy(d, s, 3);
+                    // Four bytes at a time, the fourth rewritten by the
+                    // next pixel; the last pixel alone, three bytes.
+                    for (int32_t c = c0; c + 1 < c1; ++c, s += line, d += 3) std::memcpy(d, s, 4);
+                    std::memcpy(d, s, 3);
                 }
             }
             for (int32_t r = r0; r < r1; ++r) ClearPadding(Dst, r);

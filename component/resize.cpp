@@ -2,8 +2,10 @@
 // point, so that every thread count gives the same bytes.
 //
 // Each direction is an axis of windows: destination index i takes Taps
-// consecutive source values from First[i] on, weighted in units of 2^-14
-// that add up to one exactly (so a flat picture stays flat). The rows are
+// consecutive source values from First[i] on, weighted in units of 2^-22
+// that add up to one exactly (so a flat picture stays flat); a sum of
+// bytes so weighted stays within 32 bits, even with the negative lobes of
+// Lanczos. The rows are
 // resampled across first, each result rounded to a byte and limited to
 // 0..255, then the columns; a direction whose size does not change is left
 // out, since every filter maps it onto itself.
@@ -22,7 +24,7 @@ namespace glarion {
 
 namespace {
 
-constexpr int kWeightBits = 14;
+constexpr int kWeightBits = 22;
 constexpr int32_t kUnit = 1 << kWeightBits;
 
 struct TWindow {
@@ -37,7 +39,7 @@ struct TAxis {
     std::vector<int32_t> Weights;  // Taps per destination index
 };
 
-// Weights that add up to 1, in units of 2^-14: each rounded, the largest
+// Weights that add up to 1, in units of 2^-22: each rounded, the largest
 // taking what the rounding left over.
 std::vector<int32_t> Quantised(const std::vector<double>& W) {
     std::vector<int32_t> q(W.size());

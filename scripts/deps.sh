@@ -15,10 +15,13 @@ GLARION_PACKAGES=(
   help2man dpkg-dev file
   pkgconf zlib1g-dev libspng-dev libexiv2-dev libtiff-dev qt6-image-formats-plugins
   pybind11-dev python3-dev python3-numpy python3-pytest
+  libopencv-dev python3-pil
 )
-# The benchmark comparison needs OpenCV; the tool's benchmark runs vips beside it
+# libopencv-dev and python3-pil are for the tests alone: Resize and Grey are
+# compared with OpenCV's resize and Pillow's, pixel by pixel. The benchmark
+# comparison runs OpenCV too; the tool's benchmark runs vips beside it
 # (ImageMagick is in the list above).
-GLARION_BENCH_PACKAGES=(libopencv-dev libvips-tools)
+GLARION_BENCH_PACKAGES=(libvips-tools)
 
 # Installs whichever of the given packages are missing (sudo when not root).
 glarion_install() {
