@@ -15,6 +15,10 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <glarion/glarion.h>
 #include "operation.h"
 #include "pixel.h"
@@ -37,7 +41,32 @@ struct TAxis {
     bool Identity = false;
     std::vector<int32_t> First;
     std::vector<int32_t> Weights;  // Taps per destination index
+    // The weights in pairs of taps for the vector loop across rows: per
+    // destination index (Taps + 1) / 2 pairs, each as two 32-bit values,
+    // the high and then the low 11 bits of both weights as 16-bit halves
+    // (the first tap's in the low half); an odd last tap pairs with 0.
+    std::vector<uint32_t> Pairs;
 };
+
+// Splits weights into 16-bit halves for multiplying bytes: W = High * 2^11 +
+// Low, Low in 0..2047.
+constexpr int kLowBits = 11;
+
+void PairWeights(TAxis& Axis) {
+    const auto taps = static_cast<size_t>(Axis.Taps), pairs = (taps + 1) / 2;
+    Axis.Pairs.assign(Axis.First.size() * pairs * 2, 0);
+    const auto half = [](int32_t W, bool High) {
+        return static_cast<uint32_t>(static_cast<uint16_t>(High ? W >> kLowBits : W & ((1 << kLowBits) - 1)));
+    };
+    for (size_t i = 0; i < Axis.First.size(); ++i)
+        for (size_t j = 0; j < pairs; ++j) {
+            const int32_t a = Axis.Weights[i * taps + 2 * j];
+            const int32_t b = 2 * j + 1 < taps ? Axis.Weights[i * taps + 2 * j + 1] : 0;
+            uint32_t* out = &Axis.Pairs[(i * pairs + j) * 2];
+            out[0] = half(a, true) | half(b, true) << 16;
+            out[1] = half(a, false) | half(b, false) << 16;
+        }
+}
 
 // Weights that add up to 1, in units of 2^-22: each rounded, the largest
 // taking what the rounding left over.
@@ -138,6 +167,7 @@ TAxis MakeAxis(TResizeFilter Filter, int32_t S, int32_t D) {
         axis.First[i] = static_cast<int32_t>(first);
         std::copy(w.Weights.begin(), w.Weights.end(), axis.Weights.begin() + static_cast<ptrdiff_t>(i * taps) + (w.First - first));
     }
+    PairWeights(axis);
     return axis;
 }
 
@@ -151,26 +181,138 @@ TAxis Reversed(TAxis Axis, int32_t S) {
     return Axis;
 }
 
-// One row resampled across: Channels interleaved channels per value.
-template <size_t Channels>
-GLARION_VECTOR_CLONES void ResampleRow(const uint8_t* Src, uint8_t* Dst, const TAxis& X) {
-    const size_t n = X.First.size();
+// One row of values of one channel resampled across.
+void ResampleRow1(const uint8_t* Src, uint8_t* Dst, const TAxis& X) {
     const auto taps = static_cast<size_t>(X.Taps);
     const int32_t* w = X.Weights.data();
-    for (size_t i = 0; i < n; ++i, w += taps) {
-        const uint8_t* p = Src + Channels * static_cast<size_t>(X.First[i]);
-        int32_t acc[Channels];
-        for (size_t c = 0; c < Channels; ++c) acc[c] = kUnit / 2;
-        for (size_t k = 0; k < taps; ++k)
-            for (size_t c = 0; c < Channels; ++c) acc[c] += w[k] * p[Channels * k + c];
-        for (size_t c = 0; c < Channels; ++c) Dst[Channels * i + c] = LimitByte(acc[c] >> kWeightBits);
+    for (size_t i = 0; i < X.First.size(); ++i, w += taps) {
+        const uint8_t* p = Src + X.First[i];
+        int32_t acc = kUnit / 2;
+        for (size_t k = 0; k < taps; ++k) acc += w[k] * p[k];
+        Dst[i] = LimitByte(acc >> kWeightBits);
+    }
+}
+
+// The pixels of a row of three channels go through four 32-bit lanes, the
+// fourth holding the next pixel's first byte, which is never stored: a
+// pixel is read and written as four bytes wherever the fourth is inside the
+// row (the source pixels before the last one, the destination pixels
+// before the last one, whose fourth byte the next pixel rewrites). Two taps
+// at a time, the bytes of their pixels interleaved as 16-bit lanes, are
+// multiplied by both halves of their weights and summed in pairs.
+#if defined(__SSE2__)
+inline uint32_t Load4(const uint8_t* P) {
+    uint32_t v;
+    std::memcpy(&v, P, sizeof v);
+    return v;
+}
+
+template <size_t Taps>
+inline uint32_t WeightedPixel(const uint8_t* Src, const TAxis& X, size_t I) {
+    const size_t taps = Taps != 0 ? Taps : static_cast<size_t>(X.Taps), pairs = (taps + 1) / 2;
+    const uint8_t* p = Src + 3 * static_cast<size_t>(X.First[I]);
+    const uint32_t* w = X.Pairs.data() + I * pairs * 2;
+    const __m128i zero = _mm_setzero_si128();
+    __m128i high = zero, low = zero;
+    for (size_t j = 0; j < pairs; ++j, p += 6, w += 2) {
+        const __m128i a = _mm_cvtsi32_si128(static_cast<int>(Load4(p)));
+        const __m128i b = 2 * j + 1 < taps ? _mm_cvtsi32_si128(static_cast<int>(Load4(p + 3))) : zero;
+        const __m128i ab = _mm_unpacklo_epi8(_mm_unpacklo_epi8(a, b), zero);
+        high = _mm_add_epi32(high, _mm_madd_epi16(ab, _mm_set1_epi32(static_cast<int>(w[0]))));
+        low = _mm_add_epi32(low, _mm_madd_epi16(ab, _mm_set1_epi32(static_cast<int>(w[1]))));
+    }
+    __m128i sums = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(high, kLowBits), low), _mm_set1_epi32(kUnit / 2));
+    sums = _mm_srai_epi32(sums, kWeightBits);
+    // Saturating packs limit the sums to 0..255.
+    sums = _mm_packus_epi16(_mm_packs_epi32(sums, sums), sums);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(sums));
+}
+#else
+template <size_t Taps>
+inline uint32_t WeightedPixel(const uint8_t* Src, const TAxis& X, size_t I) {
+    const size_t taps = Taps != 0 ? Taps : static_cast<size_t>(X.Taps);
+    const uint8_t* p = Src + 3 * static_cast<size_t>(X.First[I]);
+    const int32_t* w = X.Weights.data() + I * taps;
+    uint8_t out[4] = {};
+    for (size_t c = 0; c < 3; ++c) {
+        int32_t acc = kUnit / 2;
+        for (size_t k = 0; k < taps; ++k) acc += w[k] * p[3 * k + c];
+        out[c] = LimitByte(acc >> kWeightBits);
+    }
+    uint32_t v;
+    std::memcpy(&v, out, sizeof v);
+    return v;
+}
+#endif
+
+// Destination pixels whose window ends before the source row's last pixel
+// can be read four bytes at a time: those before Safe(X, S).
+size_t Safe(const TAxis& X, int32_t S) {
+    size_t i = 0;
+    while (i < X.First.size() && X.First[i] + X.Taps < S) ++i;
+    return i;
+}
+
+template <size_t Taps>
+GLARION_VECTOR_CLONES void ResamplePixels(const uint8_t* Src, uint8_t* Dst, const TAxis& X, size_t Fast) {
+    const size_t n = X.First.size();
+    for (size_t i = 0; i < Fast; ++i) {
+        const uint32_t v = WeightedPixel<Taps>(Src, X, i);
+        std::memcpy(Dst + 3 * i, &v, sizeof v);
+    }
+    // The rest three bytes at a time.
+    const auto taps = static_cast<size_t>(X.Taps);
+    for (size_t i = Fast; i < n; ++i) {
+        const uint8_t* p = Src + 3 * static_cast<size_t>(X.First[i]);
+        const int32_t* w = X.Weights.data() + i * taps;
+        for (size_t c = 0; c < 3; ++c) {
+            int32_t acc = kUnit / 2;
+            for (size_t k = 0; k < taps; ++k) acc += w[k] * p[3 * k + c];
+            Dst[3 * i + c] = LimitByte(acc >> kWeightBits);
+        }
+    }
+}
+
+// One row of three-channel pixels resampled across; Fast as in
+// ResamplePixels (at most the pixel count less one). A window of one tap
+// has the weight 1: the pixel is copied.
+void ResampleRow3(const uint8_t* Src, uint8_t* Dst, const TAxis& X, size_t Fast) {
+    switch (X.Taps) {
+        case 1:
+            for (size_t i = 0; i < Fast; ++i) std::memcpy(Dst + 3 * i, Src + 3 * static_cast<size_t>(X.First[i]), 4);
+            for (size_t i = Fast; i < X.First.size(); ++i)
+                std::memcpy(Dst + 3 * i, Src + 3 * static_cast<size_t>(X.First[i]), 3);
+            return;
+        case 2: return ResamplePixels<2>(Src, Dst, X, Fast);
+        case 3: return ResamplePixels<3>(Src, Dst, X, Fast);
+        case 4: return ResamplePixels<4>(Src, Dst, X, Fast);
+        case 6: return ResamplePixels<6>(Src, Dst, X, Fast);
+        case 7: return ResamplePixels<7>(Src, Dst, X, Fast);
+        default: return ResamplePixels<0>(Src, Dst, X, Fast);
     }
 }
 
 // Dst[j] = the weighted sum of Rows[k][j], rounded and limited, for the N
-// bytes of a row; in chunks whose sums stay in the first level cache.
-GLARION_VECTOR_CLONES void CombineRows(const uint8_t* const* Rows, const int32_t* W, int32_t Taps, uint8_t* Dst,
-                                       size_t N) {
+// bytes of a row: with Taps fixed in one pass, otherwise in chunks whose
+// sums stay in the first level cache.
+template <size_t Taps>
+GLARION_VECTOR_CLONES void CombineFixed(const uint8_t* const* Rows, const int32_t* W, uint8_t* __restrict Dst,
+                                        size_t N) {
+    const uint8_t* __restrict rows[Taps];
+    int32_t w[Taps];
+    for (size_t k = 0; k < Taps; ++k) {
+        rows[k] = Rows[k];
+        w[k] = W[k];
+    }
+    for (size_t j = 0; j < N; ++j) {
+        int32_t acc = kUnit / 2;
+        for (size_t k = 0; k < Taps; ++k) acc += w[k] * rows[k][j];
+        Dst[j] = LimitByte(acc >> kWeightBits);
+    }
+}
+
+GLARION_VECTOR_CLONES void CombineAny(const uint8_t* const* Rows, const int32_t* W, int32_t Taps, uint8_t* Dst,
+                                      size_t N) {
     constexpr size_t kChunk = 1024;
     int32_t acc[kChunk];
     for (size_t at = 0; at < N; at += kChunk) {
@@ -183,6 +325,16 @@ GLARION_VECTOR_CLONES void CombineRows(const uint8_t* const* Rows, const int32_t
             for (size_t j = 0; j < n; ++j) acc[j] += wk * r[j];
         }
         for (size_t j = 0; j < n; ++j) Dst[at + j] = LimitByte(acc[j] >> kWeightBits);
+    }
+}
+
+void CombineRows(const uint8_t* const* Rows, const int32_t* W, int32_t Taps, uint8_t* Dst, size_t N) {
+    switch (Taps) {
+        case 1: std::memcpy(Dst, Rows[0], N); return;
+        case 2: return CombineFixed<2>(Rows, W, Dst, N);
+        case 3: return CombineFixed<3>(Rows, W, Dst, N);
+        case 4: return CombineFixed<4>(Rows, W, Dst, N);
+        default: return CombineAny(Rows, W, Taps, Dst, N);
     }
 }
 
@@ -205,6 +357,7 @@ void Resample(const TPlane& P, const TAxis& X, const TAxis& Y) {
     const size_t bytes = Channels * static_cast<size_t>(P.DstWidth);
     const auto padding = static_cast<size_t>(P.DstStride) - bytes;
     const int64_t work = (int64_t{P.SrcWidth} * P.SrcHeight + int64_t{P.DstWidth} * P.DstHeight) / P.DstHeight;
+    const size_t fast = std::min(Safe(X, P.SrcWidth), X.First.size() - (X.First.empty() ? 0 : 1));
     ForEachRowBand(P.DstHeight, work, [&](int32_t First, int32_t Last) {
         const auto taps = static_cast<size_t>(Y.Taps);
         std::vector<uint8_t> ring(X.Identity ? 0 : bytes * taps);
@@ -215,7 +368,8 @@ void Resample(const TPlane& P, const TAxis& X, const TAxis& Y) {
             const auto slot = static_cast<size_t>(S) % taps;
             uint8_t* out = ring.data() + slot * bytes;
             if (held[slot] != S) {
-                ResampleRow<Channels>(row, out, X);
+                if constexpr (Channels == 3) ResampleRow3(row, out, X, fast);
+                else ResampleRow1(row, out, X);
                 held[slot] = S;
             }
             return out;
