@@ -46,6 +46,7 @@ struct TAxis {
     // the high and then the low 11 bits of both weights as 16-bit halves
     // (the first tap's in the low half); an odd last tap pairs with 0.
     std::vector<uint32_t> Pairs;
+    bool Coarse = false;  // every weight a multiple of kCoarseStep
 };
 
 // Splits weights into 16-bit halves for multiplying bytes: W = High * 2^11 +
@@ -68,12 +69,20 @@ void PairWeights(TAxis& Axis) {
         }
 }
 
-// Weights that add up to 1, in units of 2^-22: each rounded, the largest
-// taking what the rounding left over.
-std::vector<int32_t> Quantised(const std::vector<double>& W) {
+// Nearest and linear weigh in steps of 2^-11 (two weights in 0..1, where 11
+// bits keep every result within 1/8 of the exact one); their low halves are
+// then 0, and the loop across rows multiplies the high ones alone. Area
+// (many small weights when the picture shrinks much) and Lanczos keep the
+// whole 2^-22.
+constexpr int32_t kCoarseStep = 1 << kLowBits;
+
+// Weights that add up to 1, in multiples of Step / 2^22: each rounded, the
+// largest taking what the rounding left over.
+std::vector<int32_t> Quantised(const std::vector<double>& W, int32_t Step) {
     std::vector<int32_t> q(W.size());
     int32_t sum = 0;
-    for (size_t k = 0; k < W.size(); ++k) sum += q[k] = static_cast<int32_t>(std::lround(W[k] * kUnit));
+    for (size_t k = 0; k < W.size(); ++k)
+        sum += q[k] = static_cast<int32_t>(std::lround(W[k] * (kUnit / Step))) * Step;
     const auto largest = std::max_element(q.begin(), q.end());
     *largest += kUnit - sum;
     return q;
@@ -91,7 +100,7 @@ TWindow LinearWindow(int64_t S, int64_t D, int64_t I) {
     if (num <= 0) return {0, {kUnit}};
     const int64_t first = num / den, rest = num % den;
     if (first >= S - 1) return {S - 1, {kUnit}};
-    const auto far = static_cast<int32_t>((rest * kUnit + den / 2) / den);
+    const auto far = static_cast<int32_t>((rest * (kUnit / kCoarseStep) + den / 2) / den) * kCoarseStep;
     return {first, {kUnit - far, far}};
 }
 
@@ -104,7 +113,7 @@ TWindow AreaWindow(int64_t S, int64_t D, int64_t I) {
     std::vector<double> w;
     for (int64_t j = first; j <= last; ++j)
         w.push_back(static_cast<double>(std::min((j + 1) * D, hi) - std::max(j * D, lo)) / static_cast<double>(S));
-    return {first, Quantised(w)};
+    return {first, Quantised(w, 1)};
 }
 
 double Sinc(double X) {
@@ -132,7 +141,7 @@ TWindow LanczosWindow(int64_t S, int64_t D, int64_t I) {
     }
     if (sum != 0.0)
         for (double& v : w) v /= sum;
-    return {first, Quantised(w)};
+    return {first, Quantised(w, 1)};
 }
 
 TWindow Window(TResizeFilter Filter, int64_t S, int64_t D, int64_t I) {
@@ -151,6 +160,7 @@ TWindow Window(TResizeFilter Filter, int64_t S, int64_t D, int64_t I) {
 TAxis MakeAxis(TResizeFilter Filter, int32_t S, int32_t D) {
     TAxis axis;
     axis.Identity = S == D;
+    axis.Coarse = Filter == rfNearest || Filter == rfLinear;
     if (axis.Identity) return axis;
     std::vector<TWindow> windows;
     windows.reserve(static_cast<size_t>(D));
@@ -207,7 +217,7 @@ inline uint32_t Load4(const uint8_t* P) {
     return v;
 }
 
-template <size_t Taps>
+template <size_t Taps, bool Coarse>
 inline uint32_t WeightedPixel(const uint8_t* Src, const TAxis& X, size_t I) {
     const size_t taps = Taps != 0 ? Taps : static_cast<size_t>(X.Taps), pairs = (taps + 1) / 2;
     const uint8_t* p = Src + 3 * static_cast<size_t>(X.First[I]);
@@ -219,7 +229,7 @@ inline uint32_t WeightedPixel(const uint8_t* Src, const TAxis& X, size_t I) {
         const __m128i b = 2 * j + 1 < taps ? _mm_cvtsi32_si128(static_cast<int>(Load4(p + 3))) : zero;
         const __m128i ab = _mm_unpacklo_epi8(_mm_unpacklo_epi8(a, b), zero);
         high = _mm_add_epi32(high, _mm_madd_epi16(ab, _mm_set1_epi32(static_cast<int>(w[0]))));
-        low = _mm_add_epi32(low, _mm_madd_epi16(ab, _mm_set1_epi32(static_cast<int>(w[1]))));
+        if constexpr (!Coarse) low = _mm_add_epi32(low, _mm_madd_epi16(ab, _mm_set1_epi32(static_cast<int>(w[1]))));
     }
     __m128i sums = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(high, kLowBits), low), _mm_set1_epi32(kUnit / 2));
     sums = _mm_srai_epi32(sums, kWeightBits);
@@ -228,7 +238,7 @@ inline uint32_t WeightedPixel(const uint8_t* Src, const TAxis& X, size_t I) {
     return static_cast<uint32_t>(_mm_cvtsi128_si32(sums));
 }
 #else
-template <size_t Taps>
+template <size_t Taps, bool Coarse>
 inline uint32_t WeightedPixel(const uint8_t* Src, const TAxis& X, size_t I) {
     const size_t taps = Taps != 0 ? Taps : static_cast<size_t>(X.Taps);
     const uint8_t* p = Src + 3 * static_cast<size_t>(X.First[I]);
@@ -253,11 +263,11 @@ size_t Safe(const TAxis& X, int32_t S) {
     return i;
 }
 
-template <size_t Taps>
+template <size_t Taps, bool Coarse>
 GLARION_VECTOR_CLONES void ResamplePixels(const uint8_t* Src, uint8_t* Dst, const TAxis& X, size_t Fast) {
     const size_t n = X.First.size();
     for (size_t i = 0; i < Fast; ++i) {
-        const uint32_t v = WeightedPixel<Taps>(Src, X, i);
+        const uint32_t v = WeightedPixel<Taps, Coarse>(Src, X, i);
         std::memcpy(Dst + 3 * i, &v, sizeof v);
     }
     // The rest three bytes at a time.
@@ -277,18 +287,24 @@ GLARION_VECTOR_CLONES void ResamplePixels(const uint8_t* Src, uint8_t* Dst, cons
 // ResamplePixels (at most the pixel count less one). A window of one tap
 // has the weight 1: the pixel is copied.
 void ResampleRow3(const uint8_t* Src, uint8_t* Dst, const TAxis& X, size_t Fast) {
+    if (X.Taps == 1) {
+        for (size_t i = 0; i < Fast; ++i) std::memcpy(Dst + 3 * i, Src + 3 * static_cast<size_t>(X.First[i]), 4);
+        for (size_t i = Fast; i < X.First.size(); ++i)
+            std::memcpy(Dst + 3 * i, Src + 3 * static_cast<size_t>(X.First[i]), 3);
+        return;
+    }
+    if (X.Coarse) {
+        switch (X.Taps) {
+            case 2: return ResamplePixels<2, true>(Src, Dst, X, Fast);
+            case 3: return ResamplePixels<3, true>(Src, Dst, X, Fast);
+            case 4: return ResamplePixels<4, true>(Src, Dst, X, Fast);
+            default: return ResamplePixels<0, true>(Src, Dst, X, Fast);
+        }
+    }
     switch (X.Taps) {
-        case 1:
-            for (size_t i = 0; i < Fast; ++i) std::memcpy(Dst + 3 * i, Src + 3 * static_cast<size_t>(X.First[i]), 4);
-            for (size_t i = Fast; i < X.First.size(); ++i)
-                std::memcpy(Dst + 3 * i, Src + 3 * static_cast<size_t>(X.First[i]), 3);
-            return;
-        case 2: return ResamplePixels<2>(Src, Dst, X, Fast);
-        case 3: return ResamplePixels<3>(Src, Dst, X, Fast);
-        case 4: return ResamplePixels<4>(Src, Dst, X, Fast);
-        case 6: return ResamplePixels<6>(Src, Dst, X, Fast);
-        case 7: return ResamplePixels<7>(Src, Dst, X, Fast);
-        default: return ResamplePixels<0>(Src, Dst, X, Fast);
+        case 6: return ResamplePixels<6, false>(Src, Dst, X, Fast);
+        case 7: return ResamplePixels<7, false>(Src, Dst, X, Fast);
+        default: return ResamplePixels<0, false>(Src, Dst, X, Fast);
     }
 }
 
