@@ -30,19 +30,15 @@ void RegisterMemcpy() {
 
 }  // namespace
 
-void RegisterPointBenchmarks();
 void RegisterCoreBenchmarks();
+void RegisterOperationBenchmarks();
 void RegisterColorSpaceBenchmarks();
-void RegisterFilterBenchmarks();
-void RegisterGeometryBenchmarks();
 
 int main(int argc, char** argv) {
     RegisterMemcpy();
     RegisterCoreBenchmarks();
-    RegisterPointBenchmarks();
+    RegisterOperationBenchmarks();
     RegisterColorSpaceBenchmarks();
-    RegisterFilterBenchmarks();
-    RegisterGeometryBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

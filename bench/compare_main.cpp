@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -36,7 +37,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <glarion/glarion.h>
-#include "kernels.h"
+#include "cases.h"
 #include "operation.h"
 
 using glarion::TGlarion;
@@ -217,169 +218,112 @@ TPeer Filter2D(const cv::Mat& K) {
     return {"cv::filter2D", [K](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::filter2D(s, d, -1, K); }};
 }
 
-std::vector<TCase> Cases() {
-    std::vector<TCase> v;
-    const auto lut = [](const std::string& n, std::function<uint8_t(int)> f) {
+// The peers of the table's cases, by case name; morphology and median run
+// on random and on smooth pictures. A kernel case's peer is made from its
+// own kernel.
+struct TPeerSet {
+    std::vector<TPeer> Peers;
+    bool Smooth = false;  // also on a smooth picture
+};
+
+std::map<std::string, TPeerSet> PointPeers() {
+    std::map<std::string, TPeerSet> m;
+    const auto lut = [](std::function<uint8_t(int)> f) {
         const cv::Mat t = ByteTable(f);
         return TPeer{"cv::LUT", [t](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::LUT(s, t, d); }};
-        (void)n;
     };
-    // Point operations.
-    v.push_back({"Add(5)", [](TGlarion& g, auto&) { g.Add(5); },
-                 {{"cv::add", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::add(s, cv::Scalar::all(5), d); }}}});
-    v.push_back({"Subtract(5,false)", [](TGlarion& g, auto&) { g.Subtract(5, false); },
-                 {{"cv::subtract",
-                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::subtract(s, cv::Scalar::all(5), d); }}}});
-    v.push_back({"Subtract(255,true)", [](TGlarion& g, auto&) { g.Subtract(255, true); },
-                 {{"cv::subtract",
-                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::subtract(cv::Scalar::all(255), s, d); }}}});
-    v.push_back({"Multiply(0.9)", [](TGlarion& g, auto&) { g.Multiply(0.9f); },
-                 {{"convertTo", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { s.convertTo(d, -1, 0.9); }}}});
-    v.push_back({"Multiply(0.5)", [](TGlarion& g, auto&) { g.Multiply(0.5f); },
-                 {{"convertTo", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { s.convertTo(d, -1, 0.5); }}}});
-    v.push_back({"Square", [](TGlarion& g, auto&) { g.Square(); }, {lut("", [](int c) { return c < 16 ? c * c : 255; })}});
-    v.push_back({"Invert", [](TGlarion& g, auto&) { g.Invert(); },
-                 {{"cv::bitwise_not", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::bitwise_not(s, d); }}}});
-    v.push_back({"LogicalAnd(15)", [](TGlarion& g, auto&) { g.LogicalAnd(15); },
-                 {{"cv::bitwise_and",
-                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::bitwise_and(s, cv::Scalar::all(15), d); }}}});
-    v.push_back({"LogicalOr(15)", [](TGlarion& g, auto&) { g.LogicalOr(15); },
-                 {{"cv::bitwise_or",
-                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::bitwise_or(s, cv::Scalar::all(15), d); }}}});
-    v.push_back({"LogicalXor(15)", [](TGlarion& g, auto&) { g.LogicalXor(15); },
-                 {{"cv::bitwise_xor",
-                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::bitwise_xor(s, cv::Scalar::all(15), d); }}}});
-    v.push_back({"ShiftLeft(1)", [](TGlarion& g, auto&) { g.ShiftLeft(1); }, {lut("", [](int c) { return (c << 1) & 255; })}});
-    v.push_back({"ShiftRight(1)", [](TGlarion& g, auto&) { g.ShiftRight(1); }, {lut("", [](int c) { return c >> 1; })}});
+    m["Add(5)"] = {{{"cv::add", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::add(s, cv::Scalar::all(5), d); }}}};
+    m["Subtract(5)"] = {{{"cv::subtract",
+                          [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::subtract(s, cv::Scalar::all(5), d); }}}};
+    m["Subtract(255,reverse)"] = {{{"cv::subtract", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) {
+                                        cv::subtract(cv::Scalar::all(255), s, d);
+                                    }}}};
+    m["Multiply(0.9)"] = {{{"convertTo", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { s.convertTo(d, -1, 0.9); }}}};
+    m["Multiply(0.5)"] = {{{"convertTo", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { s.convertTo(d, -1, 0.5); }}}};
+    m["Square"] = {{lut([](int c) { return c < 16 ? c * c : 255; })}};
+    m["Invert"] = {{{"cv::bitwise_not", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::bitwise_not(s, d); }}}};
+    m["LogicalAnd(15)"] = {{{"cv::bitwise_and", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) {
+                                 cv::bitwise_and(s, cv::Scalar::all(15), d);
+                             }}}};
+    m["LogicalOr(15)"] = {{{"cv::bitwise_or", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) {
+                                cv::bitwise_or(s, cv::Scalar::all(15), d);
+                            }}}};
+    m["LogicalXor(15)"] = {{{"cv::bitwise_xor", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) {
+                                 cv::bitwise_xor(s, cv::Scalar::all(15), d);
+                             }}}};
+    m["ShiftLeft(1)"] = {{lut([](int c) { return (c << 1) & 255; })}};
+    m["ShiftRight(1)"] = {{lut([](int c) { return c >> 1; })}};
+    m["AlphaBlend(FILE,over,0.5,1)"] = {{{"cv::addWeighted", [](const cv::Mat& s, const cv::Mat& o, cv::Mat& d) {
+                                              cv::addWeighted(s, 0.5, o, 0.5, 0, d);
+                                          }}}};
+    return m;
+}
 
-    // Flips.
-    for (const auto& [mode, name, code] : {std::tuple{glarion::fmVertical, "Flip(fmVertical)", 0},
-                                           std::tuple{glarion::fmHorizontal, "Flip(fmHorizontal)", 1},
-                                           std::tuple{glarion::fmBoth, "Flip(fmBoth)", -1}}) {
-        const auto m = mode;
-        const int k = code;
-        v.push_back({name, [m](TGlarion& g, auto&) { g.Flip(m); },
-                     {{"cv::flip", [k](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::flip(s, d, k); }}}});
-    }
-
-    // Kernels. The peers' kernels are the same weights in screen order
-    // (OpenCV's rows run top-down, with the same correlation).
-    const auto k3 = std::shared_ptr<TGlarionKernel>(bench::SquareKernel(3));
-    const auto k5 = std::shared_ptr<TGlarionKernel>(bench::SquareKernel(5));
-    v.push_back({"ApplyKernel(3x3)", [k3](TGlarion& g, auto&) { g.ApplyKernel(k3.get()); },
-                 {Filter2D(PeerKernel(*k3))}});
-    v.push_back({"ApplyKernel(5x5)", [k5](TGlarion& g, auto&) { g.ApplyKernel(k5.get()); },
-                 {Filter2D(PeerKernel(*k5))}});
-    v.push_back({"Blur", [](TGlarion& g, auto&) { g.Blur(); },
-                 {Filter2D(Kernel3({1, 1, 1, 1, 1, 1, 1, 1, 1}, 1.0f / 9)),
-                  {"cv::blur", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::blur(s, d, {3, 3}); }}}});
+// The peers' kernels are the same weights in screen order (OpenCV's rows
+// run top-down, with the same correlation).
+void AddFilterPeers(std::map<std::string, TPeerSet>& m) {
+    m["Blur"] = {{Filter2D(Kernel3({1, 1, 1, 1, 1, 1, 1, 1, 1}, 1.0f / 9)),
+                  {"cv::blur", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::blur(s, d, {3, 3}); }}}};
     const cv::Mat ones = (cv::Mat_<float>(3, 1) << 1, 1, 1), diff = (cv::Mat_<float>(3, 1) << -1, 0, 1);
-    v.push_back({"Smooth(false)", [](TGlarion& g, auto&) { g.Smooth(false); },
-                 {Filter2D(Kernel3({-1, 0, 1, -1, 0, 1, -1, 0, 1}, 1)),
-                  {"cv::sepFilter2D", [ones, diff](const cv::Mat& s, const cv::Mat&, cv::Mat& d) {
-                       cv::sepFilter2D(s, d, -1, diff, ones);
-                   }}}});
-    v.push_back({"Sobel(true)", [](TGlarion& g, auto&) { g.Sobel(true); },
-                 {Filter2D(Kernel3({1, 2, 1, 0, 0, 0, -1, -2, -1}, 1)),
-                  {"cv::Sobel", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::Sobel(s, d, -1, 0, 1, 3); }}}});
-    v.push_back({"Isotropic(true)", [](TGlarion& g, auto&) { g.Isotropic(true); },
-                 {Filter2D(Kernel3({1, 1.414f, 1, 0, 0, 0, -1, -1.414f, -1}, 1))}});
-    v.push_back({"Compass(dirTop)", [](TGlarion& g, auto&) { g.Compass(glarion::dirTop); },
-                 {Filter2D(Kernel3({1, 0, -1, 1, 0, -1, 1, 0, -1}, 1))}});
-    v.push_back({"Emboss(dirTop)", [](TGlarion& g, auto&) { g.Emboss(glarion::dirTop); },
-                 {Filter2D(Kernel3({0, -1, 0, 0, 1, 0, 0, 0, 0}, 1))}});
-    v.push_back({"MotionBlur(dirTopRight,1)", [](TGlarion& g, auto&) { g.MotionBlur(glarion::dirTopRight, 1); },
-                 {Filter2D(Kernel3({0, 0, 1, 0, 1, 0, 1, 0, 0}, 1.0f / 3))}});
+    m["Smooth(horizontal)"] = {{Filter2D(Kernel3({-1, 0, 1, -1, 0, 1, -1, 0, 1}, 1)),
+                                {"cv::sepFilter2D", [ones, diff](const cv::Mat& s, const cv::Mat&, cv::Mat& d) {
+                                     cv::sepFilter2D(s, d, -1, diff, ones);
+                                 }}}};
+    m["Sobel(vertical)"] = {{Filter2D(Kernel3({1, 2, 1, 0, 0, 0, -1, -2, -1}, 1)),
+                             {"cv::Sobel", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::Sobel(s, d, -1, 0, 1, 3); }}}};
+    m["Isotropic(vertical)"] = {{Filter2D(Kernel3({1, 1.414f, 1, 0, 0, 0, -1, -1.414f, -1}, 1))}};
+    m["Compass(top)"] = {{Filter2D(Kernel3({1, 0, -1, 1, 0, -1, 1, 0, -1}, 1))}};
+    m["Emboss(top)"] = {{Filter2D(Kernel3({0, -1, 0, 0, 1, 0, 0, 0, 0}, 1))}};
+    m["MotionBlur(topright,1)"] = {{Filter2D(Kernel3({0, 0, 1, 0, 1, 0, 1, 0, 0}, 1.0f / 3))}};
+}
 
-    // Morphology and median, on random and on smooth pictures.
-    const cv::Mat box = cv::getStructuringElement(cv::MORPH_RECT, {3, 3});
-    for (const TContent content : {TContent::Random, TContent::Smooth}) {
-        const std::string tag = content == TContent::Smooth ? " [smooth]" : "";
-        const auto morph = [box](int Op) {
-            return [box, Op](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::morphologyEx(s, d, Op, box); };
-        };
-        v.push_back({"Erode(1)" + tag, [](TGlarion& g, auto&) { g.Erode(1); }, {{"cv::erode", morph(cv::MORPH_ERODE)}}, content});
-        v.push_back({"Dilate(1)" + tag, [](TGlarion& g, auto&) { g.Dilate(1); }, {{"cv::dilate", morph(cv::MORPH_DILATE)}}, content});
-        v.push_back({"Opening(1)" + tag, [](TGlarion& g, auto&) { g.Opening(1); },
-                     {{"cv::morphologyEx(open)", morph(cv::MORPH_OPEN)}}, content});
-        v.push_back({"Closing(1)" + tag, [](TGlarion& g, auto&) { g.Closing(1); },
-                     {{"cv::morphologyEx(close)", morph(cv::MORPH_CLOSE)}}, content});
-        v.push_back({"Median" + tag, [](TGlarion& g, auto&) { g.Median(); },
-                     {{"cv::medianBlur", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::medianBlur(s, d, 3); }}},
-                     content});
+void AddGeometryPeers(std::map<std::string, TPeerSet>& m) {
+    for (const auto& [name, code] : {std::pair{"Flip(vertical)", 0}, {"Flip(horizontal)", 1}, {"Flip(both)", -1}}) {
+        const int k = code;
+        m[name] = {{{"cv::flip", [k](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::flip(s, d, k); }}}};
     }
+    const cv::Mat box = cv::getStructuringElement(cv::MORPH_RECT, {3, 3});
+    const auto morph = [box](const char* Name, int Op) {
+        return TPeerSet{{{Name, [box, Op](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::morphologyEx(s, d, Op, box); }}},
+                        true};
+    };
+    m["Erode(1)"] = morph("cv::erode", cv::MORPH_ERODE);
+    m["Dilate(1)"] = morph("cv::dilate", cv::MORPH_DILATE);
+    m["Opening(1)"] = morph("cv::morphologyEx(open)", cv::MORPH_OPEN);
+    m["Closing(1)"] = morph("cv::morphologyEx(close)", cv::MORPH_CLOSE);
+    m["Median"] = {{{"cv::medianBlur", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::medianBlur(s, d, 3); }}},
+                   true};
     // Reduction by area and enlargement by repetition: the two halves of a
     // mosaic of 2 x 2 blocks.
-    v.push_back({"Mosaic(2)", [](TGlarion& g, auto&) { g.Mosaic(2); },
-                 {{"cv::resize(/4,area)+resize(x4,nearest)",
-                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) {
-                       static thread_local cv::Mat small;
-                       cv::resize(s, small, {s.cols / 4, s.rows / 4}, 0, 0, cv::INTER_AREA);
-                       cv::resize(small, d, {s.cols, s.rows}, 0, 0, cv::INTER_NEAREST);
-                   }}},
-                 TContent::Random, true});
-
+    m["Mosaic(2)"] = {{{"cv::resize(/4,area)+resize(x4,nearest)", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) {
+                            static thread_local cv::Mat small;
+                            cv::resize(s, small, {s.cols / 4, s.rows / 4}, 0, 0, cv::INTER_AREA);
+                            cv::resize(small, d, {s.cols, s.rows}, 0, 0, cv::INTER_NEAREST);
+                        }}}};
     // Magnification and reduction (source pixels per second).
-    v.push_back({"ZoomIn(2)", [](TGlarion& g, auto&) { g.ZoomIn(2); },
-                 {{"cv::resize(x2,linear)",
-                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) {
-                       cv::resize(s, d, {2 * s.cols, 2 * s.rows}, 0, 0, cv::INTER_LINEAR);
-                   }}},
-                 TContent::Random, true});
-    v.push_back({"ZoomOut(2)", [](TGlarion& g, auto&) { g.ZoomOut(2); },
-                 {{"cv::resize(/2,area)",
-                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) {
-                       cv::resize(s, d, {s.cols / 2, s.rows / 2}, 0, 0, cv::INTER_AREA);
-                   }}},
-                 TContent::Random, true});
+    m["ZoomIn(2)"] = {{{"cv::resize(x2,linear)", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) {
+                            cv::resize(s, d, {2 * s.cols, 2 * s.rows}, 0, 0, cv::INTER_LINEAR);
+                        }}}};
+    m["ZoomOut(2)"] = {{{"cv::resize(/2,area)", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) {
+                             cv::resize(s, d, {s.cols / 2, s.rows / 2}, 0, 0, cv::INTER_AREA);
+                         }}}};
+}
 
-    // Quarter turns and resampling to any size (source pixels per second).
-    for (const auto& [quarters, name, code] :
-         {std::tuple{1, "Rotate(1)", cv::ROTATE_90_CLOCKWISE}, std::tuple{3, "Rotate(3)", cv::ROTATE_90_COUNTERCLOCKWISE}}) {
-        const int32_t q = quarters;
-        const auto k = code;
-        v.push_back({name, [q](TGlarion& g, auto&) { g.Rotate(q); },
-                     {{"cv::rotate", [k](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::rotate(s, d, k); }}},
-                     TContent::Random, true});
+// Every case of the operation table, with its peers, then the colour-space
+// conversions.
+std::vector<TCase> Cases() {
+    std::map<std::string, TPeerSet> peers = PointPeers();
+    AddFilterPeers(peers);
+    AddGeometryPeers(peers);
+    std::vector<TCase> v;
+    for (const bench::TOperationCase& c : bench::OperationCases()) {
+        TPeerSet set = peers.count(c.Name) ? peers[c.Name] : TPeerSet{};
+        for (const auto& a : c.Args)
+            if (a.Kernel) set.Peers.push_back(Filter2D(PeerKernel(*a.Kernel)));
+        const auto run = [c](TGlarion& g, const platform::TBitmap& other) { c.Run(g, &other); };
+        v.push_back({c.Name, run, set.Peers, TContent::Random, c.Operation->Resamples});
+        if (set.Smooth) v.push_back({c.Name + " [smooth]", run, set.Peers, TContent::Smooth, c.Operation->Resamples});
     }
-    const struct {
-        glarion::TResizeFilter Filter;
-        int Peer;
-        const char* Name;
-    } filters[] = {{glarion::rfNearest, cv::INTER_NEAREST, "nearest"},
-                   {glarion::rfLinear, cv::INTER_LINEAR, "linear"},
-                   {glarion::rfArea, cv::INTER_AREA, "area"},
-                   {glarion::rfLanczos3, cv::INTER_LANCZOS4, "lanczos3"}};
-    // A reduction and an enlargement by factors that no fast path of
-    // whole factors serves.
-    for (const auto& f : filters)
-        for (const auto& [num, den] : {std::pair{3, 5}, std::pair{8, 5}}) {
-            const glarion::TResizeFilter filter = f.Filter;
-            const int peer = f.Peer, n = num, d = den;
-            const std::string name = "Resize(x" + std::to_string(n) + "/" + std::to_string(d) + "," + f.Name + ")";
-            const std::string peerName = std::string("cv::resize(") + (peer == cv::INTER_LANCZOS4 ? "lanczos4" : f.Name) + ")";
-            v.push_back({name,
-                         [filter, n, d](TGlarion& g, auto&) {
-                             const auto& h = g.BitmapInfo().bmiHeader;
-                             g.Resize(h.biWidth * n / d, h.biHeight * n / d, filter);
-                         },
-                         {{peerName,
-                           [peer, n, d](const cv::Mat& s, const cv::Mat&, cv::Mat& out) {
-                               cv::resize(s, out, {s.cols * n / d, s.rows * n / d}, 0, 0, peer);
-                           }}},
-                         TContent::Random, true});
-        }
-
-    v.push_back({"Grey", [](TGlarion& g, auto&) { g.Grey(); },
-                 {{"cv::cvtColor(GRAY)",
-                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_BGR2GRAY); }}}});
-
-    // Compositing with a second picture of the same size.
-    v.push_back({"AlphaBlend(aoOver)",
-                 [](TGlarion& g, const platform::TBitmap& other) { g.AlphaBlend(&other, glarion::aoOver, 0.5f, 1, false); },
-                 {{"cv::addWeighted", [](const cv::Mat& s, const cv::Mat& o, cv::Mat& d) {
-                       cv::addWeighted(s, 0.5, o, 0.5, 0, d);
-                   }}}});
 
     // Colour spaces: every pixel converted, a row of results at a time.
     v.push_back({"RGBToHSV", [](TGlarion& g, auto&) { ConvertAll(g, glarion::RGBToHSV); },

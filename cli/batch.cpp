@@ -61,8 +61,10 @@ int RunBatch(const TOptions& O, const std::vector<TParsedToken>& Tokens, TReport
         jobs.push_back({in, out});
     }
     struct stat st {};
-    if (stat(O.OutDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        Report.Error(O.OutDir + ": " + (errno == ENOENT ? "no such folder." : "is not a folder."));
+    const bool found = stat(O.OutDir.c_str(), &st) == 0;
+    // errno tells only about a stat() that failed.
+    if (!found || !S_ISDIR(st.st_mode)) {
+        Report.Error(O.OutDir + ": " + (!found && errno == ENOENT ? "no such folder." : "is not a folder."));
         return 1;
     }
 

@@ -142,6 +142,42 @@ std::string Entry(const std::string& Name, const std::string& Text) {
     return s + std::string(kColumn - s.size(), ' ') + Wrap(Text, kColumn, kColumn);
 }
 
+// The tokens that drop an alpha channel: "zoomin, zoomout and mosaic".
+std::string ResamplingTokens() {
+    std::vector<std::string> names;
+    for (const auto& op : glarion::Operations())
+        if (op.Resamples) names.push_back(glarion::TokenName(op));
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return list;
+}
+
+// Every token under its family's heading, then what each placeholder of a
+// choice stands for ("DIR is one of top, bottom, ...").
+std::string TokenList() {
+    std::string s, family;
+    std::vector<std::pair<std::string, const glarion::TEnumeration*>> choices;
+    for (const auto& op : glarion::Operations()) {
+        if (op.Family != family) {
+            family = op.Family;
+            s.append(" ").append(family).append(":\n");
+        }
+        s += Entry(glarion::Usage(op), glarion::HelpLine(op));
+        for (const auto& a : op.Arguments)
+            if (a.Choices && !a.Label.empty() &&
+                std::find(choices.begin(), choices.end(), std::pair{a.Label, a.Choices}) == choices.end())
+                choices.emplace_back(a.Label, a.Choices);
+    }
+    for (const auto& [label, e] : choices) {
+        std::string line = label;
+        line.append(" is one of");
+        for (size_t i = 0; i < e->Items.size(); ++i) line.append(i == 0 ? " " : ", ").append(glarion::ItemWord(e->Items[i]));
+        s.append(" ").append(Wrap(line + ".", 1, 1));
+    }
+    return s + "\n";
+}
+
 }  // namespace
 
 std::string HelpText() {
@@ -155,7 +191,7 @@ std::string HelpText() {
         Wrap("Loads the picture IN, applies each TOKEN in order, and writes OUT in the format --format or its "
              "extension names (a .bmp is 24-bit, holding exactly the work buffer). OUT is replaced only when "
              "everything succeeded. IN - reads standard input; OUT - writes standard output and needs --format. "
-             "An alpha channel is kept through every token but zoomin, zoomout and mosaic; what OUT cannot hold "
+             "An alpha channel is kept through every token but " + ResamplingTokens() + "; what OUT cannot hold "
              "is dropped with a note (glarion: note: FILE: ...) on standard error.", 0, 0) +
         "\n" +
         Wrap("With --out-dir, every IN is written into DIR under its own name (the extension replaced when "
@@ -181,17 +217,7 @@ std::string HelpText() {
         Entry("--list-formats", "the formats this installation reads and writes") +
         Entry("--", "ends the options: a file may then begin with '-'") +
         "\nTokens (OP or OP=ARG,ARG...; every argument is checked before IN is read):\n";
-    std::string family;
-    for (const auto& t : Tokens()) {
-        if (t.Family != family) {
-            family = t.Family;
-            s += " " + family + ":\n";
-        }
-        s += Entry(t.Usage, t.Help);
-    }
-    s += " ";
-    s += Wrap("DIR is one of top, bottom, right, left, topright, bottomright, bottomleft, topleft.", 1, 1);
-    s += "\n";
+    s += TokenList();
     s += Wrap("Exit status: 0 success; 1 an operation or file error (the batch form: any file failed); 2 a usage "
               "error.", 0, 0);
     s += "\nExamples:\n"

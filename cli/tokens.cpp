@@ -6,16 +6,65 @@
 #include <cstdint>
 #include <utility>
 
+#include <glarion/qt/imagefile.h>
+
 namespace cli {
 
 namespace {
 
-TTokenTable BuildTable() {
-    TTokenTable t;
-    AddPointTokens(t);
-    AddFilterTokens(t);
-    AddGeometryTokens(t);
-    return t;
+// Fn's result, an argument it refuses as EUsage naming Token.
+template <class F>
+auto Refusing(const std::string& Token, F Fn) {
+    try {
+        return Fn();
+    } catch (const glarion::EGlarionArgument& e) {
+        BadToken(Token, e.Message());
+    }
+}
+
+// Loads the picture of every Picture argument into Pictures and points the
+// argument at it; the notes of each go to the context.
+void LoadPictures(const glarion::TOperation& Op, glarion::TArgValues& Args, std::vector<platform::TBitmap>& Pictures,
+                  const TToolContext& C) {
+    for (size_t i = 0; i < Args.size(); ++i) {
+        if (Op.Arguments[i].Kind != glarion::TArgKind::Picture) continue;
+        qtbridge::TImageInfo info;
+        std::vector<std::string> notes;
+        qtbridge::LoadBitmapFromFile(Args[i].File, Pictures[i], info, notes, C.MaxPixels);
+        if (C.Note)
+            for (const auto& n : notes) C.Note(Args[i].File, n);
+        Args[i].Picture = &Pictures[i];
+    }
+}
+
+// Refuses an operation that would enlarge the picture past MaxPixels,
+// saying how many pixels it would make.
+void CheckSizeLimit(const glarion::TOperation& Op, const glarion::TArgValues& Args, const TToolContext& C,
+                    const std::string& Token) {
+    const auto& h = C.Glarion.BitmapInfo().bmiHeader;
+    if (!Op.ResultSize || C.Glarion.Bitmap()->Empty()) return;
+    // Each side fits 63 bits (2^31 * 2^31); their product needs 128.
+    const glarion::TPictureSize size = Op.ResultSize(Args, h.biWidth, h.biHeight);
+    const TUint128 pixels = static_cast<TUint128>(size.Width) * static_cast<TUint128>(size.Height);
+    const TUint128 now = static_cast<TUint128>(h.biWidth) * static_cast<TUint128>(h.biHeight);
+    if (pixels <= now || pixels <= static_cast<TUint128>(C.MaxPixels)) return;
+    throw ETool(Token + " would make " + Grouped(size.Width) + " × " + Grouped(size.Height) + " = " +
+                Grouped(pixels) + " pixels, more than the limit of " + Grouped(C.MaxPixels) + " (--max-pixels).");
+}
+
+// The action of a parsed token: loads its pictures, checks the size limit,
+// runs the operation and moves a carried alpha plane as it moved the pixels.
+TAction Bind(const glarion::TOperation& Op, glarion::TArgValues Values, const std::string& Token) {
+    return [&Op, Values, Token](TToolContext& C) {
+        glarion::TArgValues args = Values;
+        std::vector<platform::TBitmap> pictures(args.size());
+        LoadPictures(Op, args, pictures, C);
+        CheckSizeLimit(Op, args, C, Token);
+        const auto& h = C.Glarion.BitmapInfo().bmiHeader;
+        const int32_t width = h.biWidth, height = h.biHeight;
+        Op.Call(C.Glarion, args);
+        if (C.Alpha && Op.MapPlane) Op.MapPlane(args, *C.Alpha, width, height);
+    };
 }
 
 }  // namespace
@@ -69,33 +118,26 @@ std::string ClosestTokenName(const std::string& Name) {
     const size_t limit = lower.size() <= 3 ? 1 : 2;
     std::string best;
     size_t bestDistance = limit + 1;
-    for (const auto& entry : Tokens()) {
-        size_t d = EditDistance(lower, entry.Name);
+    for (const auto& op : glarion::Operations()) {
+        const std::string name = glarion::TokenName(op);
+        size_t d = EditDistance(lower, name);
         // A name cut short, or with letters added at the end, still points at its token.
-        if (d > limit && lower.size() >= 3 &&
-            (entry.Name.rfind(lower, 0) == 0 || lower.rfind(entry.Name, 0) == 0))
-            d = limit;
+        if (d > limit && lower.size() >= 3 && (name.rfind(lower, 0) == 0 || lower.rfind(name, 0) == 0)) d = limit;
         if (d < bestDistance) {
             bestDistance = d;
-            best = entry.Name;
+            best = name;
         }
     }
     return best;
 }
 
-const TTokenTable& Tokens() {
-    static const TTokenTable table = BuildTable();
-    return table;
-}
-
 TParsedToken ParseToken(const std::string& Token) {
     const size_t eq = Token.find('=');
     const std::string name = Token.substr(0, eq);
-    for (const auto& entry : Tokens()) {
-        if (entry.Name != name) continue;
-        const std::vector<std::string> args =
+    if (const glarion::TOperation* op = glarion::FindOperation(name)) {
+        const std::vector<std::string> texts =
             eq == std::string::npos ? std::vector<std::string>{} : SplitArgs(Token.substr(eq + 1));
-        return {Token, &entry, entry.Parse(args, Token)};
+        return {Token, op, Bind(*op, Refusing(Token, [&] { return glarion::ParseArguments(*op, texts); }), Token)};
     }
     const std::string closest = ClosestTokenName(name);
     BadToken(Token, "no such operation" + (closest.empty() ? std::string("; 'glarion --help' lists them")
@@ -103,103 +145,15 @@ TParsedToken ParseToken(const std::string& Token) {
 }
 
 void ExpectArgs(const std::vector<std::string>& Args, size_t Min, size_t Max, const std::string& Token) {
-    if (Args.size() >= Min && Args.size() <= Max) return;
-    std::string want = Min == Max ? std::to_string(Min) : std::to_string(Min) + " to " + std::to_string(Max);
-    BadToken(Token, "expected " + want + " argument" + (Max == 1 && Min == 1 ? "" : "s") + ", got " +
-                   std::to_string(Args.size()));
+    Refusing(Token, [&] { glarion::CheckArgumentCount(Args.size(), Min, Max); });
 }
 
 int64_t ParseInteger(const std::string& Text, int64_t Min, int64_t Max, const std::string& Token) {
-    int64_t v = 0;
-    const char* first = Text.data();
-    const char* last = first + Text.size();
-    if (first != last && *first == '+') ++first;  // from_chars takes no plus sign
-    const auto [ptr, ec] = std::from_chars(first, last, v);
-    if (Text.empty() || ec != std::errc() || ptr != last || v < Min || v > Max)
-        BadToken(Token, "'" + Text + "' is not an integer from " + std::to_string(Min) + " to " + std::to_string(Max));
-    return v;
+    return Refusing(Token, [&] { return glarion::ParseInteger(Text, Min, Max); });
 }
 
 double ParseReal(const std::string& Text, const std::string& Token) {
-    double v = 0;
-    const char* first = Text.data();
-    const char* last = first + Text.size();
-    if (first != last && *first == '+') ++first;
-    const auto [ptr, ec] = std::from_chars(first, last, v);
-    if (Text.empty() || ec != std::errc() || ptr != last) BadToken(Token, "'" + Text + "' is not a number");
-    return v;
-}
-
-float ParseSingle(const std::string& Text, const std::string& Token) {
-    const double v = ParseReal(Text, Token);
-    if (std::isfinite(v) && std::fabs(v) > 3.4028234663852886e38) BadToken(Token, "'" + Text + "' is out of range");
-    return static_cast<float>(v);
-}
-
-size_t ParseChoice(const std::string& Text, const std::vector<std::string>& Choices, const std::string& Token) {
-    for (size_t i = 0; i < Choices.size(); ++i)
-        if (Choices[i] == Text) return i;
-    std::string list;
-    for (const auto& c : Choices) list += (list.empty() ? "" : ", ") + c;
-    BadToken(Token, "'" + Text + "' is not one of " + list);
-}
-
-int32_t ParseInt32(const std::string& Text, const std::string& Token) {
-    return static_cast<int32_t>(ParseInteger(Text, INT32_MIN, INT32_MAX, Token));
-}
-
-glarion::TDirection ParseDirection(const std::string& Text, const std::string& Token) {
-    return static_cast<glarion::TDirection>(ParseChoice(
-        Text, {"top", "bottom", "right", "left", "topright", "bottomright", "bottomleft", "topleft"}, Token));
-}
-
-// --- entry builders -----------------------------------------------------------
-
-TTokenEntry Plain(std::string Name, std::string Help, void (TGlarion::*Op)()) {
-    return {Name, Name, std::move(Help), [Op](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
-                ExpectArgs(Args, 0, 0, Token);
-                return [Op](TToolContext& C) { (C.Glarion.*Op)(); };
-            }};
-}
-
-TTokenEntry Byte(std::string Name, std::string Arg, std::string Help, void (TGlarion::*Op)(uint8_t)) {
-    return {Name, Name + "=" + Arg, std::move(Help),
-            [Op](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
-                ExpectArgs(Args, 1, 1, Token);
-                const auto v = static_cast<uint8_t>(ParseInteger(Args[0], 0, 255, Token));
-                return [Op, v](TToolContext& C) { (C.Glarion.*Op)(v); };
-            }};
-}
-
-TTokenEntry Count(std::string Name, std::string Help, std::function<void(TToolContext&, int32_t)> Run) {
-    return {Name, Name + "=N", std::move(Help),
-            [Run](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
-                ExpectArgs(Args, 1, 1, Token);
-                const int32_t n = ParseInt32(Args[0], Token);
-                return [Run, n](TToolContext& C) { Run(C, n); };
-            }};
-}
-
-TTokenEntry Count(std::string Name, std::string Help, void (TGlarion::*Op)(int32_t)) {
-    return Count(std::move(Name), std::move(Help), [Op](TToolContext& C, int32_t N) { (C.Glarion.*Op)(N); });
-}
-
-TTokenEntry Oriented(std::string Name, std::string Help, void (TGlarion::*Op)(bool)) {
-    return {Name, Name + "=vertical|horizontal", std::move(Help),
-            [Op](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
-                ExpectArgs(Args, 1, 1, Token);
-                const bool vertical = ParseChoice(Args[0], {"vertical", "horizontal"}, Token) == 0;
-                return [Op, vertical](TToolContext& C) { (C.Glarion.*Op)(vertical); };
-            }};
-}
-
-TTokenEntry Directed(std::string Name, std::string Help, void (TGlarion::*Op)(glarion::TDirection)) {
-    return {Name, Name + "=DIR", std::move(Help),
-            [Op](const std::vector<std::string>& Args, const std::string& Token) -> TAction {
-                ExpectArgs(Args, 1, 1, Token);
-                const glarion::TDirection d = ParseDirection(Args[0], Token);
-                return [Op, d](TToolContext& C) { (C.Glarion.*Op)(d); };
-            }};
+    return Refusing(Token, [&] { return glarion::ParseReal(Text); });
 }
 
 }  // namespace cli

@@ -1,7 +1,7 @@
-// The operation tokens of the glarion tool: OP or OP=ARG[,ARG...], each bound
-// to one call of the component. Every family of operations appends its rows
-// to the one table; arguments are parsed strictly when the command line is
-// read, before any file is touched.
+// The operation tokens of the glarion tool: OP or OP=ARG[,ARG...], one for
+// each row of the component's operation table (glarion/operations.h), which
+// gives the token's name, its arguments and their ranges. Arguments are
+// parsed strictly when the command line is read, before any file is touched.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <glarion/glarion.h>
+#include <glarion/operations.h>
 
 namespace cli {
 
@@ -37,43 +38,21 @@ struct TToolContext {
     int64_t MaxPixels;
     // The alpha channel carried beside the picture (one byte a pixel, the
     // picture's size, row 0 the top row), or null. Tokens that keep every
-    // pixel in its place leave it alone; flip mirrors it.
+    // pixel in its place leave it alone; those that move whole pixels move
+    // it with them.
     std::vector<uint8_t>* Alpha = nullptr;
-    // Hears the notes of pictures a token reads (alphablend's FILE), with
-    // the file's name; may be empty.
+    // Hears the notes of pictures a token reads (a picture argument's FILE),
+    // with the file's name; may be empty.
     std::function<void(const std::string& File, const std::string& Note)> Note = {};
 };
 
 using TAction = std::function<void(TToolContext&)>;
 
-struct TTokenEntry {
-    std::string Name;   // lower case, as typed
-    std::string Usage;  // e.g. "add=V"
-    std::string Help;   // one line
-    // Parses the arguments (empty when there is no '='); throws EUsage.
-    std::function<TAction(const std::vector<std::string>& Args, const std::string& Token)> Parse;
-    // The heading --help lists the token under; each Add...Tokens sets it.
-    std::string Family = {};
-    // The token resamples the picture (its pixels leave their places), so an
-    // alpha channel carried beside it cannot follow and is dropped.
-    bool Resamples = false;
-};
-
-using TTokenTable = std::vector<TTokenEntry>;
-
-// The whole table, in the order --help lists it.
-const TTokenTable& Tokens();
-
-// One family's rows.
-void AddPointTokens(TTokenTable& Table);
-void AddFilterTokens(TTokenTable& Table);
-void AddGeometryTokens(TTokenTable& Table);
-
-// A token read from the command line: its text, the table's entry and the
+// A token read from the command line: its text, the table's row and the
 // bound action.
 struct TParsedToken {
     std::string Text;
-    const TTokenEntry* Entry;
+    const glarion::TOperation* Entry;
     TAction Action;
 };
 
@@ -90,30 +69,9 @@ std::string ClosestTokenName(const std::string& Name);
 // The comma-separated parts of Text; "" gives one empty part.
 std::vector<std::string> SplitArgs(const std::string& Text);
 
-// Strict argument readers: the whole text must be the value, in range.
+// The component's strict readers, their refusals as EUsage naming Token.
 int64_t ParseInteger(const std::string& Text, int64_t Min, int64_t Max, const std::string& Token);
 double ParseReal(const std::string& Text, const std::string& Token);
-float ParseSingle(const std::string& Text, const std::string& Token);
-// The index of Text among Choices.
-size_t ParseChoice(const std::string& Text, const std::vector<std::string>& Choices, const std::string& Token);
-// One of top, bottom, right, left, topright, bottomright, bottomleft, topleft.
-glarion::TDirection ParseDirection(const std::string& Text, const std::string& Token);
 void ExpectArgs(const std::vector<std::string>& Args, size_t Min, size_t Max, const std::string& Token);
-// Any 32-bit signed integer.
-int32_t ParseInt32(const std::string& Text, const std::string& Token);
-
-// Builders of the common kinds of entry, shared by every family's table.
-using glarion::TGlarion;
-// OP, no arguments: calls Op.
-TTokenEntry Plain(std::string Name, std::string Help, void (TGlarion::*Op)());
-// OP=ARG, a byte 0..255 (a mask or a count), named Arg in the usage.
-TTokenEntry Byte(std::string Name, std::string Arg, std::string Help, void (TGlarion::*Op)(uint8_t));
-// OP=N, any 32-bit count: handed to Run, or to Op.
-TTokenEntry Count(std::string Name, std::string Help, std::function<void(TToolContext&, int32_t)> Run);
-TTokenEntry Count(std::string Name, std::string Help, void (TGlarion::*Op)(int32_t));
-// OP=vertical|horizontal, as Op's Vertical argument.
-TTokenEntry Oriented(std::string Name, std::string Help, void (TGlarion::*Op)(bool));
-// OP=DIR, one of the directions of ParseDirection.
-TTokenEntry Directed(std::string Name, std::string Help, void (TGlarion::*Op)(glarion::TDirection));
 
 }  // namespace cli

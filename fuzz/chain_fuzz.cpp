@@ -1,5 +1,5 @@
 // Fuzz target: a small picture and a chain of operations, all decoded from
-// the input, run through the tool's token table as the tool runs them, on
+// the input, run through the operation table as the tool runs them, on
 // two controls: one on a single thread, one split into row bands on several
 // threads. The band threshold is lowered so that these small pictures are
 // split, and after every token both controls must hold the same bytes.
@@ -41,10 +41,11 @@ constexpr const char* kSameFile = "same.bmp";
 // The words of a token's usage text after its '=' and of its help text
 // (choice names and placeholders) and the picture files, so that the
 // fuzzer reaches the valid choices quickly.
-std::vector<std::string> Words(const cli::TTokenEntry& Entry) {
+std::vector<std::string> Words(const glarion::TOperation& Op) {
     std::vector<std::string> words{kTinyFile, kSameFile};
-    const size_t eq = Entry.Usage.find('=');
-    const std::string text = (eq == std::string::npos ? "" : Entry.Usage.substr(eq + 1)) + " " + Entry.Help;
+    const std::string usage = glarion::Usage(Op);
+    const size_t eq = usage.find('=');
+    const std::string text = (eq == std::string::npos ? "" : usage.substr(eq + 1)) + " " + glarion::HelpLine(Op);
     std::string w;
     for (size_t i = 0; i <= text.size(); ++i) {
         const char c = i < text.size() ? text[i] : ' ';
@@ -58,13 +59,13 @@ std::vector<std::string> Words(const cli::TTokenEntry& Entry) {
     return words;
 }
 
-std::string Argument(fuzz::TReader& R, const cli::TTokenEntry& Entry) {
+std::string Argument(fuzz::TReader& R, const glarion::TOperation& Op) {
     switch (R.Byte() % 7) {
         case 0: return std::to_string(R.Value<int32_t>());
         case 1: return Shortest(R.Value<float>());
         case 2: return Shortest(R.Value<double>());
         case 3: {
-            const std::vector<std::string> words = Words(Entry);
+            const std::vector<std::string> words = Words(Op);
             return words[R.Byte() % words.size()];
         }
         case 4: return std::to_string(static_cast<int8_t>(R.Byte()));
@@ -84,22 +85,22 @@ std::string Argument(fuzz::TReader& R, const cli::TTokenEntry& Entry) {
 
 // Pass counts cost time in proportion (each pass of a banded picture starts
 // its threads again), and passes that do not settle would stall the fuzzer
-// for hours without reaching anything 16 passes do not: a count above 16 is
-// taken mod 17 (the edge matrix runs the extreme counts instead).
-// ZoomIn's cost grows with the cube of its order: orders from 17 to 65535
-// are taken mod 17, while larger ones stay, for the size guards to refuse.
-void BoundCosts(const std::string& Name, std::vector<std::string>& Args) {
-    const bool passes = Name == "erode" || Name == "dilate" || Name == "opening" || Name == "closing" ||
-                        Name == "motionblur";
-    const bool zoom = Name == "zoomin";
-    const size_t index = Name == "motionblur" ? 1 : 0;
-    if (!(passes || zoom) || Args.size() <= index) return;
-    const std::string& a = Args[index];
-    int64_t v = 0;
-    const auto [ptr, ec] = std::from_chars(a.data(), a.data() + a.size(), v);
-    if (ec != std::errc() || ptr != a.data() + a.size()) return;
-    if (passes && v > 16) Args[index] = std::to_string(v % 17);
-    if (zoom && v > 16 && v < 65536) Args[index] = std::to_string(v % 17);
+// for hours without reaching anything 16 passes do not: a count of passes
+// above 16 is taken mod 17 (the edge matrix runs the extreme counts
+// instead). An enlargement's cost grows with the cube of its order: orders
+// from 17 to 65535 are taken mod 17, while larger ones stay, for the size
+// guards to refuse.
+void BoundCosts(const glarion::TOperation& Op, std::vector<std::string>& Args) {
+    for (size_t i = 0; i < Args.size() && i < Op.Arguments.size(); ++i) {
+        const bool passes = Op.Arguments[i].Name == "passes";
+        const bool order = Op.ResultSize && i == 0;
+        if (!passes && !order) continue;
+        const std::string& a = Args[i];
+        int64_t v = 0;
+        const auto [ptr, ec] = std::from_chars(a.data(), a.data() + a.size(), v);
+        if (ec != std::errc() || ptr != a.data() + a.size()) continue;
+        if (v > 16 && (passes || v < 65536)) Args[i] = std::to_string(v % 17);
+    }
 }
 
 // Operations read no files: a token naming a path is not run.
@@ -128,14 +129,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const int32_t w = 1 + in.Byte() % 64;
     const int32_t h = 1 + in.Byte() % 64;
     const int count = in.Byte() % 9;
-    const cli::TTokenTable& table = cli::Tokens();
+    const std::vector<glarion::TOperation>& table = glarion::Operations();
     std::vector<std::string> tokens;
     for (int i = 0; i < count; ++i) {
-        const cli::TTokenEntry& entry = table[in.Byte() % table.size()];
+        const glarion::TOperation& op = table[in.Byte() % table.size()];
         std::vector<std::string> args(in.Byte() % 5);
-        for (std::string& a : args) a = Argument(in, entry);
-        BoundCosts(entry.Name, args);
-        std::string token = entry.Name;
+        for (std::string& a : args) a = Argument(in, op);
+        BoundCosts(op, args);
+        std::string token = glarion::TokenName(op);
         for (size_t a = 0; a < args.size(); ++a) {
             token += a == 0 ? '=' : ',';
             token += args[a];

@@ -9,13 +9,14 @@ first row at the top (H x W grey arrays are taken as three equal channels).
     img.save("edges.png")
     edges = img.array()
 """
-from enum import IntEnum
-
 from ._glarion import (
     BitmapConvertError,
     BitmapSizeError,
+    BlendOp,
     ColorRangeError,
+    Direction,
     Error,
+    FlipMode,
     Image,
     ImageFileError,
     KernelError,
@@ -30,38 +31,6 @@ from ._glarion import (
     set_thread_count,
     thread_count,
 )
-
-
-class Direction(IntEnum):
-    """Neighbours on screen, in the order of a direction pad."""
-
-    TOP = 0
-    BOTTOM = 1
-    RIGHT = 2
-    LEFT = 3
-    TOP_RIGHT = 4
-    BOTTOM_RIGHT = 5
-    BOTTOM_LEFT = 6
-    TOP_LEFT = 7
-
-
-class FlipMode(IntEnum):
-    """VERTICAL turns the picture upside down, HORIZONTAL mirrors it, BOTH does both."""
-
-    VERTICAL = 0
-    HORIZONTAL = 1
-    BOTH = 2
-
-
-class BlendOp(IntEnum):
-    """Porter-Duff operators of Image.alpha_blend."""
-
-    OVER = 0
-    IN = 1
-    OUT = 2
-    ATOP = 3
-    XOR = 4
-    PLUS = 5
 
 
 def open(path, max_pixels=None):  # noqa: A001 - the module's name for Image.open

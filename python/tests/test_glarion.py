@@ -3,6 +3,8 @@
 The build sets GLARION_TOOL (the tool's binary) and GLARION_PICTURES (the
 folder of the two stored pictures); PYTHONPATH points at the built package.
 """
+import ast
+import inspect
 import os
 import subprocess
 import threading
@@ -116,6 +118,15 @@ ERRORS = [
     (lambda: glarion.open(CAT).logical_and(256), ValueError, "0..255"),
     (lambda: glarion.open(CAT).compass(8), ValueError, "direction"),
     (lambda: glarion.open(CAT).zoom_in(100000), MemoryError, "Out of memory."),
+    (lambda: glarion.open(CAT).add(2**70), ValueError, "-32768..32767"),
+    (lambda: glarion.open(CAT).add(1.5), TypeError, "v must be an integer"),
+    (lambda: glarion.open(CAT).add(), TypeError, "missing required argument 'v'"),
+    (lambda: glarion.open(CAT).add(1, 2), TypeError, "takes 1 arguments, 2 given"),
+    (lambda: glarion.open(CAT).erode(passes=1, count=2), TypeError, "unexpected keyword argument 'count'"),
+    (lambda: glarion.open(CAT).motion_blur(Direction.TOP, direction=Direction.TOP), TypeError, "multiple values"),
+    (lambda: glarion.open(CAT).multiply("2"), TypeError, "f must be a float"),
+    (lambda: glarion.open(CAT).alpha_blend(np.zeros((2, 2, 3), np.uint8), BlendOp.OVER, 1, 1), TypeError,
+     "other must be an Image"),
 ]
 
 
@@ -153,3 +164,42 @@ def test_two_threads_on_separate_images():
         t.join()
     for k in range(2):
         np.testing.assert_array_equal(results[k], expected[k])
+
+
+def test_defaults_and_keywords_reach_the_operation(tmp_path):
+    # smooth() is vertical, erode() one pass, zoom_in() twice; keywords in any order.
+    image = glarion.open(CAT).smooth().erode().zoom_in()
+    np.testing.assert_array_equal(image.array(), tool(tmp_path, "smooth=vertical", "erode=1", "zoomin=2"))
+    blended = glarion.open(CAT).alpha_blend(bitmap_alpha=0.7, alpha=0.3, op=BlendOp.OVER, other=glarion.open(CUP))
+    np.testing.assert_array_equal(blended.array(), tool(tmp_path, f"alphablend={CUP},over,0.3,0.7"))
+
+
+def test_blending_a_picture_with_itself_reads_it_as_it_was():
+    image = glarion.open(CAT)
+    expected = glarion.open(CAT).alpha_blend(glarion.open(CAT), BlendOp.XOR, 0.6, 0.5).array()
+    np.testing.assert_array_equal(image.alpha_blend(image, BlendOp.XOR, 0.6, 0.5).array(), expected)
+
+
+def test_the_stub_lists_every_method_with_its_parameters():
+    stub = os.path.join(os.path.dirname(glarion.__file__), "__init__.pyi")
+    with open(stub) as f:
+        tree = ast.parse(f.read())
+    image = next(n for n in tree.body if isinstance(n, ast.ClassDef) and n.name == "Image")
+    methods = {n.name: n for n in image.body if isinstance(n, ast.FunctionDef)}
+    public = {name for name in dir(glarion.Image) if not name.startswith("_")}
+    assert public == set(methods) - {"__init__"}
+    for name, node in methods.items():
+        doc = getattr(glarion.Image, name).__doc__ or ""
+        if name.startswith("_") or isinstance(getattr(glarion.Image, name), property) or "->" not in doc:
+            continue
+        # The docstring's first line is the method's signature as the stub gives it.
+        parameters = [a.arg for a in node.args.args]
+        assert doc.startswith(name + "(" + ", ".join(parameters[:1])), doc
+        for p in parameters[1:]:
+            assert p + ":" in doc.splitlines()[0], (name, p)
+    enums = {n.name: [t.targets[0].id for t in n.body] for n in tree.body if isinstance(n, ast.ClassDef)
+             and any(isinstance(b, ast.Name) and b.id == "IntEnum" for b in n.bases)}
+    for name, members in enums.items():
+        assert [m.name for m in getattr(glarion, name)] == members
+    assert set(enums) == {"Direction", "FlipMode", "BlendOp"}
+    assert inspect.isclass(glarion.Direction) and glarion.Direction.TOP_LEFT == 7

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -80,7 +81,11 @@ TEST_F(Cli, HelpFitsEightyColumnsAndListsEveryToken) {
         const auto columns = std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
         EXPECT_LE(columns, 80) << line;
     }
-    for (const auto& t : cli::Tokens()) EXPECT_NE(help.out.find("  " + t.Usage), std::string::npos) << t.Usage;
+    for (const auto& op : glarion::Operations()) {
+        const std::string usage = glarion::Usage(op);
+        EXPECT_NE(help.out.find("  " + usage), std::string::npos) << usage;
+        EXPECT_NE(help.out.find(std::string(" ").append(op.Family).append(":\n")), std::string::npos) << op.Family;
+    }
     for (const char* part : {"Usage: glarion", " Point operations:\n", " Morphology:\n", "--max-pixels N",
                              "--time-limit S", "(default 90)", "Exit status: 0", "Examples:\n"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
@@ -90,6 +95,22 @@ TEST_F(Cli, HelpFitsEightyColumnsAndListsEveryToken) {
     const Result formats = Tool({"--list-formats"});
     EXPECT_EQ(formats.status, 0);
     EXPECT_NE(formats.out.find("\npng        yes    yes\n"), std::string::npos) << formats.out;
+}
+
+// The README's table of tokens names every token of the operation table,
+// with its arguments where it takes any.
+TEST_F(Cli, ReadmeListsEveryToken) {
+    std::ifstream in(std::string(GLARION_PICTURES) + "/../README.md");
+    ASSERT_TRUE(in);
+    const std::string readme{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t table = readme.find("| token | does |");
+    ASSERT_NE(table, std::string::npos);
+    const std::string tokens = readme.substr(table, readme.find("\n\n", table) - table);
+    for (const auto& op : glarion::Operations()) {
+        std::string name(1, '`');
+        name.append(glarion::TokenName(op)).push_back(op.Arguments.empty() ? '`' : '=');
+        EXPECT_NE(tokens.find(name), std::string::npos) << name;
+    }
 }
 
 TEST_F(Cli, AppliesTokensInOrderAndWritesTheWorkBufferBytes) {
@@ -147,6 +168,23 @@ TEST_F(Cli, FailuresExitOneAndNeverTouchOut) {
     EXPECT_FALSE(fs::exists(Path("nodir")));
     // Nothing but the precious file was left behind (no temporary files).
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// The folder of the batch form: missing, or a file. A stale errno left by
+// an earlier call must not turn "is not a folder" into "no such folder".
+TEST_F(Cli, BatchFolderMissingOrAFile) {
+    const std::string file = Path("file.bmp");
+    std::ofstream(file) << "x";
+    const struct {
+        std::string dir;
+        const char* message;
+    } cases[] = {{Path("none"), ": no such folder."}, {file, ": is not a folder."}};
+    for (const auto& c : cases) {
+        errno = ENOENT;
+        const Result r = Tool({"--out-dir", c.dir, "invert", "--", kPicture1});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(c.dir + c.message), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(Cli, InAndOutMayBeTheSameFile) {

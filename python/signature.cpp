@@ -1,0 +1,88 @@
+#include "signature.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace glarion_python {
+
+using glarion::TArgKind;
+
+namespace {
+
+std::string TypeOf(const glarion::TArgument& A) {
+    switch (A.Kind) {
+        case TArgKind::Integer: return "int";
+        case TArgKind::Real: return "float";
+        case TArgKind::Choice: return A.Choices->Name;
+        case TArgKind::Orientation:
+        case TArgKind::Flag: return "bool";
+        case TArgKind::Picture: return "Image";
+        case TArgKind::Kernel: return "npt.ArrayLike";
+    }
+    return "object";
+}
+
+std::string DefaultOf(const glarion::TArgument& A) {
+    if (!A.HasDefault) return "";
+    if (A.Kind == TArgKind::Orientation || A.Kind == TArgKind::Flag) return A.Default != 0 ? "True" : "False";
+    return std::to_string(A.Default);
+}
+
+std::string ParameterList(const glarion::TOperation& Op) {
+    std::string list = "self";
+    for (const TParameter& p : Parameters(Op))
+        list += ", " + p.Name + ": " + p.Type + (p.Default.empty() ? "" : " = " + p.Default);
+    return list;
+}
+
+}  // namespace
+
+std::vector<TParameter> Parameters(const glarion::TOperation& Op) {
+    std::vector<TParameter> out;
+    for (size_t i = 0; i < Op.Arguments.size(); ++i) {
+        const glarion::TArgument& a = Op.Arguments[i];
+        out.push_back({a.Name, TypeOf(a), DefaultOf(a), i});
+        if (a.Kind != TArgKind::Kernel) continue;
+        out.push_back({"anchor", "Optional[Tuple[int, int]]", "None", i});
+        out.push_back({"multiplier", "int", "1", i});
+        out.push_back({"divisor", "int", "1", i});
+        out.push_back({"bias", "int", "0", i});
+    }
+    return out;
+}
+
+std::string Signature(const glarion::TOperation& Op) {
+    return glarion::MethodName(Op) + "(" + ParameterList(Op) + ") -> Image";
+}
+
+std::string Docstring(const glarion::TOperation& Op) {
+    std::string doc = glarion::DocSentence(Op);
+    for (const auto& a : Op.Arguments) {
+        if (a.Kind == TArgKind::Kernel)
+            doc += "\n\n" + a.Name +
+                   " is a 2-D integer array, top row first as the picture is seen; anchor (column, row) is counted "
+                   "the same way, the centre by default. Each sum is scaled by multiplier / divisor (rounding "
+                   "halves away from zero), bias added, limited to 0..255; pixels whose window leaves the picture "
+                   "become black.";
+        if (a.Kind == TArgKind::Picture) doc += "\n\n" + a.Name + " is another Image (this one too).";
+    }
+    return doc;
+}
+
+std::string StubMethod(const glarion::TOperation& Op) {
+    return "    def " + glarion::MethodName(Op) + "(" + ParameterList(Op) + ") -> Image: ...\n";
+}
+
+std::string MemberName(const std::string& Item) {
+    std::string name = Item;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+    return name;
+}
+
+std::string StubEnumeration(const glarion::TEnumeration& E) {
+    std::string s = "class " + E.Name + "(IntEnum):\n";
+    for (size_t i = 0; i < E.Items.size(); ++i) s += "    " + MemberName(E.Items[i]) + " = " + std::to_string(i) + "\n";
+    return s;
+}
+
+}  // namespace glarion_python
