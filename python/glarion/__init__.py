@@ -21,6 +21,8 @@ from ._glarion import (
     ImageFileError,
     KernelError,
     NoBitmapError,
+    RangeError,
+    ResizeFilter,
     __version__,
     cmyk_to_rgb,
     hsl_to_rgb,
@@ -40,6 +42,6 @@ def open(path, max_pixels=None):  # noqa: A001 - the module's name for Image.ope
 
 __all__ = [
     "BitmapConvertError", "BitmapSizeError", "BlendOp", "ColorRangeError", "Direction", "Error", "FlipMode",
-    "Image", "ImageFileError", "KernelError", "NoBitmapError", "cmyk_to_rgb", "hsl_to_rgb", "hsv_to_rgb",
+    "Image", "ImageFileError", "KernelError", "NoBitmapError", "RangeError", "ResizeFilter", "cmyk_to_rgb", "hsl_to_rgb", "hsv_to_rgb",
     "open", "rgb_to_cmyk", "rgb_to_hsl", "rgb_to_hsv", "set_thread_count", "thread_count",
 ]
