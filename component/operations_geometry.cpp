@@ -108,6 +108,7 @@ void AddReshaping(TTable& Table) {
                                     static_cast<int32_t>(A[2].Integer), static_cast<int32_t>(A[3].Integer));
                          },
                      .MapPlane = CropPlane,
+                     .Reshapes = true,
                      .Examples = {"1,2,6,4"}});
     TArgument degrees = Integer("degrees", "90|180|270", 90, 270);
     degrees.Step = 90;
@@ -118,6 +119,7 @@ void AddReshaping(TTable& Table) {
                      .Arguments = {degrees},
                      .Call = [](TGlarion& G, const TArgValues& A) { G.Rotate(static_cast<int32_t>(A[0].Integer / 90)); },
                      .MapPlane = RotatePlane,
+                     .Reshapes = true,
                      .Examples = {"90", "270"}});
     Table.push_back({.Name = "Resize",
                      .Doc = "resamples to {width} x {height} pixels (P% of a side; 0 keeps the aspect ratio) with "
@@ -128,6 +130,7 @@ void AddReshaping(TTable& Table) {
                      .Call = CallResize,
                      .ResultSize = ResizeTarget,
                      .MapPlane = ResizePlaneAs,
+                     .Reshapes = true,
                      .Examples = {"60%,60%,nearest", "160%,160%,nearest", "60%,60%,linear", "160%,160%,linear",
                                   "60%,60%,area", "160%,160%,area", "60%,60%,lanczos3", "160%,160%,lanczos3"}});
 }

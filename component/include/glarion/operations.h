@@ -124,6 +124,10 @@ struct TOperation {
     // as the operation moves whole pixels; null where every pixel stays.
     // The plane may change size with the picture.
     void (*MapPlane)(const TArgValues& Args, std::vector<uint8_t>& Plane, int32_t Width, int32_t Height) = nullptr;
+    // The picture may come out at another size although no plane is
+    // dropped (crop, quarter turns, resize); callers that restore the
+    // picture between calls reload it.
+    bool Reshapes = false;
     // Every pixel of the result is grey (three equal channels): a writer may
     // store the picture with one channel.
     bool Greys = false;
