@@ -3,12 +3,11 @@
 //
 // Each direction is an axis of windows: destination index i takes Taps
 // consecutive source values from First[i] on, weighted in units of 2^-22
-// that add up to one exactly (so a flat picture stays flat); a sum of
-// bytes so weighted stays within 32 bits, even with the negative lobes of
-// Lanczos. The rows are
-// resampled across first, each result rounded to a byte and limited to
-// 0..255, then the columns; a direction whose size does not change is left
-// out, since every filter maps it onto itself.
+// that add up to one exactly (so a flat picture stays flat); a sum of bytes
+// so weighted stays within 32 bits, even with the negative lobes of Lanczos.
+// The rows are resampled across first, each result rounded to a byte and
+// limited to 0..255, then the columns; a direction whose size does not
+// change is left out, since every filter maps it onto itself.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -69,23 +68,35 @@ void PairWeights(TAxis& Axis) {
         }
 }
 
-// Nearest and linear weigh in steps of 2^-11 (two weights in 0..1, where 11
-// bits keep every result within 1/8 of the exact one); their low halves are
-// then 0, and the loop across rows multiplies the high ones alone. Area
-// (many small weights when the picture shrinks much) and Lanczos keep the
-// whole 2^-22.
+// Windows of a few positive weights weigh in steps of 2^-11; their low
+// halves are then 0, and the loop across rows multiplies the high ones
+// alone.
 constexpr int32_t kCoarseStep = 1 << kLowBits;
 
-// Weights that add up to 1, in multiples of Step / 2^22: each rounded, the
-// largest taking what the rounding left over.
-std::vector<int32_t> Quantised(const std::vector<double>& W, int32_t Step) {
+// Weights that add up to 1, in units of 2^-22: each rounded, the largest
+// taking what the rounding left over.
+std::vector<int32_t> Quantised(const std::vector<double>& W) {
     std::vector<int32_t> q(W.size());
     int32_t sum = 0;
-    for (size_t k = 0; k < W.size(); ++k)
-        sum += q[k] = static_cast<int32_t>(std::lround(W[k] * (kUnit / Step))) * Step;
+    for (size_t k = 0; k < W.size(); ++k) sum += q[k] = static_cast<int32_t>(std::lround(W[k] * kUnit));
     const auto largest = std::max_element(q.begin(), q.end());
     *largest += kUnit - sum;
     return q;
+}
+
+// Weights of Taps per window rounded to multiples of kCoarseStep, each
+// window's largest taking what the rounding left over, so that every window
+// still adds up to 1.
+void Coarsen(std::vector<int32_t>& Weights, size_t Taps) {
+    for (size_t at = 0; at < Weights.size(); at += Taps) {
+        const auto first = Weights.begin() + static_cast<ptrdiff_t>(at);
+        int32_t sum = 0;
+        for (auto w = first; w != first + static_cast<ptrdiff_t>(Taps); ++w) {
+            *w = (*w + kCoarseStep / 2) / kCoarseStep * kCoarseStep;
+            sum += *w;
+        }
+        *std::max_element(first, first + static_cast<ptrdiff_t>(Taps)) += kUnit - sum;
+    }
 }
 
 // The source value whose span holds the start of destination pixel I's span:
@@ -100,7 +111,7 @@ TWindow LinearWindow(int64_t S, int64_t D, int64_t I) {
     if (num <= 0) return {0, {kUnit}};
     const int64_t first = num / den, rest = num % den;
     if (first >= S - 1) return {S - 1, {kUnit}};
-    const auto far = static_cast<int32_t>((rest * (kUnit / kCoarseStep) + den / 2) / den) * kCoarseStep;
+    const auto far = static_cast<int32_t>((rest * kUnit + den / 2) / den);
     return {first, {kUnit - far, far}};
 }
 
@@ -113,7 +124,7 @@ TWindow AreaWindow(int64_t S, int64_t D, int64_t I) {
     std::vector<double> w;
     for (int64_t j = first; j <= last; ++j)
         w.push_back(static_cast<double>(std::min((j + 1) * D, hi) - std::max(j * D, lo)) / static_cast<double>(S));
-    return {first, Quantised(w, 1)};
+    return {first, Quantised(w)};
 }
 
 double Sinc(double X) {
@@ -141,7 +152,7 @@ TWindow LanczosWindow(int64_t S, int64_t D, int64_t I) {
     }
     if (sum != 0.0)
         for (double& v : w) v /= sum;
-    return {first, Quantised(w, 1)};
+    return {first, Quantised(w)};
 }
 
 TWindow Window(TResizeFilter Filter, int64_t S, int64_t D, int64_t I) {
@@ -160,7 +171,6 @@ TWindow Window(TResizeFilter Filter, int64_t S, int64_t D, int64_t I) {
 TAxis MakeAxis(TResizeFilter Filter, int32_t S, int32_t D) {
     TAxis axis;
     axis.Identity = S == D;
-    axis.Coarse = Filter == rfNearest || Filter == rfLinear;
     if (axis.Identity) return axis;
     std::vector<TWindow> windows;
     windows.reserve(static_cast<size_t>(D));
@@ -177,6 +187,11 @@ TAxis MakeAxis(TResizeFilter Filter, int32_t S, int32_t D) {
         axis.First[i] = static_cast<int32_t>(first);
         std::copy(w.Weights.begin(), w.Weights.end(), axis.Weights.begin() + static_cast<ptrdiff_t>(i * taps) + (w.First - first));
     }
+    // Three taps or fewer (nearest, linear, area when the picture grows or
+    // shrinks by less than half) lose at most 3 * 2^-12 * 255 < 0.2 to the
+    // coarse steps; wider area windows and Lanczos keep every bit.
+    axis.Coarse = Filter != rfLanczos3 && axis.Taps <= 3;
+    if (axis.Coarse) Coarsen(axis.Weights, taps);
     PairWeights(axis);
     return axis;
 }
