@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "budget.h"
 #include "convert.h"
 #include "tokens.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 // The options that take a value, as "--name VALUE" or "--name=VALUE".
 const std::vector<std::string> kValued = {"--max-pixels", "--threads",  "--time-limit", "--quality",
-                                          "--compression", "--format", "--out-dir"};
+                                          "--compression", "--format", "--out-dir", "--memory"};
 
 void ReadValue(TOptions& O, const std::string& Name, const std::string& Value) {
     const std::string word = Name + " " + Value;
@@ -24,6 +25,8 @@ void ReadValue(TOptions& O, const std::string& Name, const std::string& Value) {
         const double s = ParseReal(Value, word);
         if (!(s > 0 && s <= 1e9)) BadToken(word, "expected seconds above 0 (up to 1e9)");
         O.TimeLimit = s;
+    } else if (Name == "--memory") {
+        O.Memory = ParseMemorySize(Value, word);
     } else if (Name == "--quality") {
         O.Save.Quality = static_cast<int>(ParseInteger(Value, 0, 100, word));
     } else if (Name == "--compression") {
@@ -32,7 +35,7 @@ void ReadValue(TOptions& O, const std::string& Name, const std::string& Value) {
         std::string f = Value;
         if (!f.empty() && f[0] == '.') f.erase(0, 1);
         std::transform(f.begin(), f.end(), f.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (f.empty() || !qtbridge::CanWriteFormat(f))
+        if (f.empty() || !imagefile::CanWriteFormat(f))
             BadToken(word, "this installation cannot write '" + Value + "' ('glarion --list-formats' lists what it can)");
         O.Save.Format = f;
     } else {
@@ -77,6 +80,10 @@ TOptions ReadCommandLine(const std::vector<std::string>& Args) {
             o.Quiet = true;
         } else if (a == "--progress") {
             o.Progress = true;
+        } else if (a == "--strip") {
+            o.Strip = true;
+        } else if (a == "--auto-orient") {
+            o.AutoOrient = true;
         } else {
             BadToken(a, "no such option ('glarion --help' lists them)");
         }
@@ -181,7 +188,7 @@ std::string TokenList() {
 }  // namespace
 
 std::string HelpText() {
-    using qtbridge::kDefaultPngCompression, qtbridge::kDefaultQuality, qtbridge::kDefaultTiffCompression;
+    using imagefile::kDefaultPngCompression, imagefile::kDefaultQuality, imagefile::kDefaultTiffCompression;
     std::string s =
         "Usage: glarion [OPTION...] [--] IN OUT [TOKEN...]\n"
         "       glarion [OPTION...] --out-dir DIR [TOKEN...] -- IN...\n"
@@ -202,15 +209,20 @@ std::string HelpText() {
         "\nOptions:\n" +
         Entry("--format EXT", "write OUT in the format EXT (--list-formats lists them)") +
         Entry("--quality N", "JPEG and WebP quality, 0..100 (default " + std::to_string(kDefaultQuality) + ")") +
-        Entry("--compression N", "PNG 0 none, 1 fast run-length, 2 run-length with a filter a row, 3..9 "
-                                 "deflate's levels (default " + std::to_string(kDefaultPngCompression) +
-                                     "); TIFF 0 none, 1 LZW (default " + std::to_string(kDefaultTiffCompression) +
-                                     ")") +
+        Entry("--compression N", "PNG 0 none, 1 fast run-length (up filter), 2 run-length with a filter a row, "
+                                 "3..9 deflate's levels with a filter a row (default " +
+                                     std::to_string(kDefaultPngCompression) + "); TIFF 0 none, 1 LZW (default " +
+                                     std::to_string(kDefaultTiffCompression) + ")") +
+        Entry("--strip", "writes no metadata (text, ICC profile, EXIF, XMP, IPTC) to OUT") +
+        Entry("--auto-orient", "turns the picture upright as its EXIF (or TIFF) orientation says, and resets "
+                               "the tag; without it the tag is carried as it is") +
         Entry("--out-dir DIR", "the batch form: writes every IN into DIR") +
         Entry("--max-pixels N", "refuses pictures of more than N pixels, read or made (default " +
-                                    Grouped(static_cast<TUint128>(qtbridge::kDefaultMaxPixels)) + ")") +
+                                    Grouped(static_cast<TUint128>(imagefile::kDefaultMaxPixels)) + ")") +
         Entry("--threads N", "threads in all, shared between files and rows (default GLARION_THREADS, else "
                              "one a core)") +
+        Entry("--memory SIZE", "the batch form: memory for the pictures at work at once, such as 512M or 2G "
+                               "(default half the machine's)") +
         Entry("--time-limit S", "stops after S seconds with exit 1, writing nothing (default none)") +
         Entry("--progress", "shows progress even when standard error is not a terminal") +
         Entry("--quiet, -q", "no notes and no progress; errors are still shown") +

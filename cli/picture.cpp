@@ -1,12 +1,16 @@
 #include "picture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <new>
 
 #include <glarion/glarion.h>
-#include <glarion/qt/imagefile.h>
+#include <glarion/imagefile.h>
+#include <glarion/imagefile/handler.h>
+
+#include "input.h"
 
 namespace cli {
 
@@ -16,6 +20,19 @@ std::string Seconds(double S) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", S);
     return text;
+}
+
+// A regular file on standard input is loaded as a file is; anything else (a
+// pipe, a terminal) is read here, with the length bound and the deadline.
+void LoadStandardInput(platform::TBitmap& Bitmap, imagefile::TImageInfo& Info, std::vector<std::string>& Notes,
+                       const TPictureRun& Run) {
+    struct stat st {};
+    if (::fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode)) {
+        imagefile::LoadBitmapFromDescriptor(STDIN_FILENO, Bitmap, Info, Notes, Run.Options.MaxPixels);
+        return;
+    }
+    const TInputBytes bytes = ReadInput(STDIN_FILENO, InputLimit(Run.Options.MaxPixels), Run.Deadline, "-");
+    imagefile::LoadBitmapFromBytes(bytes.Data.get(), bytes.Size, Bitmap, Info, Notes, Run.Options.MaxPixels, "-");
 }
 
 }  // namespace
@@ -30,8 +47,28 @@ std::string OutputFormatProblem(const std::string& Out, const std::string& Forma
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return Out + ": the name has no extension to give the format; use --format EXT.";
     std::string ext = Out.substr(dot + 1);
-    if (qtbridge::CanWriteFormat(ext)) return "";
+    if (imagefile::CanWriteFormat(ext)) return "";
     return Out + ": unknown picture format '." + ext + "' ('glarion --list-formats' lists them).";
+}
+
+void CheckEncoderOptions(const std::string& Out, const TOptions& Options) {
+    const imagefile::TSaveOptions& save = Options.Save;
+    if (save.Quality < 0 && save.Compression < 0) return;
+    std::string format = save.Format;
+    const size_t slash = Out.rfind('/'), dot = Out.rfind('.');
+    if (format.empty() && dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        format = Out.substr(dot + 1);
+    const imagefile::THandler* h = imagefile::FindHandler(format);
+    if (h == nullptr) return;  // refused as an unknown format
+    const auto check = [&](int Value, const imagefile::TOptionRange& Range, const std::string& Option) {
+        if (Value < 0) return;
+        if (!Range.Applies) throw EUsage(Option + " does not apply to " + h->Label() + " (" + Out + ").");
+        if (Value < Range.Min || Value > Range.Max)
+            throw EUsage(Option + " " + std::to_string(Value) + ": " + h->Label() + " takes " +
+                         std::to_string(Range.Min) + ".." + std::to_string(Range.Max) + " (" + Out + ").");
+    };
+    check(save.Quality, h->Quality(), "--quality");
+    check(save.Compression, h->Compression(), "--compression");
 }
 
 std::string TimeLimitMessage(const std::string& File, double S) {
@@ -46,14 +83,16 @@ std::string ProcessPicture(const std::string& In, const std::string& Out, const 
         // Loaded straight into the control's bitmap, whose change notification
         // reads the work buffer: no second copy of the picture.
         glarion::TGlarion control(nullptr);
-        qtbridge::TImageInfo info;
+        imagefile::TImageInfo info;
         std::vector<std::string> notes;
         if (In == "-")
-            qtbridge::LoadBitmapFromDescriptor(0, *control.Bitmap(), info, notes, Run.Options.MaxPixels);
+            LoadStandardInput(*control.Bitmap(), info, notes, Run);
         else
-            qtbridge::LoadBitmapFromFile(In, *control.Bitmap(), info, notes, Run.Options.MaxPixels);
+            imagefile::LoadBitmapFromFile(In, *control.Bitmap(), info, notes, Run.Options.MaxPixels);
         for (const auto& n : notes) Run.Report.Note(In, n);
         notes.clear();
+        if (Run.Options.AutoOrient) imagefile::ApplyOrientation(*control.Bitmap(), info);
+        if (Run.Options.Strip) imagefile::StripMetadata(info);
 
         // The progress event: the share of rows for the progress line, and the
         // time limit's check, which stops a pass at its next band.
@@ -88,14 +127,14 @@ std::string ProcessPicture(const std::string& In, const std::string& Out, const 
         if (Progress) Progress->Step = static_cast<int32_t>(Run.Tokens.size());
         Run.Deadline.Check();
         if (Out == "-")
-            qtbridge::SaveBitmapToDescriptor(1, *control.Bitmap(), info, notes, Run.Options.Save);
+            imagefile::SaveBitmapToDescriptor(1, *control.Bitmap(), info, notes, Run.Options.Save);
         else
-            qtbridge::SaveBitmapToFile(Out, *control.Bitmap(), info, notes, Run.Options.Save);
+            imagefile::SaveBitmapToFile(Out, *control.Bitmap(), info, notes, Run.Options.Save);
         for (const auto& n : notes) Run.Report.Note(Out, n);
         return "";
     } catch (const ETimeLimit&) {
         return TimeLimitMessage(In, Run.Deadline.Seconds());
-    } catch (const qtbridge::EImageFile& e) {
+    } catch (const imagefile::EImageFile& e) {
         return e.Message();  // names its file (IN, OUT or an alphablend picture)
     } catch (const ETool& e) {
         return In + ": " + e.Message();

@@ -39,6 +39,11 @@ std::string ProcessPicture(const std::string& In, const std::string& Out, const 
 // its extension names): "" when it can, else the message.
 std::string OutputFormatProblem(const std::string& Out, const std::string& Format);
 
+// Throws EUsage (exit 2, before any work) when --quality or --compression
+// does not apply to OUT's format (Format, or OUT's extension) or lies
+// outside its range.
+void CheckEncoderOptions(const std::string& Out, const TOptions& Options);
+
 // The message for a run stopped by the time limit.
 std::string TimeLimitMessage(const std::string& File, double Seconds);
 

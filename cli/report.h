@@ -62,6 +62,7 @@ public:
     // Throws ETimeLimit once the deadline has passed.
     void Check() const;
     double Seconds() const { return FSeconds; }
+    std::chrono::steady_clock::time_point At() const { return FAt; }
 
 private:
     bool FSet;

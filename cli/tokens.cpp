@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <utility>
 
-#include <glarion/qt/imagefile.h>
+#include <glarion/imagefile.h>
 
 namespace cli {
 
@@ -28,9 +28,9 @@ void LoadPictures(const glarion::TOperation& Op, glarion::TArgValues& Args, std:
                   const TToolContext& C) {
     for (size_t i = 0; i < Args.size(); ++i) {
         if (Op.Arguments[i].Kind != glarion::TArgKind::Picture) continue;
-        qtbridge::TImageInfo info;
+        imagefile::TImageInfo info;
         std::vector<std::string> notes;
-        qtbridge::LoadBitmapFromFile(Args[i].File, Pictures[i], info, notes, C.MaxPixels);
+        imagefile::LoadBitmapFromFile(Args[i].File, Pictures[i], info, notes, C.MaxPixels);
         if (C.Note)
             for (const auto& n : notes) C.Note(Args[i].File, n);
         Args[i].Picture = &Pictures[i];

@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <iostream>
 #include <ostream>
+#include <sstream>
+#include <system_error>
 
 #include <glarion/glarion.h>
-#include <glarion/qt/imagefile.h>
+#include <glarion/imagefile.h>
 #include <glarion/version.h>
 
 #include "batch.h"
@@ -47,7 +50,7 @@ std::vector<TParsedToken> ParseTokens(const std::vector<std::string>& Words, siz
 
 void ListFormats(std::ostream& Out) {
     Out << "Format     Read   Write\n";
-    for (const auto& f : qtbridge::ImageFormats()) {
+    for (const auto& f : imagefile::ImageFormats()) {
         std::string name = f.Name;
         if (name.size() < 10) name += std::string(10 - name.size(), ' ');
         Out << name << ' ' << (f.Read ? "yes  " : "no   ") << "  " << (f.Write ? "yes" : "no") << '\n';
@@ -61,6 +64,7 @@ int RunSingle(const TOptions& O, TReporter& Report, const TDeadline& Deadline) {
     // Every token is parsed before any file is read.
     const std::vector<TParsedToken> tokens = ParseTokens(O.Words, 2);
     if (out == "-" && O.Save.Format.empty()) throw EUsage("-: writing standard output needs --format EXT.");
+    CheckEncoderOptions(out, O);
     if (out != "-") {
         const std::string refused = OutputFormatProblem(out, O.Save.Format);
         if (!refused.empty()) {
@@ -86,18 +90,32 @@ int RunSingle(const TOptions& O, TReporter& Report, const TDeadline& Deadline) {
     return 1;
 }
 
+// Writes Text to standard output (Out) and flushes it: a write that fails
+// (a full disk, a closed descriptor) fails the run with the system's words.
+int Emit(const std::string& Text, int Status, std::ostream& Out, std::ostream& Err) {
+    errno = 0;
+    if (Out << Text << std::flush) return Status;
+    const int e = errno;
+    Err << "glarion: standard output: " << (e != 0 ? std::generic_category().message(e) : "the write failed") << ".\n";
+    return 1;
+}
+
 }  // namespace
 
 int RunTool(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
     try {
         const TOptions o = ReadCommandLine(Args);
+        std::ostringstream text;
         switch (o.Info) {
-            case TOptions::TInfo::Help: Out << HelpText(); return 0;
-            case TOptions::TInfo::Version: Out << kVersion << "\n"; return 0;
-            case TOptions::TInfo::ListFormats: ListFormats(Out); return 0;
+            case TOptions::TInfo::Help: return Emit(HelpText(), 0, Out, Err);
+            case TOptions::TInfo::Version: return Emit(std::string(kVersion) + "\n", 0, Out, Err);
+            case TOptions::TInfo::ListFormats: ListFormats(text); return Emit(text.str(), 0, Out, Err);
             case TOptions::TInfo::None: break;
         }
-        if (o.Convert) return RunConvert(o.Words, Out, Err);
+        if (o.Convert) {
+            const int status = RunConvert(o.Words, text, Err);
+            return Emit(text.str(), status, Out, Err);
+        }
         const TDeadline deadline(o.TimeLimit);
         const TThreadCountScope threads(o.Threads);
         const bool terminal = &Err == &std::cerr && isatty(STDERR_FILENO);

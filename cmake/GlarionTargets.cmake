@@ -31,12 +31,13 @@ endfunction()
 # Installs a library target into the package: the library, its public headers
 # (the folder INCLUDE_DIR, by default include/ beside the calling
 # CMakeLists.txt, whose glarion/ folder lands in <prefix>/include/glarion/),
-# and its entry in the exported targets of COMPONENT, core (no Qt) or qt.
+# and its entry in the exported targets of COMPONENT: core (no Qt),
+# imagefile (image files, no Qt) or qt.
 #   glarion_install_library(glarion_qt COMPONENT qt)
 function(glarion_install_library target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "COMPONENT;INCLUDE_DIR" "")
-  if(NOT arg_COMPONENT MATCHES "^(core|qt)$")
-    message(FATAL_ERROR "glarion_install_library(${target}): COMPONENT must be core or qt")
+  if(NOT arg_COMPONENT MATCHES "^(core|imagefile|qt)$")
+    message(FATAL_ERROR "glarion_install_library(${target}): COMPONENT must be core, imagefile or qt")
   endif()
   if(NOT arg_INCLUDE_DIR)
     set(arg_INCLUDE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/include)

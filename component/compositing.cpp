@@ -90,37 +90,37 @@ void BlendRow(uint8_t* A, const uint8_t* B, size_t N, const TDyadicBlend& D) {
     else BlendRun<uint32_t, false>(A, B, N, D);
 }
 
+// A[i] := Table[A[i] * 256 + B[i]] for the N bytes of one row.
+void TableBlendRow(uint8_t* __restrict A, const uint8_t* __restrict B, size_t N, const uint8_t* __restrict Table) {
+    for (size_t i = 0; i < N; ++i) A[i] = Table[size_t{A[i]} * 256 + B[i]];
+}
+
 // A := A * F.A + B * F.B for every channel of two pictures of one size,
 // B's rows read from its bitmap as they are needed (no whole 24-bit copy of
-// it): exact integer sums in row bands when the factors allow it, otherwise
-// a table of the result of every pair of channel values.
-void BlendPictures(const TWorkBuffer& A, const TBitmap& B, const TBlendFactors& F) {
-    const auto bytes = 3 * static_cast<size_t>(A.Width());
+// it), in row bands: exact integer sums when the factors allow it,
+// otherwise a lookup in a table of the result of every pair of channel
+// values.
+void BlendPictures(TView A, const TBitmap& B, const TBlendFactors& F) {
+    const size_t bytes = A.RowBytes();
     TDyadicBlend dyadic;
-    if (DyadicBlend(F.A, F.B, dyadic)) {
-        ForEachRowBand(A.Height(), A.Width(), [&](int32_t First, int32_t Last) {
-            std::vector<uint8_t> b(bytes);
-            for (int32_t r = First; r < Last; ++r) {
-                platform::GetDIBRow24(B, r, b.data());
-                BlendRow(A.Row(r), b.data(), bytes, dyadic);
-            }
-        });
-        return;
+    const bool exact = DyadicBlend(F.A, F.B, dyadic);
+    TPixelBlock table;  // result of (a, b) at a * 256 + b
+    if (!exact) {
+        TTerm termA, termB;
+        Scaled(termA, F.A);
+        Scaled(termB, F.B);
+        table = TPixelBlock::Allocate(256 * 256, false);
+        for (int a = 0; a < 256; ++a)
+            for (int b = 0; b < 256; ++b) table.Data()[a * 256 + b] = RoundAndLimit(termA[a] + termB[b]);
     }
-    TTerm termA, termB;
-    Scaled(termA, F.A);
-    Scaled(termB, F.B);
-    TPixelBlock table = TPixelBlock::Allocate(256 * 256, false);  // result of (a, b) at a * 256 + b
-    uint8_t* result = table.Data();
-    for (int a = 0; a < 256; ++a)
-        for (int b = 0; b < 256; ++b) result[a * 256 + b] = RoundAndLimit(termA[a] + termB[b]);
-    std::vector<uint8_t> row(bytes);
-    for (int32_t r = 0; r < A.Height(); ++r) {
-        uint8_t* a = A.Row(r);
-        platform::GetDIBRow24(B, r, row.data());
-        const uint8_t* b = row.data();
-        for (size_t i = 0; i < bytes; ++i) a[i] = result[size_t{a[i]} * 256 + b[i]];
-    }
+    ForEachRowBand(A.Height(), A.Width(), [&](int32_t First, int32_t Last) {
+        std::vector<uint8_t> row(bytes);
+        for (int32_t r = First; r < Last; ++r) {
+            platform::GetDIBRow24(B, r, row.data());
+            if (exact) BlendRow(A.Row(r), row.data(), bytes, dyadic);
+            else TableBlendRow(A.Row(r), row.data(), bytes, table.Data());
+        }
+    });
 }
 
 }  // namespace
@@ -157,7 +157,7 @@ void TGlarion::AlphaBlend(const TBitmap* Bitmap, TAlphaBlendOp Op, float Alpha, 
         // One picture: every channel times one factor; Bitmap is not read.
         uint8_t table[256];
         for (int c = 0; c < 256; ++c) table[c] = RoundAndLimit(c * factors.A);
-        MapChannels([&table](uint8_t* p, size_t n) { TableRun(p, n, table); });
+        MapChannels(*this, [&table](uint8_t* p, size_t n) { TableRun(p, n, table); });
         return;
     }
     // The second picture's 24-bit rows come from its bitmap, which the
@@ -167,7 +167,7 @@ void TGlarion::AlphaBlend(const TBitmap* Bitmap, TAlphaBlendOp Op, float Alpha, 
     TDirectAccessScope scope(*this);
     if (FWork.Height() != Bitmap->Height() || FWork.Width() != Bitmap->Width())
         throw EGlarionBitmapSize("Bitmap sizes are not the same.");
-    BlendPictures(FWork, *Bitmap, factors);
+    BlendPictures(TView(FWork), *Bitmap, factors);
     scope.Close();
 }
 

@@ -172,9 +172,16 @@ TGlarion::~TGlarion() {
     FBitmap->OnChange = nullptr;
 }
 
-void TGlarion::BindBitmap() {
-    FBitmap->OnChange = [this](platform::TObject* Sender) { BitmapChanged(Sender); };
-}
+// The control's own change handler on its bitmap. SetBitmap points Block at
+// the block it allocated for the new picture while it assigns it; at every
+// other time Block is null and a notification allocates what it needs.
+struct TGlarion::TBitmapHandler {
+    TGlarion* Control;
+    TPixelBlock* Block;
+    void operator()(platform::TObject*) const { Control->Reread(Block); }
+};
+
+void TGlarion::BindBitmap() { FBitmap->OnChange = TBitmapHandler{this, nullptr}; }
 
 void TGlarion::Paint() {
     // One pixel narrower and lower than the control: the last column and row
@@ -202,17 +209,24 @@ void TGlarion::SetBitmap(const TBitmap* Value) {
     // Allocate the new picture's buffer before the bitmap changes, so that a
     // failed allocation leaves bitmap, buffer and header as they were
     // instead of a bitmap of the new size beside a buffer of the old one.
+    // The assignment's notification reads the picture into it, unless a
+    // handler of the caller's own has taken the bitmap's notification.
+    TPixelBlock block;
     int64_t bytes = 0;
     if (!Value->Empty() && platform::Dib24Size(Value->Width(), Value->Height(), bytes) &&
         (static_cast<size_t>(bytes) != FWork.Size() || !FWork))
-        FPendingBuffer = TPixelBlock::Allocate(static_cast<size_t>(bytes), true);
+        block = TPixelBlock::Allocate(static_cast<size_t>(bytes), true);
+    const auto lend = [this](TPixelBlock* Block) {
+        if (auto* own = FBitmap->OnChange.target<TBitmapHandler>()) own->Block = Block;
+    };
+    lend(&block);
     try {
         FBitmap->Assign(Value);
     } catch (...) {
-        FPendingBuffer.Reset();
+        lend(nullptr);
         throw;
     }
-    FPendingBuffer.Reset();
+    lend(nullptr);
     FBitmap->FreeImage();
     Invalidate();
 }
@@ -250,12 +264,16 @@ void TGlarion::LeaveDirectAccessQuietly() noexcept {
     }
 }
 
-void TGlarion::BitmapChanged(platform::TObject*) {
+void TGlarion::BitmapChanged(platform::TObject*) { Reread(nullptr); }
+
+void TGlarion::Reread(TPixelBlock* Block) {
     const bool wasOpen = FDirectAccess;
     if (FBitmap->Empty()) {
-        // Nothing to write the buffer into, and nothing to enter again:
-        // direct access ends with the picture.
-        FDirectAccess = false;
+        // In direct access the buffer has nowhere to go: leaving fails as
+        // leaving without a picture always does, and the control stays in
+        // direct access with its buffer, which a bitmap given a size again
+        // takes back. Outside direct access the buffer goes with the picture.
+        if (wasOpen) throw EGlarionNoBitmap("No bitmap loaded.");
         FWork.TakeBlock();
         return;
     }
@@ -277,7 +295,7 @@ void TGlarion::BitmapChanged(platform::TObject*) {
     if (h.biSizeImage == 0) h.biSizeImage = static_cast<uint32_t>(platform::DibStride(h) * h.biHeight);
     TPixelBlock block;
     if (FWork.Size() == h.biSizeImage && FWork) block = FWork.TakeBlock();
-    else if (FPendingBuffer && FPendingBuffer.Size() == h.biSizeImage) block.Swap(FPendingBuffer);
+    else if (Block && *Block && Block->Size() == h.biSizeImage) block.Swap(*Block);
     else block = TPixelBlock::Allocate(h.biSizeImage, true);
     const int32_t rows = GetDIBits(FBitmap.get(), 0, height, block.Data(), &info, platform::DIB_RGB_COLORS);
     FWork = TWorkBuffer(info, std::move(block));

@@ -115,7 +115,7 @@ void TGlarion::Emboss(TDirection Direction) {
     const TStep step = kSteps[Direction];
     // A pixel P at column c, its neighbour Q at row r + Dy, column c + Dx.
     NeighbourhoodPasses(
-        1,
+        *this, 1,
         [step](const TPlaneRow& Lo, const TPlaneRow& Own, const TPlaneRow& Hi, const TPlaneOut& Out, int32_t N) {
             const TPlaneRow& q = step.Dy > 0 ? Hi : (step.Dy < 0 ? Lo : Own);
             EmbossPlanes(Own.B, Own.G, Own.R, q.B + step.Dx, q.G + step.Dx, q.R + step.Dx, Out.B, Out.G, Out.R, N);
@@ -127,30 +127,27 @@ void TGlarion::MotionBlur(TDirection Direction, int32_t Passes) {
     if (!IsDirection(Direction)) return;
     const TStep step = kSteps[Direction];
     TDirectAccessScope scope(*this);
-    if (Passes > 0) {
-        TWorkBuffer scratch = TWorkBuffer::Allocate(FWork.Info(), FWork.Size(), false);
-        const int32_t W = FWork.Width();
-        const int32_t H = FWork.Height();
-        const ptrdiff_t stride = FWork.Stride();
-        const ptrdiff_t offset = step.Dy * stride + 3 * step.Dx;  // from P0 to P2; P1 lies opposite
+    RunPasses(FWork, Passes, [step](const TWorkBuffer& Source, TWorkBuffer& Result) {
+        // The buffer the previous pass replaced serves as this one's.
+        if (!Result) Result = TWorkBuffer::Allocate(Source.Info(), Source.Size(), false);
+        const TConstView in(Source);
+        const TView out(Result);
+        const int32_t W = in.Width(), H = in.Height();
+        const ptrdiff_t offset = step.Dy * in.Stride() + 3 * step.Dx;  // from P0 to P2; P1 lies opposite
         const int32_t bytes = W > 2 ? 3 * (W - 2) : 0;
-        for (int32_t pass = 0; pass < Passes; ++pass) {
-            std::fill(scratch.Data(), scratch.Data() + scratch.Size(), uint8_t{0});
-            if (H > 2)
-                ForEachRowBand(H - 2, W, [&](int32_t First, int32_t Last) {
-                    for (int32_t r = First + 1; r < Last + 1; ++r) {
-                        const uint8_t* p0 = FWork.Data() + r * stride + 3;
-                        MeanOfThree(p0 - offset, p0, p0 + offset, scratch.Data() + r * stride + 3, bytes);
-                    }
-                });
-            // The result becomes the work buffer; the old one is the next
-            // pass's scratch buffer. A pass that changed nothing ends the
-            // loop: the remaining ones would change nothing either.
-            const bool settled = pass + 1 < Passes && SameBytes(scratch, FWork);
-            InstallBuffer(scratch);
-            if (settled) break;
-        }
-    }
+        const size_t used = static_cast<size_t>(H) * static_cast<size_t>(in.Stride());
+        std::fill(Result.Data() + used, Result.Data() + Result.Size(), uint8_t{0});
+        // Every row is cleared and its interior computed: the frame and the
+        // padding stay black.
+        ForEachRowBand(H, W, [&](int32_t First, int32_t Last) {
+            for (int32_t r = First; r < Last; ++r) {
+                std::fill(out.Row(r), out.Row(r) + in.Stride(), uint8_t{0});
+                if (r == 0 || r == H - 1) continue;
+                const uint8_t* p0 = in.At(r, 1);
+                MeanOfThree(p0 - offset, p0, p0 + offset, out.At(r, 1), bytes);
+            }
+        });
+    });
     scope.Close();
 }
 

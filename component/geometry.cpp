@@ -39,13 +39,14 @@ GLARION_VECTOR_CLONES void ReverseCopy(uint8_t* __restrict Dst, const uint8_t* _
     for (; c < W; ++c) std::memcpy(Dst + 3 * static_cast<ptrdiff_t>(c), Src + 3 * static_cast<ptrdiff_t>(W - 1 - c), 3);
 }
 
-void FlipRows(uint8_t* Base, int32_t W, int32_t H, ptrdiff_t Stride, TFlipMode Mode) {
-    const size_t bytes = 3 * static_cast<size_t>(W);
+void FlipRows(TView Picture, TFlipMode Mode) {
+    const int32_t W = Picture.Width(), H = Picture.Height();
+    const size_t bytes = Picture.RowBytes();
     if (Mode == fmHorizontal) {
         ForEachRowBand(H, W, [&](int32_t First, int32_t Last) {
             std::vector<uint8_t> copy(bytes + 16);
             for (int32_t r = First; r < Last; ++r) {
-                uint8_t* row = Base + r * Stride;
+                uint8_t* row = Picture.Row(r);
                 std::memcpy(copy.data(), row, bytes);
                 ReverseCopy(row, copy.data(), W);
             }
@@ -58,7 +59,7 @@ void FlipRows(uint8_t* Base, int32_t W, int32_t H, ptrdiff_t Stride, TFlipMode M
     ForEachRowBand(pairs + H % 2, int64_t{W} * 2, [&](int32_t First, int32_t Last) {
         std::vector<uint8_t> a(bytes + 16), b(bytes + 16);
         for (int32_t r = First; r < Last; ++r) {
-            uint8_t* p = Base + r * Stride;
+            uint8_t* p = Picture.Row(r);
             if (r == pairs) {  // the middle row
                 if (Mode != fmVertical) {
                     std::memcpy(a.data(), p, bytes);
@@ -66,7 +67,7 @@ void FlipRows(uint8_t* Base, int32_t W, int32_t H, ptrdiff_t Stride, TFlipMode M
                 }
                 continue;
             }
-            uint8_t* q = Base + (H - 1 - r) * Stride;
+            uint8_t* q = Picture.Row(H - 1 - r);
             if (Mode == fmVertical) {
                 std::swap_ranges(p, p + bytes, q);
             } else {
@@ -84,7 +85,7 @@ void FlipRows(uint8_t* Base, int32_t W, int32_t H, ptrdiff_t Stride, TFlipMode M
 // one between four samples the mean of the four, rounded halves up (the
 // kernel's rounding of positive sums); the one-pixel frame, the row padding
 // and the bytes past the last row are 0, as the pass leaves them.
-void ZoomTwice(const TWorkBuffer& Src, TWorkBuffer& Dst, size_t DstSize) {
+void ZoomTwice(TConstView Src, TView Dst, size_t DstSize) {
     const int32_t w = Src.Width(), h = Src.Height();
     const int32_t ow = 2 * w, oh = 2 * h;
     const ptrdiff_t stride = Dst.Stride();
@@ -147,7 +148,7 @@ void TGlarion::Flip(TFlipMode Mode) {
     TDirectAccessScope scope(*this);
     // fmBoth and any other value: a half turn.
     const TFlipMode mode = Mode == fmVertical || Mode == fmHorizontal ? Mode : fmBoth;
-    FlipRows(FWork.Data(), FWork.Width(), FWork.Height(), FWork.Stride(), mode);
+    FlipRows(TView(FWork), mode);
     scope.Close();
 }
 
@@ -175,7 +176,7 @@ void TGlarion::ZoomIn(int32_t Order) {
         {
             // The pass reports to the progress event as the kernel pass does.
             const TProgressScope progress(*this);
-            ZoomTwice(FWork, zoomed, size);
+            ZoomTwice(TConstView(FWork), TView(zoomed), size);
         }
         ResizeInstalling(static_cast<int32_t>(w), static_cast<int32_t>(ht), zoomed);
         TDirectAccessScope scope(*this);
@@ -186,12 +187,12 @@ void TGlarion::ZoomIn(int32_t Order) {
 
     // The old pixels become samples at multiples of Order, from the
     // bottom-left corner; every other pixel starts black.
-    const ptrdiff_t step = 3 * static_cast<ptrdiff_t>(Order);
-    for (int32_t r = 0; r < oldH; ++r) {
-        const uint8_t* src = FWork.Row(r);
-        uint8_t* dst = zoomed.Row(r * Order);
-        for (int32_t c = 0; c < oldW; ++c) StorePixel(dst + c * step, LoadPixel(src + 3 * static_cast<ptrdiff_t>(c)));
-    }
+    const TConstView in(FWork);
+    const TView out(zoomed);
+    ForEachRowBand(oldH, oldW, [&](int32_t First, int32_t Last) {
+        for (int32_t r = First; r < Last; ++r)
+            for (int32_t c = 0; c < oldW; ++c) StorePixel(out.At(r * Order, c * Order), in.Pixel(r, c));
+    });
 
     // 1 2 1 / 2 4 2 / 1 2 1 over 4: exact bilinear for Order 2.
     static constexpr TScreenRows kWeights = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
@@ -199,10 +200,7 @@ void TGlarion::ZoomIn(int32_t Order) {
 
     ResizeInstalling(static_cast<int32_t>(w), static_cast<int32_t>(ht), zoomed);
     TDirectAccessScope scope(*this);
-    // The passes stop at the first one that changes nothing.
-    bool changed = true;
-    for (int32_t pass = 1; pass < Order && changed; ++pass)
-        ApplyKernelPass(kernel.get(), pass + 1 < Order ? &changed : nullptr);
+    KernelPasses(*this, *kernel, Order - 1);
     scope.Close();
 }
 

@@ -69,32 +69,31 @@ struct TKernelRun {
 
 // Sums in Acc (exact for the kernel at hand), then scales, biases, limits.
 // One output row at a time: every non-zero weight adds its whole shifted
-// input row into the row of accumulators.
+// input row into the row of accumulators. Rows of the result go in row
+// bands, each band with its own accumulators.
 template <class Acc>
-void Correlate(const uint8_t* In, uint8_t* Out, const BITMAPINFO& Info, const TKernelRun& K) {
-    const int32_t W = Info.bmiHeader.biWidth;
-    const int32_t H = Info.bmiHeader.biHeight;
-    const ptrdiff_t stride = StrideOf(Info);
-    const int32_t nx = W - K.KW + 1;  // window positions per row
-    const int32_t ny = H - K.KH + 1;
+void Correlate(TConstView In, TView Out, const TKernelRun& K) {
+    const int32_t nx = In.Width() - K.KW + 1;  // window positions per row
+    const int32_t ny = In.Height() - K.KH + 1;
     if (nx <= 0 || ny <= 0) return;
     const size_t bytes = 3 * static_cast<size_t>(nx);
-    std::vector<Acc> acc(bytes);
-    for (int32_t y = 0; y < ny; ++y) {
-        std::fill(acc.begin(), acc.end(), Acc{0});
-        for (int32_t row = 0; row < K.KH; ++row) {
-            const uint8_t* src = In + (y + row) * stride;
-            for (int32_t col = 0; col < K.KW; ++col) {
-                const Acc w = K.Weights[static_cast<size_t>(col) + static_cast<size_t>(row) * static_cast<size_t>(K.KW)];
-                if (w == 0) continue;
-                const uint8_t* s = src + 3 * static_cast<ptrdiff_t>(col);
-                for (size_t i = 0; i < bytes; ++i) acc[i] += w * Acc{s[i]};
+    ForEachRowBand(ny, int64_t{nx} * K.KW * K.KH, [&](int32_t First, int32_t Last) {
+        std::vector<Acc> acc(bytes);
+        for (int32_t y = First; y < Last; ++y) {
+            std::fill(acc.begin(), acc.end(), Acc{0});
+            for (int32_t row = 0; row < K.KH; ++row) {
+                for (int32_t col = 0; col < K.KW; ++col) {
+                    const Acc w = K.Weights[static_cast<size_t>(col) + static_cast<size_t>(row) * static_cast<size_t>(K.KW)];
+                    if (w == 0) continue;
+                    const uint8_t* s = In.At(y + row, col);
+                    for (size_t i = 0; i < bytes; ++i) acc[i] += w * Acc{s[i]};
+                }
             }
+            uint8_t* dst = Out.At(y + K.CY, K.CX);
+            for (size_t i = 0; i < bytes; ++i)
+                dst[i] = LimitByte(int64_t{ScaleSum(acc[i], K.Multiplier, K.Divisor)} + K.Bias);
         }
-        uint8_t* dst = Out + (y + K.CY) * stride + 3 * static_cast<ptrdiff_t>(K.CX);
-        for (size_t i = 0; i < bytes; ++i)
-            dst[i] = LimitByte(int64_t{ScaleSum(acc[i], K.Multiplier, K.Divisor)} + K.Bias);
-    }
+    });
 }
 
 // --- fast path ------------------------------------------------------------------
@@ -327,30 +326,27 @@ void SumWindowRow(const uint8_t* Window, ptrdiff_t Stride, const TKernelRun& K, 
 }
 
 template <class Acc>
-void CorrelateFast(const uint8_t* In, uint8_t* Out, const BITMAPINFO& Info, const TKernelRun& K, const TFastScale& F,
-                   bool Constant) {
-    const int32_t W = Info.bmiHeader.biWidth;
-    const int32_t H = Info.bmiHeader.biHeight;
-    const ptrdiff_t stride = StrideOf(Info);
-    const int32_t nx = W - K.KW + 1;
-    const int32_t ny = H - K.KH + 1;
+void CorrelateFast(TConstView In, TView Out, const TKernelRun& K, const TFastScale& F, bool Constant) {
+    const ptrdiff_t stride = In.Stride();
+    const int32_t nx = In.Width() - K.KW + 1;
+    const int32_t ny = In.Height() - K.KH + 1;
     const size_t bytes = 3 * static_cast<size_t>(nx);
     const bool divide = K.Divisor > 1;
     ForEachRowBand(ny, int64_t{nx} * K.KW * K.KH / 4, [&](int32_t First, int32_t Last) {
         std::vector<Acc> sums(Constant || (K.KW == 3 && K.KH == 3) ? 0 : bytes);
         for (int32_t y = First; y < Last; ++y) {
-            uint8_t* dst = Out + (y + K.CY) * stride + 3 * static_cast<ptrdiff_t>(K.CX);
+            uint8_t* dst = Out.At(y + K.CY, K.CX);
             if (Constant) {
                 std::fill(dst, dst + bytes, static_cast<uint8_t>(F.Bias));
                 continue;
             }
+            const uint8_t* r0 = In.Row(y);
             if (K.KW == 3 && K.KH == 3) {
-                const uint8_t* r0 = In + y * stride;
                 if (divide) Correlate3RowFor<Acc, true>(r0, r0 + stride, r0 + 2 * stride, dst, bytes, K.Weights, F);
                 else Correlate3RowFor<Acc, false>(r0, r0 + stride, r0 + 2 * stride, dst, bytes, K.Weights, F);
                 continue;
             }
-            SumWindowRow(In + y * stride, stride, K, sums.data(), bytes);
+            SumWindowRow(r0, stride, K, sums.data(), bytes);
             if (divide) ScaleRow<Acc, true>(sums.data(), dst, bytes, F);
             else ScaleRow<Acc, false>(sums.data(), dst, bytes, F);
         }
@@ -358,8 +354,8 @@ void CorrelateFast(const uint8_t* In, uint8_t* Out, const BITMAPINFO& Info, cons
 }
 
 // Runs the fast path when it applies; false leaves the work to Correlate.
-bool TryCorrelateFast(const uint8_t* In, uint8_t* Out, const BITMAPINFO& Info, const TKernelRun& K) {
-    if (Info.bmiHeader.biWidth < K.KW || Info.bmiHeader.biHeight < K.KH) return true;  // all black
+bool TryCorrelateFast(TConstView In, TView Out, const TKernelRun& K) {
+    if (In.Width() < K.KW || In.Height() < K.KH) return true;  // all black
     int64_t pos = 0, neg = 0;
     const size_t n = static_cast<size_t>(K.KW) * static_cast<size_t>(K.KH);
     for (size_t i = 0; i < n; ++i) (K.Weights[i] > 0 ? pos : neg) += K.Weights[i];
@@ -370,42 +366,46 @@ bool TryCorrelateFast(const uint8_t* In, uint8_t* Out, const BITMAPINFO& Info, c
     bool constant = false;
     if (!PrepareFastScale(K, static_cast<int32_t>(neg), static_cast<int32_t>(pos), f, constant)) return false;
     const bool narrow = pos <= INT16_MAX && neg >= -INT16_MAX && (K.Divisor == 1 || f.Magic != 0);
-    if (narrow) CorrelateFast<int16_t>(In, Out, Info, K, f, constant);
-    else CorrelateFast<int32_t>(In, Out, Info, K, f, constant);
+    if (narrow) CorrelateFast<int16_t>(In, Out, K, f, constant);
+    else CorrelateFast<int32_t>(In, Out, K, f, constant);
     return true;
+}
+
+// One correlation of In into Out, a zeroed picture of the same size: narrow
+// lanes where they are exact, otherwise the general sums, whose accumulator
+// the largest magnitude a sum can reach decides: 64 bits almost always, 128
+// bits for extreme weights on large kernels.
+void CorrelatePass(TConstView In, TView Out, const TKernelRun& K) {
+    if (TryCorrelateFast(In, Out, K)) return;
+    int128 bound = 0;
+    const size_t n = static_cast<size_t>(K.KW) * static_cast<size_t>(K.KH);
+    for (size_t i = 0; i < n; ++i) bound += K.Weights[i] < 0 ? -int128{K.Weights[i]} : int128{K.Weights[i]};
+    bound *= 255;
+    if (bound <= std::numeric_limits<int64_t>::max()) Correlate<int64_t>(In, Out, K);
+    else Correlate<int128>(In, Out, K);
 }
 
 }  // namespace
 
-void TGlarion::ApplyKernel(const TGlarionKernel* Kernel) { ApplyKernelPass(Kernel, nullptr); }
-
-void TGlarion::ApplyKernelPass(const TGlarionKernel* Kernel, bool* Changed) {
-    if (!Kernel) throw EGlarionKernel("No kernel given.");
-    const TKernelRun k{Kernel->Width(),      Kernel->Height(),  Kernel->CenterX(), Kernel->CenterY(),
-                       Kernel->Multiplier(), Kernel->Divisor(), Kernel->Bias(),    Kernel->Weights()};
+void KernelPasses(TGlarion& G, const TGlarionKernel& Kernel, int32_t Passes) {
+    const TKernelRun k{Kernel.Width(),      Kernel.Height(),  Kernel.CenterX(), Kernel.CenterY(),
+                       Kernel.Multiplier(), Kernel.Divisor(), Kernel.Bias(),    Kernel.Weights()};
     // A later resize can leave the anchor outside the kernel.
     if (k.KW < 1 || k.KH < 1 || k.CX < 0 || k.CX >= k.KW || k.CY < 0 || k.CY >= k.KH)
         throw EGlarionKernel("Kernel size or anchor out of range.");
-
-    TDirectAccessScope scope(*this);
-    TWorkBuffer scratch = TWorkBuffer::Allocate(FWork.Info(), FWork.Size(), true);
-
-    // The largest magnitude a sum can reach decides the accumulator: 64 bits
-    // almost always, 128 bits for extreme weights on large kernels.
-    int128 bound = 0;
-    const size_t n = static_cast<size_t>(k.KW) * static_cast<size_t>(k.KH);
-    for (size_t i = 0; i < n; ++i) bound += k.Weights[i] < 0 ? -int128{k.Weights[i]} : int128{k.Weights[i]};
-    bound *= 255;
-    // Narrow lanes where they are exact, otherwise the general sums.
-    const bool fast = TryCorrelateFast(FWork.Data(), scratch.Data(), FWork.Info(), k);
-    if (!fast && bound <= std::numeric_limits<int64_t>::max())
-        Correlate<int64_t>(FWork.Data(), scratch.Data(), FWork.Info(), k);
-    else if (!fast)
-        Correlate<int128>(FWork.Data(), scratch.Data(), FWork.Info(), k);
-
-    if (Changed) *Changed = !SameBytes(scratch, FWork);
-    InstallBuffer(scratch);
+    TDirectAccessScope scope(G);
+    RunPasses(TControlAccess::Work(G), Passes, [&k](const TWorkBuffer& Source, TWorkBuffer& Result) {
+        // The frame and the padding stay 0: a fresh zeroed block each pass.
+        Result = TWorkBuffer();
+        Result = TWorkBuffer::Allocate(Source.Info(), Source.Size(), true);
+        CorrelatePass(TConstView(Source), TView(Result), k);
+    });
     scope.Close();
+}
+
+void TGlarion::ApplyKernel(const TGlarionKernel* Kernel) {
+    if (!Kernel) throw EGlarionKernel("No kernel given.");
+    KernelPasses(*this, *Kernel, 1);
 }
 
 }  // namespace glarion

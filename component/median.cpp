@@ -1,4 +1,8 @@
 // Median and mosaic filters.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <glarion/glarion.h>
 #include "majority.h"
 #include "neighbourhood.h"
@@ -49,6 +53,35 @@ GLARION_VECTOR_CLONES void MedianPlanes(const uint8_t* __restrict B0, const uint
     }
 }
 
+// Every block of the partition of the top-left Cols x Rows pixels of S into
+// BlocksX x BlocksY blocks (block b of n covering [b * s / n, (b + 1) * s / n)
+// of the s pixels of its axis) becomes the AND of its own pixels, opaque.
+// Each block reads only itself, so the blocks are rewritten in place, rows
+// of blocks in row bands.
+void MosaicBlocks(platform::TSurface& S, int32_t Cols, int32_t Rows, int32_t BlocksX, int32_t BlocksY) {
+    const auto edge = [](int32_t B, int32_t N, int32_t Size) { return static_cast<int32_t>(int64_t{B} * Size / N); };
+    const auto width = static_cast<size_t>(S.Width);
+    ForEachRowBand(BlocksY, int64_t{Cols} * (Rows / BlocksY + 1), [&](int32_t First, int32_t Last) {
+        std::vector<uint32_t> acc(static_cast<size_t>(Cols));
+        for (int32_t by = First; by < Last; ++by) {
+            const int32_t y0 = edge(by, BlocksY, Rows), y1 = edge(by + 1, BlocksY, Rows);
+            uint32_t* top = S.Pixels.data() + static_cast<size_t>(y0) * width;
+            std::copy(top, top + Cols, acc.begin());
+            for (int32_t y = y0 + 1; y < y1; ++y) {
+                const uint32_t* row = S.Pixels.data() + static_cast<size_t>(y) * width;
+                for (int32_t x = 0; x < Cols; ++x) acc[static_cast<size_t>(x)] &= row[x];
+            }
+            for (int32_t bx = 0; bx < BlocksX; ++bx) {
+                const auto x0 = static_cast<size_t>(edge(bx, BlocksX, Cols)), x1 = static_cast<size_t>(edge(bx + 1, BlocksX, Cols));
+                uint32_t v = acc[x0];
+                for (size_t x = x0 + 1; x < x1; ++x) v &= acc[x];
+                std::fill(acc.begin() + static_cast<ptrdiff_t>(x0), acc.begin() + static_cast<ptrdiff_t>(x1), v | 0xFF000000u);
+            }
+            for (int32_t y = y0; y < y1; ++y) std::copy(acc.begin(), acc.end(), S.Pixels.data() + static_cast<size_t>(y) * width);
+        }
+    });
+}
+
 }  // namespace
 
 void TGlarion::Median() {
@@ -56,7 +89,7 @@ void TGlarion::Median() {
     const TMajorityKernels* fast = MajorityKernels();
     const TPlaneKernel planes = fast ? fast->Median : MedianPlanes;
     NeighbourhoodPasses(
-        1,
+        *this, 1,
         [planes](const TPlaneRow& Lo, const TPlaneRow& Own, const TPlaneRow& Hi, const TPlaneOut& Out, int32_t N) {
             planes(Lo.B, Lo.G, Lo.R, Own.B, Own.G, Own.R, Hi.B, Hi.G, Hi.R, Out.B, Out.G, Out.R, N);
         },
@@ -65,24 +98,29 @@ void TGlarion::Median() {
 
 void TGlarion::Mosaic(int32_t BlockShift) {
     TBitmapReplaceScope scope(*this);
-    // Full is a copy: drawing on it leaves the control's bitmap alone.
-    TBitmap full;
-    full.Assign(FBitmap.get());
-    if (BlockShift >= 0 && BlockShift < 32) {
-        TBitmap small;
-        small.SetHeight(full.Height() >> BlockShift);
-        small.SetWidth(full.Width() >> BlockShift);
-        // Both rectangles leave out their bitmap's last column and row. A
-        // reduced picture under 2 pixels a side has an empty rectangle and
-        // nothing to copy.
-        if (small.Width() >= 2 && small.Height() >= 2) {
-            const platform::TRect fullRect{0, 0, full.Width() - 1, full.Height() - 1};
-            const platform::TRect smallRect{0, 0, small.Width() - 1, small.Height() - 1};
-            small.Canvas().CopyRect(smallRect, full.Canvas(), fullRect);
-            full.Canvas().CopyRect(fullRect, small.Canvas(), smallRect);
+    // The blocks are those of the stretching copy's reduction to a picture
+    // 2^BlockShift times smaller, both pictures' last column and row left
+    // out; a reduced picture under 2 pixels a side has no blocks.
+    const int32_t w = FBitmap->Width(), h = FBitmap->Height();
+    const int32_t blocksX = BlockShift >= 0 && BlockShift < 32 ? (w >> BlockShift) - 1 : 0;
+    const int32_t blocksY = BlockShift >= 0 && BlockShift < 32 ? (h >> BlockShift) - 1 : 0;
+    // The bitmap is rewritten in place and then handed back whole, as one
+    // new image: one change notification re-reads the buffer, also when a
+    // failure stopped the blocks part way.
+    const auto replace = [this] {
+        std::vector<platform::TColor> palette = FBitmap->Palette();
+        FBitmap->SetImage(std::move(FBitmap->SurfaceForWrite()), FBitmap->PixelFormat(), std::move(palette));
+        Invalidate();
+    };
+    if (blocksX >= 1 && blocksY >= 1) {
+        try {
+            MosaicBlocks(FBitmap->SurfaceForWrite(), w - 1, h - 1, blocksX, blocksY);
+        } catch (...) {
+            replace();
+            throw;
         }
     }
-    SetBitmap(&full);
+    replace();
     scope.Close();
 }
 

@@ -22,15 +22,14 @@ TRGBPixel MaxPixel(TRGBPixel Current, TRGBPixel Candidate) {
 
 namespace {
 
-// The clipped step at row R, column Col of a W x H buffer: the window rows
-// in ascending order, each from left to right, clipped to the picture.
+// The clipped step at row R, column Col of Src: the window rows in
+// ascending order, each from left to right, clipped to the picture.
 template <bool Max>
-TRGBPixel ClippedStep(const uint8_t* Src, ptrdiff_t Stride, int32_t W, int32_t H, int32_t R, int32_t Col) {
-    const auto at = [&](int32_t Row, int32_t C) { return LoadPixel(Src + Row * Stride + 3 * static_cast<ptrdiff_t>(C)); };
-    TRGBPixel v = at(R, Col);
-    for (int32_t row = std::max(R - 1, 0); row <= std::min(R + 1, H - 1); ++row)
-        for (int32_t c = std::max(Col - 1, 0); c <= std::min(Col + 1, W - 1); ++c)
-            v = Max ? MaxPixel(v, at(row, c)) : MinPixel(v, at(row, c));
+TRGBPixel ClippedStep(TConstView Src, int32_t R, int32_t Col) {
+    TRGBPixel v = Src.Pixel(R, Col);
+    for (int32_t row = std::max(R - 1, 0); row <= std::min(R + 1, Src.Height() - 1); ++row)
+        for (int32_t c = std::max(Col - 1, 0); c <= std::min(Col + 1, Src.Width() - 1); ++c)
+            v = Max ? MaxPixel(v, Src.Pixel(row, c)) : MinPixel(v, Src.Pixel(row, c));
     return v;
 }
 
@@ -84,16 +83,14 @@ struct TMorphologyRow {
 };
 template <bool Max>
 struct TMorphologyEdge {
-    TRGBPixel operator()(const uint8_t* Src, const BITMAPINFO& Info, int32_t R, int32_t C) const {
-        return ClippedStep<Max>(Src, StrideOf(Info), Info.bmiHeader.biWidth, Info.bmiHeader.biHeight, R, C);
-    }
+    TRGBPixel operator()(TConstView Src, int32_t R, int32_t C) const { return ClippedStep<Max>(Src, R, C); }
 };
 
 }  // namespace
 
-void TGlarion::Erode(int32_t Passes) { NeighbourhoodPasses(Passes, TMorphologyRow<false>{}, TMorphologyEdge<false>{}); }
+void TGlarion::Erode(int32_t Passes) { NeighbourhoodPasses(*this, Passes, TMorphologyRow<false>{}, TMorphologyEdge<false>{}); }
 
-void TGlarion::Dilate(int32_t Passes) { NeighbourhoodPasses(Passes, TMorphologyRow<true>{}, TMorphologyEdge<true>{}); }
+void TGlarion::Dilate(int32_t Passes) { NeighbourhoodPasses(*this, Passes, TMorphologyRow<true>{}, TMorphologyEdge<true>{}); }
 
 void TGlarion::Opening(int32_t Passes) {
     TDirectAccessScope scope(*this);

@@ -32,27 +32,25 @@ struct TPlaneOut {
     uint8_t* R;
 };
 
-// Planes of three consecutive buffer rows, each row split once as a walk
-// upwards first needs it: Row(r) for r, r - 1 and r + 1 of the current row.
+// Planes of three consecutive rows of a picture, each row split once as a
+// walk upwards first needs it: Row(r) for r, r - 1 and r + 1 of the current
+// row.
 class TPlanarRows {
 public:
-    TPlanarRows(const uint8_t* Buffer, ptrdiff_t Stride, int32_t Width)
-        : FBuffer(Buffer), FStride(Stride), FWidth(Width), FPlanes(9 * static_cast<size_t>(Width)) {}
+    explicit TPlanarRows(TConstView Picture) : FPicture(Picture), FPlanes(9 * static_cast<size_t>(Picture.Width())) {}
     TPlaneRow Row(int32_t Row) {
         const int slot = Row % 3;
-        const size_t w = static_cast<size_t>(FWidth);
+        const auto w = static_cast<size_t>(FPicture.Width());
         uint8_t* b = FPlanes.data() + 3 * static_cast<size_t>(slot) * w;
         if (FLoaded[slot] != Row) {
-            SplitChannels(FBuffer + Row * FStride, FWidth, b, b + w, b + 2 * w);
+            SplitChannels(FPicture.Row(Row), FPicture.Width(), b, b + w, b + 2 * w);
             FLoaded[slot] = Row;
         }
         return {b, b + w, b + 2 * w};
     }
 
 private:
-    const uint8_t* FBuffer;
-    ptrdiff_t FStride;
-    int32_t FWidth;
+    TConstView FPicture;
     std::vector<uint8_t> FPlanes;
     int32_t FLoaded[3] = {-1, -1, -1};
 };
@@ -61,24 +59,23 @@ private:
 // stays black.
 struct TBlackFrame {};
 
-// One pass of a 3 x 3 neighbourhood from Src into Dst, both described by
-// Info. Interior pixels (rows and columns 1 .. size - 2) come from
+// One pass of a 3 x 3 neighbourhood from Src into Dst, two pictures of one
+// size. Interior pixels (rows and columns 1 .. size - 2) come from
 // Row(Below, Own, Above, Out, N), which computes the columns 1 .. N of one
 // row from the planes of the rows below, own and above and writes them to
-// Out from column 1 on. Frame pixels come from Edge(Src, Info, Row, Col),
-// a whole pixel, or, with TBlackFrame, keep what Dst holds. Row bands run on
+// Out from column 1 on. Frame pixels come from Edge(Src, Row, Col), a whole
+// pixel, or, with TBlackFrame, keep what Dst holds. Row bands run on
 // several threads for large pictures; Row and Edge read only Src.
 template <class FRow, class FEdge>
-void NeighbourhoodPass(const uint8_t* Src, uint8_t* Dst, const BITMAPINFO& Info, FRow&& Row, FEdge&& Edge) {
+void NeighbourhoodPass(TConstView Src, TView Dst, FRow&& Row, FEdge&& Edge) {
     constexpr bool kEdges = !std::is_same_v<std::decay_t<FEdge>, TBlackFrame>;
-    const int32_t w = Info.bmiHeader.biWidth, h = Info.bmiHeader.biHeight;
-    const ptrdiff_t stride = StrideOf(Info);
+    const int32_t w = Src.Width(), h = Src.Height();
     ForEachRowBand(h, w, [&](int32_t First, int32_t Last) {
-        TPlanarRows planes(Src, stride, w);
+        TPlanarRows planes(Src);
         std::vector<uint8_t> result(3 * static_cast<size_t>(w));
         const TPlaneOut out{result.data(), result.data() + w, result.data() + 2 * static_cast<size_t>(w)};
         for (int32_t r = First; r < Last; ++r) {
-            uint8_t* dst = Dst + r * stride;
+            uint8_t* dst = Dst.Row(r);
             const bool interior = r > 0 && r < h - 1;
             if (interior && w > 2) {
                 Row(planes.Row(r - 1), planes.Row(r), planes.Row(r + 1), out, w - 2);
@@ -88,7 +85,7 @@ void NeighbourhoodPass(const uint8_t* Src, uint8_t* Dst, const BITMAPINFO& Info,
                 // The first and last columns of an interior row, every
                 // column of the first and last rows.
                 const int32_t step = interior && w > 1 ? w - 1 : 1;
-                for (int32_t c = 0; c < w; c += step) StorePixel(dst + 3 * static_cast<ptrdiff_t>(c), Edge(Src, Info, r, c));
+                for (int32_t c = 0; c < w; c += step) StorePixel(Dst.At(r, c), Edge(Src, r, c));
             }
         }
     });
@@ -99,21 +96,16 @@ void NeighbourhoodPass(const uint8_t* Src, uint8_t* Dst, const BITMAPINFO& Info,
 // cleared, since every pixel is written.
 TWorkBuffer PassBuffer(const TWorkBuffer& Source, bool Zeroed);
 
-// Passes of NeighbourhoodPass over the work buffer, each result installed
-// as the next pass's source, inside one operation bracket; they stop at the
-// first pass that changes nothing.
+// Passes of NeighbourhoodPass over G's work buffer (see RunPasses), inside
+// one operation bracket.
 template <class FRow, class FEdge>
-void TGlarion::NeighbourhoodPasses(int32_t Passes, FRow Row, FEdge Edge) {
-    TDirectAccessScope scope(*this);
-    for (int32_t i = 0; i < Passes; ++i) {
-        TWorkBuffer result = PassBuffer(FWork, std::is_same_v<FEdge, TBlackFrame>);
-        NeighbourhoodPass(FWork.Data(), result.Data(), FWork.Info(), Row, Edge);
-        // A pass that changed nothing ends the passes: each is a function of
-        // the buffer alone, so the rest would change nothing either.
-        const bool settled = i + 1 < Passes && SameBytes(result, FWork);
-        InstallBuffer(result);
-        if (settled) break;
-    }
+void NeighbourhoodPasses(TGlarion& G, int32_t Passes, FRow Row, FEdge Edge) {
+    TDirectAccessScope scope(G);
+    RunPasses(TControlAccess::Work(G), Passes, [&](const TWorkBuffer& Source, TWorkBuffer& Result) {
+        Result = TWorkBuffer();  // released first, so the new block can reuse it
+        Result = PassBuffer(Source, std::is_same_v<FEdge, TBlackFrame>);
+        NeighbourhoodPass(TConstView(Source), TView(Result), Row, Edge);
+    });
     scope.Close();
 }
 

@@ -1,6 +1,7 @@
 // Private helpers shared by the operation files of the component.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <exception>
@@ -9,6 +10,8 @@
 
 #include <glarion/glarion.h>
 #include "pixel.h"
+#include "rowbands.h"
+#include "view.h"
 
 namespace glarion {
 
@@ -100,11 +103,32 @@ private:
     bool FLeft;
 };
 
-// True when the two blocks hold the same bytes. A repeated pass whose result
-// equals its input has settled: each pass is a function of the buffer alone,
-// so every further pass would give the same bytes again.
+// What the operation drivers reach inside the control: its work buffer.
+struct TControlAccess {
+    static TWorkBuffer& Work(TGlarion& G) { return G.FWork; }
+};
+
+// True when the two blocks hold the same bytes.
 inline bool SameBytes(const TWorkBuffer& A, const TWorkBuffer& B) {
     return A.Size() == B.Size() && (A.Size() == 0 || std::memcmp(A.Data(), B.Data(), A.Size()) == 0);
+}
+
+// Repeats a pass over Work up to Passes times, each result becoming Work,
+// and stops at the first pass that changes nothing: each pass is a function
+// of the buffer alone, so every further one would give the same bytes again
+// (the last pass is not compared, since none follows it).
+// Pass(Source, Result) writes one pass of Source into Result. Result holds
+// the buffer the previous pass replaced (nothing before the first pass),
+// for a pass to reuse as its scratch block or to replace.
+template <class F>
+void RunPasses(TWorkBuffer& Work, int32_t Passes, F&& Pass) {
+    TWorkBuffer result;
+    for (int32_t i = 0; i < Passes; ++i) {
+        Pass(static_cast<const TWorkBuffer&>(Work), result);
+        const bool settled = i + 1 < Passes && SameBytes(result, Work);
+        Work.Swap(result);
+        if (settled) break;
+    }
 }
 
 // Marks a loop function that gains from wider vectors: on x86-64 it gets an
@@ -118,71 +142,27 @@ inline bool SameBytes(const TWorkBuffer& A, const TWorkBuffer& B) {
 #define GLARION_VECTOR_CLONES
 #endif
 
-// Pictures with fewer pixels than this stay on the calling thread: starting
-// threads would cost more than it saves. The project's tests may lower it
-// (SetBandThreshold in testing.h).
-constexpr int64_t kBandThreshold = 256 * 1024;
+using platform::BandThreadsFor;
+using platform::kBandThreshold;
+using platform::RunBands;
+using platform::TBandFunction;
 
-// Threads a pass over Pixels pixels uses: 1 below the band threshold, otherwise
-// ThreadCount().
-int32_t BandThreadsFor(int64_t Pixels);
-
-// Band Band of Bands of the job that Context describes.
-using TBandFunction = void (*)(void* Context, int32_t Band, int32_t Bands);
-
-// Runs Fn for bands 0 .. Bands - 1 on up to Threads threads, the calling
-// thread among them, each band once; returns when every band is done and
-// passes on the first exception a band threw.
-void RunBands(int32_t Bands, int32_t Threads, TBandFunction Fn, void* Context);
-
-// Splits rows 0 .. Rows - 1 into consecutive bands and calls Fn(First, Last)
-// for each band [First, Last), on several threads when the picture
-// (Rows * PixelsPerRow pixels) is large. Each row belongs to exactly one
-// band; an Fn that reads the unchanged source and writes only the rows of
-// its band gives the same bytes on one thread as on many. There are several
-// bands per thread, handed out as threads become free, so that a thread
-// held up by other work on the machine delays little. Once Fn (or the active
-// progress event) throws, no further band starts, and the first exception is
-// passed on after the bands running have finished. The active progress event
-// hears of the pass before, during (from the calling thread alone) and after.
+// The row-band driver (platform::ForEachBand), reporting to the active
+// progress event: before the pass, as bands finish on the calling thread,
+// and after.
 template <class F>
 void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
     if (Rows <= 0) return;
     const TProgressEvent* progress = gActiveProgress;
-    if (progress) (*progress)(0, Rows);
-    const int32_t threads = BandThreadsFor(int64_t{Rows} * PixelsPerRow);
-    if (threads <= 1 || Rows < 2) {
-        Fn(int32_t{0}, Rows);
-        if (progress) (*progress)(Rows, Rows);
+    if (!progress) {
+        platform::ForEachBand(Rows, PixelsPerRow, Fn);
         return;
     }
-    const int32_t bands = Rows < 8 * threads ? Rows : 8 * threads;
-    // The job's state, shared by the threads of its bands.
-    struct TJob {
-        F& Fn;
-        int32_t Rows;
-        const TProgressEvent* Progress;
-        std::thread::id Caller;
-        std::atomic<bool> Failed{false};
-        std::atomic<int32_t> Done{0};
-    } job{Fn, Rows, progress, std::this_thread::get_id()};
-    RunBands(bands, threads, [](void* Context, int32_t Band, int32_t Bands) {
-        auto& j = *static_cast<TJob*>(Context);
-        if (j.Failed.load(std::memory_order_relaxed)) return;
-        const auto first = static_cast<int32_t>(int64_t{j.Rows} * Band / Bands);
-        const auto last = static_cast<int32_t>(int64_t{j.Rows} * (Band + 1) / Bands);
-        try {
-            j.Fn(first, last);
-            if (j.Progress) {
-                const int32_t rows = j.Done.fetch_add(last - first, std::memory_order_relaxed) + (last - first);
-                if (std::this_thread::get_id() == j.Caller) (*j.Progress)(rows, j.Rows);
-            }
-        } catch (...) {
-            j.Failed.store(true, std::memory_order_relaxed);
-            throw;
-        }
-    }, &job);
-    if (progress) (*progress)(Rows, Rows);
+    (*progress)(0, Rows);
+    platform::ForEachBand(Rows, PixelsPerRow, Fn, [progress, Rows](int32_t Done) {
+        if (Done < Rows) (*progress)(Done, Rows);
+    });
+    (*progress)(Rows, Rows);
 }
 
 // Weights of a 3 x 3 kernel in screen order: the top row on screen (the
@@ -207,30 +187,32 @@ struct TBlendFactors {
 TBlendFactors BlendFactors(TAlphaBlendOp Op, bool Premultiplied, float Alpha, float BitmapAlpha);
 
 // Calls Fn(bytes, count) on runs of channel bytes that together cover every
-// pixel of the buffer and none of the row padding: the whole buffer as one
-// run when rows carry no padding, otherwise one run per row. Large pictures
-// are split into row bands on several threads.
+// pixel of Picture and none of the row padding: a band's rows as one run
+// when rows carry no padding, otherwise one run per row. Large pictures are
+// split into row bands on several threads.
 template <class F>
-void ForEachChannelRun(uint8_t* Buffer, const BITMAPINFO& Info, F&& Fn) {
-    const ptrdiff_t stride = StrideOf(Info);
-    const int32_t width = Info.bmiHeader.biWidth;
-    const size_t bytes = 3 * static_cast<size_t>(width);
-    ForEachRowBand(Info.bmiHeader.biHeight, width, [&](int32_t First, int32_t Last) {
-        if (static_cast<ptrdiff_t>(bytes) == stride) {
-            Fn(Buffer + First * stride, bytes * static_cast<size_t>(Last - First));
+void ForEachChannelRun(TView Picture, F&& Fn) {
+    const size_t bytes = Picture.RowBytes();
+    ForEachRowBand(Picture.Height(), Picture.Width(), [&](int32_t First, int32_t Last) {
+        if (static_cast<ptrdiff_t>(bytes) == Picture.Stride()) {
+            Fn(Picture.Row(First), bytes * static_cast<size_t>(Last - First));
         } else {
-            for (int32_t r = First; r < Last; ++r) Fn(Buffer + r * stride, bytes);
+            for (int32_t r = First; r < Last; ++r) Fn(Picture.Row(r), bytes);
         }
     });
 }
 
-// Runs Fn(bytes, count) over every channel byte of the picture (see
+// Runs Fn(bytes, count) over every channel byte of G's picture (see
 // ForEachChannelRun), inside one operation bracket.
 template <class F>
-void TGlarion::MapChannels(F Fn) {
-    TDirectAccessScope scope(*this);
-    ForEachChannelRun(FWork.Data(), FWork.Info(), Fn);
+void MapChannels(TGlarion& G, F Fn) {
+    TDirectAccessScope scope(G);
+    ForEachChannelRun(TView(TControlAccess::Work(G)), Fn);
     scope.Close();
 }
+
+// Passes of Kernel over G's work buffer inside one operation bracket (see
+// RunPasses); raises EGlarionKernel for a kernel the engine cannot run.
+void KernelPasses(TGlarion& G, const TGlarionKernel& Kernel, int32_t Passes);
 
 }  // namespace glarion

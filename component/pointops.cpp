@@ -128,17 +128,17 @@ GLARION_VECTOR_CLONES void TableRun(uint8_t* __restrict P, size_t N, const uint8
 
 void TGlarion::Add(int16_t Value) {
     const int32_t v = ClampShift(Value);
-    MapChannels([v](uint8_t* p, size_t n) { AddRun<false>(p, n, v); });
+    MapChannels(*this, [v](uint8_t* p, size_t n) { AddRun<false>(p, n, v); });
 }
 
 void TGlarion::Subtract(int16_t Value, bool Reverse) {
     if (Reverse) {
         // Value - c = ~c + (Value - 255).
         const int32_t v = ClampShift(int32_t{Value} - 255);
-        MapChannels([v](uint8_t* p, size_t n) { AddRun<true>(p, n, v); });
+        MapChannels(*this, [v](uint8_t* p, size_t n) { AddRun<true>(p, n, v); });
     } else {
         const int32_t v = ClampShift(-int32_t{Value});
-        MapChannels([v](uint8_t* p, size_t n) { AddRun<false>(p, n, v); });
+        MapChannels(*this, [v](uint8_t* p, size_t n) { AddRun<false>(p, n, v); });
     }
 }
 
@@ -165,42 +165,42 @@ void TGlarion::Multiply(float Factor) {
                    table[c];
     }
     if (useFixed && halves) {
-        MapChannels([fixed](uint8_t* p, size_t n) { MultiplyRun<true>(p, n, fixed.M, fixed.S); });
+        MapChannels(*this, [fixed](uint8_t* p, size_t n) { MultiplyRun<true>(p, n, fixed.M, fixed.S); });
     } else if (useFixed) {
-        MapChannels([fixed](uint8_t* p, size_t n) { MultiplyRun<false>(p, n, fixed.M, fixed.S); });
+        MapChannels(*this, [fixed](uint8_t* p, size_t n) { MultiplyRun<false>(p, n, fixed.M, fixed.S); });
     } else {
-        MapChannels([&table](uint8_t* p, size_t n) { TableRun(p, n, table); });
+        MapChannels(*this, [&table](uint8_t* p, size_t n) { TableRun(p, n, table); });
     }
 }
 
 void TGlarion::Square() {
-    MapChannels([](uint8_t* p, size_t n) { SquareRun(p, n); });
+    MapChannels(*this, [](uint8_t* p, size_t n) { SquareRun(p, n); });
 }
 
 void TGlarion::Invert() {
-    MapChannels([](uint8_t* p, size_t n) { XorRun(p, n, 0xFF); });
+    MapChannels(*this, [](uint8_t* p, size_t n) { XorRun(p, n, 0xFF); });
 }
 
 void TGlarion::LogicalAnd(uint8_t Mask) {
-    MapChannels([Mask](uint8_t* p, size_t n) { AndRun(p, n, Mask); });
+    MapChannels(*this, [Mask](uint8_t* p, size_t n) { AndRun(p, n, Mask); });
 }
 
 void TGlarion::LogicalOr(uint8_t Mask) {
-    MapChannels([Mask](uint8_t* p, size_t n) { OrRun(p, n, Mask); });
+    MapChannels(*this, [Mask](uint8_t* p, size_t n) { OrRun(p, n, Mask); });
 }
 
 void TGlarion::LogicalXor(uint8_t Mask) {
-    MapChannels([Mask](uint8_t* p, size_t n) { XorRun(p, n, Mask); });
+    MapChannels(*this, [Mask](uint8_t* p, size_t n) { XorRun(p, n, Mask); });
 }
 
 void TGlarion::ShiftLeft(uint8_t Count) {
     const unsigned s = Count % 32u;
-    MapChannels([s](uint8_t* p, size_t n) { ShiftBy<true>(p, n, s); });
+    MapChannels(*this, [s](uint8_t* p, size_t n) { ShiftBy<true>(p, n, s); });
 }
 
 void TGlarion::ShiftRight(uint8_t Count) {
     const unsigned s = Count % 32u;
-    MapChannels([s](uint8_t* p, size_t n) { ShiftBy<false>(p, n, s); });
+    MapChannels(*this, [s](uint8_t* p, size_t n) { ShiftBy<false>(p, n, s); });
 }
 
 }  // namespace glarion

@@ -16,4 +16,12 @@ void SetAllocationFailureHook(TAllocationFailureHook Hook);
 // fuzzers reach the bands with small pictures.
 void SetBandThreshold(int64_t Pixels);
 
+// Passes the row-band driver has handed to the pool as several bands for
+// several threads, since the program started.
+int64_t PooledPasses();
+
+// Times a worker of the pool has woken from its sleep, since the program
+// started.
+int64_t PoolWakeups();
+
 }  // namespace glarion

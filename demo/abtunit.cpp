@@ -1,6 +1,7 @@
 #include "abtunit.h"
 
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QScreen>
 
 #include "application.h"
@@ -18,7 +19,18 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     Memo1->setFont(mono);
     // OK is both the default button (Enter) and the cancel button (Esc).
     connect(OKButton, &QPushButton::clicked, this, Guarded([this] { accept(); }));
+    Memo1->installEventFilter(this);
     AboutForm = this;
+}
+
+bool TAboutForm::eventFilter(QObject* Watched, QEvent* Event) {
+    // Enter and Esc stay in the memo, which takes every key: they close the
+    // window only while the focus is elsewhere.
+    if (Watched == Memo1 && Event->type() == QEvent::KeyPress) {
+        const int key = static_cast<const QKeyEvent*>(Event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return true;
+    }
+    return QDialog::eventFilter(Watched, Event);
 }
 
 void TAboutForm::ShowModal() { exec(); }

@@ -1,5 +1,6 @@
 // AbtUnit: the About window, with the description of the component and two
-// links. It has no code of its own beyond being centred when shown.
+// links. It has no code of its own beyond being centred when shown and
+// keeping Enter and Esc in the memo.
 #pragma once
 
 #include <QDialog>
@@ -16,6 +17,7 @@ public:
     void ShowModal();
 
 protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
 };
 

@@ -4,9 +4,11 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QSpacerItem>
 #include <QStyleFactory>
 #include <QStyleOptionGroupBox>
@@ -72,22 +74,22 @@ public:
     }
 };
 
+// Enter (or the keypad's Enter) presses the focused button, as Space does,
+// in every window of the program. True when the key was taken.
+bool EnterPressesTheFocusedButton(QObject* Receiver, const QKeyEvent* Key) {
+    auto* button = qobject_cast<QPushButton*>(Receiver);
+    const bool enter = Key->key() == Qt::Key_Return || Key->key() == Qt::Key_Enter;
+    if (!button || !enter || (Key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    if (!Key->isAutoRepeat() && button->isEnabled()) button->click();
+    return true;
+}
+
 // Room a window manager takes beside the title: the window's icon and its
 // buttons, with a generous allowance for themes with larger ones.
 constexpr int kTitleBarExtras = 128;
 }  // namespace
 
 TApplication* Application() { return GApplication; }
-
-QString ExceptionMessage(std::exception_ptr E) {
-    try {
-        std::rethrow_exception(E);
-    } catch (const std::exception& X) {
-        return QString::fromUtf8(X.what());
-    } catch (...) {
-        return QStringLiteral("Unknown exception.");
-    }
-}
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     GApplication = this;
@@ -108,7 +110,7 @@ TApplication::~TApplication() {
 }
 
 void TApplication::HandleException(std::exception_ptr E) noexcept {
-    const QString message = ExceptionMessage(E);
+    const QString message = qtbridge::ExceptionMessage(E);
     if (FSink) {
         FSink(message);
         return;
@@ -140,6 +142,9 @@ int TApplication::Run() { return exec(); }
 
 bool TApplication::notify(QObject* Receiver, QEvent* Event) {
     try {
+        if (Event->type() == QEvent::KeyPress &&
+            EnterPressesTheFocusedButton(Receiver, static_cast<const QKeyEvent*>(Event)))
+            return true;
         return QApplication::notify(Receiver, Event);
     } catch (...) {
         HandleException(std::current_exception());

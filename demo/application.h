@@ -49,6 +49,7 @@ public:
     // Runs the message loop until the main window closes.
     int Run();
 
+    // Also where Enter presses the focused button of any window.
     bool notify(QObject* Receiver, QEvent* Event) override;
 
 private:
@@ -58,9 +59,6 @@ private:
 
 // The one application object (nullptr before it is made).
 TApplication* Application();
-
-// The message of an exception: what() for standard exceptions.
-QString ExceptionMessage(std::exception_ptr E);
 
 // Wraps a handler for a Qt connection so that it runs inside the guard.
 template <class F>

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <glarion/platform/sysutils.h>
 #include "showbmp.h"
 #include "waitunit.h"
+#include "windowframe.h"
 
 namespace demo {
 
@@ -110,7 +112,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     PageControl1->UpdateTabs();
     PageControl1->SetActivePage(Arithmetic);
     ConnectHandlers();
-    // The client area below the menu as the layout gives it.
+    // The client area below the menu as the layout gives it, until a window
+    // manager's frame is known (showEvent).
     resize(510, 375 + menuBar()->sizeHint().height());
     FormCreate(this);
     MainForm = this;
@@ -165,7 +168,6 @@ void TMainForm::ConnectHandlers() {
     bind(Button25, &TMainForm::Button25Click);
     Edit1->installEventFilter(this);
     Edit2->installEventFilter(this);
-    for (QPushButton* b : findChildren<QPushButton*>()) b->installEventFilter(this);
 
     bind(Button26, &TMainForm::Button26Click);
     connect(TrackBar1, &QSlider::valueChanged, this, Guarded([this] { TrackBar1Change(TrackBar1); }));
@@ -241,17 +243,18 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
         });
         return swallow;
     }
-    if (Event->type() == QEvent::KeyPress) {
-        // Enter presses the focused button, as Space does.
-        auto* key = static_cast<QKeyEvent*>(Event);
-        auto* button = qobject_cast<QPushButton*>(Watched);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (button && enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            if (!key->isAutoRepeat() && button->isEnabled()) button->click();
-            return true;
-        }
-    }
     return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TMainForm::showEvent(QShowEvent* Event) {
+    QMainWindow::showEvent(Event);
+    if (Event->spontaneous()) return;  // restored, not shown by the program
+    // The layout's outer size, 518 x 421, frame included; the system chooses
+    // the place. Without a frame the client area stays as the layout gives it.
+    PlaceWhenFramed(this, [this] {
+        const QMargins frame = FrameMargins(this);
+        if (!frame.isNull()) resize(QSize(518, 421).shrunkBy(frame));
+    });
 }
 
 void TMainForm::closeEvent(QCloseEvent* Event) {

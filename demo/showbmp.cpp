@@ -1,5 +1,6 @@
 #include "showbmp.h"
 
+#include <QKeyEvent>
 #include <QPixmap>
 
 #include "application.h"
@@ -36,6 +37,13 @@ void TShowBitmapForm::SetPicture(const platform::TBitmap& Picture) {
 void TShowBitmapForm::ShowModal() { exec(); }
 
 void TShowBitmapForm::Button1Click(QObject*) { close(); }
+
+void TShowBitmapForm::keyPressEvent(QKeyEvent* Event) {
+    // No cancel button: Esc leaves the window open, against QDialog's habit;
+    // "Close" and the close box close it.
+    if (Event->key() == Qt::Key_Escape) return QWidget::keyPressEvent(Event);
+    QDialog::keyPressEvent(Event);
+}
 
 void TShowBitmapForm::showEvent(QShowEvent* Event) {
     QDialog::showEvent(Event);

@@ -28,6 +28,7 @@ public:
     void Button1Click(QObject* Sender);
 
 protected:
+    void keyPressEvent(QKeyEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
 
 private:

@@ -4,9 +4,9 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-#include <glarion/qt/glarionarrowline.h>
-#include <glarion/qt/glarionurllabel.h>
-#include <glarion/qt/glarionview.h>
+#include <glarion/widgets/glarionarrowline.h>
+#include <glarion/widgets/glarionurllabel.h>
+#include <glarion/widgets/glarionview.h>
 
 namespace {
 
@@ -79,7 +79,7 @@ QString GlarionWidgetInterface::domXml() const {
                " <widget class=\"%1\" name=\"%2\">\n"
                "  <property name=\"geometry\"><rect><x>0</x><y>0</y><width>%3</width><height>%4</height></rect>"
                "</property>\n"
-               "  <property name=\"toolTip\"><string/></property>\n%5"
+               "%5"
                " </widget>\n"
                "</ui>\n")
         .arg(FD.Name, object)
@@ -90,7 +90,7 @@ QString GlarionWidgetInterface::domXml() const {
 
 GlarionDesignerPlugin::GlarionDesignerPlugin(QObject* parent) : QObject(parent) {
     FWidgets << new GlarionWidgetInterface(
-        {QStringLiteral("GlarionView"), QStringLiteral("<glarion/qt/glarionview.h>"),
+        {QStringLiteral("GlarionView"), QStringLiteral("<glarion/widgets/glarionview.h>"),
          QStringLiteral("TGlarion image component: a picture and its work buffer"),
          QStringLiteral("Shows its bitmap 1:1 and runs the image operations of TGlarion on it; "
                         "component() gives the control."),
@@ -98,7 +98,7 @@ GlarionDesignerPlugin::GlarionDesignerPlugin(QObject* parent) : QObject(parent) 
          &CreateDesigning<GlarionView>},
         this);
     FWidgets << new GlarionWidgetInterface(
-        {QStringLiteral("GlarionArrowLine"), QStringLiteral("<glarion/qt/glarionarrowline.h>"),
+        {QStringLiteral("GlarionArrowLine"), QStringLiteral("<glarion/widgets/glarionarrowline.h>"),
          QStringLiteral("TSkarvo arrow line: a line with optional arrowheads"),
          QStringLiteral("Draws one line across its rectangle, with a head at either end or both, and reports "
                         "clicks on the line."),
@@ -106,7 +106,7 @@ GlarionDesignerPlugin::GlarionDesignerPlugin(QObject* parent) : QObject(parent) 
          &CreateDesigning<GlarionArrowLine>},
         this);
     FWidgets << new GlarionWidgetInterface(
-        {QStringLiteral("GlarionUrlLabel"), QStringLiteral("<glarion/qt/glarionurllabel.h>"),
+        {QStringLiteral("GlarionUrlLabel"), QStringLiteral("<glarion/widgets/glarionurllabel.h>"),
          QStringLiteral("TUrlLabel hyperlink: a label that opens its target when clicked"),
          QStringLiteral("Blue underlined text with a hand cursor; a click opens url (or the text when url is "
                         "blank), and its menu copies the text."),

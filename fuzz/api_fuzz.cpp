@@ -5,7 +5,9 @@
 // between operations.
 //
 // Input layout: a sequence of steps, each a selector byte followed by the
-// bytes that step reads (see Step below); it ends with the input.
+// bytes that step reads (see Step below); it ends with the input, or where
+// the next operation would pass the input's share of pixel work.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -19,6 +21,30 @@ using glarion::TGlarion;
 using glarion::TRGBPixel;
 
 constexpr int64_t kMaxZoomedPixels = 1 << 16;
+
+// The pixel work one input may ask for in all: pixels times the taps of a
+// kernel, the passes of an operation, or the check of the buffer after
+// every step. A large kernel on an enlarged picture, step after step, would
+// otherwise cost seconds an input, spent in the pixel loops rather than in
+// the control logic this target is for.
+constexpr int64_t kWorkPerInput = int64_t{1} << 20;
+
+class TWork {
+public:
+    // False, taking nothing, when Cost no longer fits: the input ends there.
+    bool Take(int64_t Cost) {
+        if (Cost > FLeft) {
+            FLeft = 0;
+            return false;
+        }
+        FLeft -= Cost;
+        return true;
+    }
+    bool Spent() const { return FLeft == 0; }
+
+private:
+    int64_t FLeft = kWorkPerInput;
+};
 
 TRGBPixel Pixel(fuzz::TReader& R) {
     const uint8_t b = R.Byte(), g = R.Byte(), r = R.Byte();
@@ -102,7 +128,20 @@ void CheckState(const TGlarion& G) {
     if (!G.DirectAccess()) CheckMirrors(G);
 }
 
-void Step(fuzz::TReader& R, TGlarion& G, glarion::TGlarionKernel& K) {
+// The pixel work of operation Op with argument Arg on W x H pixels.
+int64_t OperationWork(uint8_t Op, uint8_t Arg, int64_t W, int64_t H) {
+    const int64_t pixels = W * H;
+    switch (Op % 10) {
+        case 2:
+        case 3: return 9 * (Arg % 4) * pixels;             // erode, dilate: 3 x 3 a pass
+        case 4: return 9 * pixels;                         // median
+        case 6: return 3 * (Arg / 9 % 4) * pixels;         // motion blur: three taps a pass
+        case 7: return 16 * pixels * (Arg % 4) * (Arg % 4);  // zoom in: interpolated, larger
+        default: return pixels;
+    }
+}
+
+void Step(fuzz::TReader& R, TGlarion& G, glarion::TGlarionKernel& K, TWork& Work) {
     const bool loaded = !G.Bitmap()->Empty();
     const int32_t w = loaded ? G.BitmapInfo().bmiHeader.biWidth : 0;
     const int32_t h = loaded ? G.BitmapInfo().bmiHeader.biHeight : 0;
@@ -144,11 +183,14 @@ void Step(fuzz::TReader& R, TGlarion& G, glarion::TGlarionKernel& K) {
             break;
         }
         case 10:
-        case 11: G.ApplyKernel(&K); break;
+        case 11:
+            if (Work.Take(int64_t{w} * h * std::max(1, K.Width()) * std::max(1, K.Height()))) G.ApplyKernel(&K);
+            break;
         default: {
             // Operations of every kind between the edits.
             const uint8_t op = R.Byte();
             const uint8_t arg = R.Byte();
+            if (!Work.Take(OperationWork(op, arg, w, h))) break;
             switch (op % 10) {
                 case 0: G.Invert(); break;
                 case 1: G.Add(static_cast<int16_t>(static_cast<int8_t>(arg))); break;
@@ -176,9 +218,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     fuzz::TReader in(Data, Size);
     TGlarion control(nullptr);
     auto kernel = std::make_unique<glarion::TGlarionKernel>(&control);
-    for (int steps = 0; in.Left() > 0 && steps < 64; ++steps) {
-        fuzz::Guarded([&] { Step(in, control, *kernel); });
+    TWork work;
+    for (int steps = 0; in.Left() > 0 && steps < 64 && !work.Spent(); ++steps) {
+        fuzz::Guarded([&] { Step(in, control, *kernel, work); });
         CheckState(control);
+        const auto& header = control.BitmapInfo().bmiHeader;
+        if (!control.Bitmap()->Empty()) work.Take(2 * int64_t{header.biWidth} * header.biHeight);
     }
     // Direct access left at the end writes the picture back.
     if (control.DirectAccess() && fuzz::Guarded([&] { control.SetDirectAccess(false); })) CheckMirrors(control);

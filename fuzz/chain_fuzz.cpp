@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::EnterWorkDir("chain");
     platform::TBitmap tiny;
     tiny.SetSize(1, 1);
-    WriteFile(kTinyFile, qtbridge::EncodeBitmapAsBmp(tiny));
+    WriteFile(kTinyFile, imagefile::EncodeBitmapAsBmp(tiny));
     return 0;
 }
 
@@ -175,7 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     for (const std::string& token : tokens) {
         if (NamesAPath(token)) continue;
         if (token.find(kSameFile) != std::string::npos && !single.Bitmap()->Empty())
-            WriteFile(kSameFile, qtbridge::EncodeBitmapAsBmp(*single.Bitmap()));
+            WriteFile(kSameFile, imagefile::EncodeBitmapAsBmp(*single.Bitmap()));
         cli::TAction action;
         if (!fuzz::Guarded([&] { action = cli::ParseToken(token).Action; })) continue;
         glarion::SetThreadCount(1);

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const std::string in = std::string("in") + kExtensions[Data[0] % std::size(kExtensions)];
     std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(Data + 1), static_cast<std::streamsize>(Size - 1));
     platform::TBitmap picture;
-    const bool loaded = fuzz::Guarded([&] { qtbridge::LoadBitmapFromFile(in, picture, kMaxPixels); });
+    const bool loaded = fuzz::Guarded([&] { imagefile::LoadBitmapFromFile(in, picture, kMaxPixels); });
     std::filesystem::remove(in);
     if (!loaded) {
         fuzz::Check(picture.Empty(), "a failed load changed the bitmap");
@@ -52,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const std::vector<uint8_t> pixels = fuzz::PixelRows(picture);
     for (const auto& writer : kWriters) {
         const std::string out = std::string("out.") + writer.Extension;
-        if (!fuzz::Guarded([&] { qtbridge::SaveBitmapToFile(out, picture); })) {
+        if (!fuzz::Guarded([&] { imagefile::SaveBitmapToFile(out, picture); })) {
             fuzz::Check(std::filesystem::is_empty(std::filesystem::current_path()), "a refused write left a file");
             continue;
         }
         platform::TBitmap back;
-        fuzz::Check(fuzz::Guarded([&] { qtbridge::LoadBitmapFromFile(out, back, kMaxPixels); }),
+        fuzz::Check(fuzz::Guarded([&] { imagefile::LoadBitmapFromFile(out, back, kMaxPixels); }),
                     "a written picture does not load back");
         std::filesystem::remove(out);
         fuzz::Check(back.Width() == picture.Width() && back.Height() == picture.Height(),

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include <glarion/glarion.h>
-#include <glarion/qt/imagefile.h>
+#include <glarion/imagefile.h>
 #include "tokens.h"
 
 namespace fuzz {
@@ -83,7 +83,7 @@ bool Guarded(F&& Fn) {
     } catch (const platform::EOutOfMemory&) {
     } catch (const cli::EUsage&) {
     } catch (const cli::ETool&) {
-    } catch (const qtbridge::EImageFile&) {
+    } catch (const imagefile::EImageFile&) {
     } catch (const std::exception& e) {
         Fail(std::string("unexpected exception: ") + e.what());
     } catch (...) {

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Size < 1) return 0;
     const char* token = kOperations[Data[0] % std::size(kOperations)];
     platform::TBitmap picture;
-    if (!fuzz::Guarded([&] { qtbridge::LoadBitmapFromBytes(Data + 1, Size - 1, picture, kMaxPixels); })) {
+    if (!fuzz::Guarded([&] { imagefile::LoadBitmapFromBytes(Data + 1, Size - 1, picture, kMaxPixels); })) {
         fuzz::Check(picture.Empty(), "a failed load changed the bitmap");
         return 0;
     }
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     fuzz::CheckControl(control);
     if (control.Bitmap()->Empty()) return 0;
 
-    const std::vector<uint8_t> file = qtbridge::EncodeBitmapAsBmp(*control.Bitmap());
+    const std::vector<uint8_t> file = imagefile::EncodeBitmapAsBmp(*control.Bitmap());
     const auto& h = control.BitmapInfo().bmiHeader;
     const auto stride = static_cast<size_t>(platform::DibStride(h));
     fuzz::Check(file.size() == 54 + stride * static_cast<size_t>(h.biHeight), "the BMP has the wrong size");

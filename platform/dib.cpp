@@ -1,5 +1,7 @@
 #include <glarion/platform/dib.h>
 
+#include "rowbands.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -123,11 +125,13 @@ int32_t GetDIBits(const TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines,
     if (!Extent(s, h, StartScan, ScanLines, rows, cols)) return 0;
     const int64_t stride = DibStride(h);
     auto* out = static_cast<uint8_t*>(Bits);
-    for (int32_t i = 0; i < rows; ++i) {
-        const int32_t r = static_cast<int32_t>(StartScan) + i;
-        const uint32_t* in = &s.Pixels[static_cast<size_t>(s.Height - 1 - r) * static_cast<size_t>(s.Width)];
-        PackRow(in, out + r * stride, cols);
-    }
+    ForEachBand(rows, cols, [&](int32_t First, int32_t Last) {
+        for (int32_t i = First; i < Last; ++i) {
+            const int32_t r = static_cast<int32_t>(StartScan) + i;
+            const uint32_t* in = &s.Pixels[static_cast<size_t>(s.Height - 1 - r) * static_cast<size_t>(s.Width)];
+            PackRow(in, out + r * stride, cols);
+        }
+    });
     return rows;
 }
 
@@ -140,11 +144,13 @@ int32_t SetDIBits(TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines, const
     if (!Extent(s, h, StartScan, ScanLines, rows, cols)) return 0;
     const int64_t stride = DibStride(h);
     const auto* in = static_cast<const uint8_t*>(Bits);
-    for (int32_t i = 0; i < rows; ++i) {
-        const int32_t r = static_cast<int32_t>(StartScan) + i;
-        uint32_t* out = &s.Pixels[static_cast<size_t>(s.Height - 1 - r) * static_cast<size_t>(s.Width)];
-        UnpackRow(in + r * stride, out, cols);
-    }
+    ForEachBand(rows, cols, [&](int32_t First, int32_t Last) {
+        for (int32_t i = First; i < Last; ++i) {
+            const int32_t r = static_cast<int32_t>(StartScan) + i;
+            uint32_t* out = &s.Pixels[static_cast<size_t>(s.Height - 1 - r) * static_cast<size_t>(s.Width)];
+            UnpackRow(in + r * stride, out, cols);
+        }
+    });
     return rows;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <glarion/platform/sysutils.h>
+#include "rowbands.h"
 
 namespace platform {
 
@@ -16,9 +17,11 @@ void TSurface::Resize(int32_t NewWidth, int32_t NewHeight, uint32_t Fill) {
     int32_t w = std::min(Width, NewWidth), h = std::min(Height, NewHeight);
     // A picture 0 wide but some rows high has no pixels to index.
     if (w == 0) h = 0;
-    for (int32_t y = 0; y < h; ++y)
-        std::copy_n(&Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width)], w,
-                    &next[static_cast<size_t>(y) * static_cast<size_t>(NewWidth)]);
+    ForEachBand(h, w, [&](int32_t First, int32_t Last) {
+        for (int32_t y = First; y < Last; ++y)
+            std::copy_n(&Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width)], w,
+                        &next[static_cast<size_t>(y) * static_cast<size_t>(NewWidth)]);
+    });
     Pixels = std::move(next);
     Width = NewWidth;
     Height = NewHeight;
@@ -350,33 +353,39 @@ void TCanvas::CopyRect(const TRect& Dest, const TCanvas& Canvas, const TRect& So
         return;
     }
     // Each destination row: the AND of its source rows over the columns in
-    // use, a whole row at a time, then the AND of each column span.
-    std::vector<uint32_t> acc(static_cast<size_t>(xb - xa));
-    for (int64_t dy = dy0; dy < dy1; ++dy) {
-        int64_t syFirst, syLast;
-        Span(dy, dh, sh, syFirst, syLast);
-        syFirst = std::max<int64_t>(syFirst + Source.Top, 0);
-        syLast = std::min<int64_t>(syLast + Source.Top, src->Height);
-        if (syFirst >= syLast) continue;
-        const uint32_t* pixels = src->Pixels.data() + xa;
-        const auto width = static_cast<size_t>(src->Width);
-        const uint32_t* first = pixels + static_cast<size_t>(syFirst) * width;
-        std::copy(first, first + acc.size(), acc.begin());
-        for (int64_t sy = syFirst + 1; sy < syLast; ++sy) {
-            const uint32_t* row = pixels + static_cast<size_t>(sy) * width;
-            for (size_t x = 0; x < acc.size(); ++x) acc[x] &= row[x];
+    // use, a whole row at a time, then the AND of each column span; rows in
+    // row bands (each reads the source alone and writes its own row).
+    const auto rows = static_cast<int32_t>(dy1 - dy0);
+    const int64_t perRow = static_cast<int64_t>(columns) * std::max<int64_t>(1, sh / dh);
+    ForEachBand(rows, perRow, [&](int32_t First, int32_t Last) {
+        std::vector<uint32_t> acc(static_cast<size_t>(xb - xa));
+        for (int64_t dy = dy0 + First; dy < dy0 + Last; ++dy) {
+            int64_t syFirst, syLast;
+            Span(dy, dh, sh, syFirst, syLast);
+            syFirst = std::max<int64_t>(syFirst + Source.Top, 0);
+            syLast = std::min<int64_t>(syLast + Source.Top, src->Height);
+            if (syFirst >= syLast) continue;
+            const uint32_t* pixels = src->Pixels.data() + xa;
+            const auto width = static_cast<size_t>(src->Width);
+            const uint32_t* first = pixels + static_cast<size_t>(syFirst) * width;
+            std::copy(first, first + acc.size(), acc.begin());
+            for (int64_t sy = syFirst + 1; sy < syLast; ++sy) {
+                const uint32_t* row = pixels + static_cast<size_t>(sy) * width;
+                for (size_t x = 0; x < acc.size(); ++x) acc[x] &= row[x];
+            }
+            uint32_t* out = FTarget->Pixels.data() +
+                            static_cast<size_t>(Dest.Top + dy) * static_cast<size_t>(FTarget->Width) +
+                            static_cast<size_t>(Dest.Left + dx0);
+            const uint32_t* a = acc.data() - xa;
+            for (size_t i = 0; i < columns; ++i) {
+                const int32_t f = colFirst[i], l = colLast[i];
+                if (f == l) continue;
+                uint32_t v = a[f];
+                for (int32_t x = f + 1; x < l; ++x) v &= a[x];
+                out[i] = v | 0xFF000000u;
+            }
         }
-        uint32_t* out = FTarget->Pixels.data() + static_cast<size_t>(Dest.Top + dy) * static_cast<size_t>(FTarget->Width) +
-                        static_cast<size_t>(Dest.Left + dx0);
-        const uint32_t* a = acc.data() - xa;
-        for (size_t i = 0; i < columns; ++i) {
-            const int32_t f = colFirst[i], l = colLast[i];
-            if (f == l) continue;
-            uint32_t v = a[f];
-            for (int32_t x = f + 1; x < l; ++x) v &= a[x];
-            out[i] = v | 0xFF000000u;
-        }
-    }
+    });
     Changed();
 }
 

@@ -24,7 +24,8 @@ using glarion::TArgKind;
 // The tool's rule for integer arguments: the whole range given, nothing else.
 int64_t Ranged(const py::handle& Value, int64_t Min, int64_t Max, const std::string& Name) {
     if (!PyIndex_Check(Value.ptr()))
-        throw py::type_error(Name + " must be an integer, got " + std::string(py::str(Value.get_type().attr("__name__"))));
+        throw py::type_error(Name + " must be an integer, got " +
+                             std::string(py::str(Value.get_type().attr("__name__"))));
     const py::int_ v = py::reinterpret_borrow<py::object>(Value);
     const py::int_ min(Min), max(Max);
     if (v < min || v > max)
@@ -135,9 +136,11 @@ glarion::TArgValue Convert(const glarion::TArgument& A, const py::object& V, con
         case TArgKind::Flag: out.Integer = V.cast<bool>(); break;
         case TArgKind::Picture: break;  // the runner hands over its bitmap
         case TArgKind::Kernel: {
-            const auto value = [&](size_t I, int64_t Default) { return Rest[I] ? Rest[I] : py::object(py::int_(Default)); };
-            out.Kernel = KernelFrom(V, Rest[0] ? Rest[0] : py::object(py::none()), value(1, 1),
-                                    value(2, 1), value(3, 0));
+            const auto value = [&](size_t I, int64_t Default) {
+                return Rest[I] ? Rest[I] : py::object(py::int_(Default));
+            };
+            out.Kernel =
+                KernelFrom(V, Rest[0] ? Rest[0] : py::object(py::none()), value(1, 1), value(2, 1), value(3, 0));
             break;
         }
     }
@@ -166,7 +169,7 @@ py::object Invoke(const glarion::TOperation& Op, const TRunner& Run, const py::o
                                  std::string(py::str(values[p].get_type().attr("__name__"))));
         }
     }
-    Run(Self, other, [&](glarion::TGlarion& G, const platform::TBitmap* Other) {
+    Run(Self, other, Op, args, [&](glarion::TGlarion& G, const platform::TBitmap* Other) {
         glarion::TArgValues bound = args;
         for (size_t i = 0; i < bound.size(); ++i)
             if (Op.Arguments[i].Kind == TArgKind::Picture) bound[i].Picture = Other;
@@ -199,8 +202,8 @@ void RegisterOperations(py::module_& Module, py::object ImageClass, TRunner Run)
             [&op, Run, ImageClass](py::object Self, py::args Args, py::kwargs Kwargs) {
                 return Invoke(op, Run, ImageClass, std::move(Self), Args, Kwargs);
             },
-            py::name(name.c_str()), py::is_method(ImageClass), py::sibling(py::getattr(ImageClass, name.c_str(), py::none())),
-            py::doc(doc.c_str()));
+            py::name(name.c_str()), py::is_method(ImageClass),
+            py::sibling(py::getattr(ImageClass, name.c_str(), py::none())), py::doc(doc.c_str()));
         ImageClass.attr(name.c_str()) = method;
     }
 }

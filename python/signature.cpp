@@ -13,7 +13,7 @@ std::string TypeOf(const glarion::TArgument& A) {
     switch (A.Kind) {
         case TArgKind::Integer: return "int";
         case TArgKind::Real: return "float";
-        case TArgKind::Choice: return A.Choices->Name;
+        case TArgKind::Choice: return "Union[" + A.Choices->Name + ", int]";  // an IntEnum, or its value
         case TArgKind::Orientation:
         case TArgKind::Flag: return "bool";
         case TArgKind::Picture: return "Image";
@@ -62,10 +62,10 @@ std::string Docstring(const glarion::TOperation& Op) {
     for (const auto& a : Op.Arguments) {
         if (a.Kind == TArgKind::Kernel)
             doc += "\n\n" + a.Name +
-                   " is a 2-D integer array, top row first as the picture is seen; anchor (column, row) is counted "
-                   "the same way, the centre by default. Each sum is scaled by multiplier / divisor (rounding "
-                   "halves away from zero), bias added, limited to 0..255; pixels whose window leaves the picture "
-                   "become black.";
+                " is a 2-D integer array, top row first as the picture is seen; anchor (column, row) is counted "
+                "the same way, the centre by default. Each sum is scaled by multiplier / divisor (rounding "
+                "halves away from zero), bias added, limited to 0..255; pixels whose window leaves the picture "
+                "become black.";
         if (a.Kind == TArgKind::Picture) doc += "\n\n" + a.Name + " is another Image (this one too).";
     }
     return doc;
@@ -73,6 +73,15 @@ std::string Docstring(const glarion::TOperation& Op) {
 
 std::string StubMethod(const glarion::TOperation& Op) {
     return "    def " + glarion::MethodName(Op) + "(" + ParameterList(Op) + ") -> Image: ...\n";
+}
+
+std::string StubFunction(const glarion::TOperation& Op) {
+    std::string list = "array: Union[_Picture, Image]";
+    for (const TParameter& p : Parameters(Op)) {
+        const std::string type = p.Type == "Image" ? "Union[Image, _Picture]" : p.Type;
+        list += ", " + p.Name + ": " + type + (p.Default.empty() ? "" : " = " + p.Default);
+    }
+    return "def " + glarion::MethodName(Op) + "(" + list + ", *, out: Optional[_Picture] = None) -> _Picture: ...\n";
 }
 
 std::string MemberName(const std::string& Item) {

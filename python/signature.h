@@ -32,6 +32,9 @@ std::string Docstring(const glarion::TOperation& Op);
 // method, a class with its members for an enumeration.
 std::string StubMethod(const glarion::TOperation& Op);
 std::string StubEnumeration(const glarion::TEnumeration& E);
+// The line of the package's function of the same name on arrays:
+// "def add(array: ..., v: int, *, out: ... = None) -> ...: ...".
+std::string StubFunction(const glarion::TOperation& Op);
 
 // An item's Python name: "top_right" -> "TOP_RIGHT".
 std::string MemberName(const std::string& Item);

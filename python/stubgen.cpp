@@ -1,6 +1,7 @@
-// Writes the package's type stub: the template with its @ENUMERATIONS@ and
-// @OPERATIONS@ lines replaced by the enumerations and the Image methods of
-// the operation table. Usage: glarion-pystub TEMPLATE OUT
+// Writes the package's type stub: the template with its @ENUMERATIONS@,
+// @OPERATIONS@ and @FUNCTIONS@ lines replaced by the enumerations, the Image
+// methods and the package's functions on arrays of the operation table.
+// Usage: glarion-pystub TEMPLATE OUT
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -20,6 +21,8 @@ std::string Expanded(std::istream& In) {
                 out += glarion_python::StubEnumeration(*e) + "\n";
         } else if (line == "@OPERATIONS@") {
             for (const glarion::TOperation& op : glarion::Operations()) out += glarion_python::StubMethod(op);
+        } else if (line == "@FUNCTIONS@") {
+            for (const glarion::TOperation& op : glarion::Operations()) out += glarion_python::StubFunction(op);
         } else {
             out += line + "\n";
         }

@@ -263,6 +263,12 @@ void TControlHost::mouseReleaseEvent(QMouseEvent* Event) {
     platform::TGraphicControl* control = FControl;
     if (click) RunGuarded([&] { control->Click(); });
     if (FControl == control) RunGuarded([&] { control->MouseUp(button, shift, p.x(), p.y()); });
+    // A right click opens the popup menu once it is released, after MouseUp.
+    if (FControl == control && button == platform::mbRight && rect().contains(p))
+        if (platform::TCustomPopupMenu* menu = control->PopupMenu()) {
+            const QPoint g = Event->globalPosition().toPoint();
+            RunGuarded([&] { menu->Popup(g.x(), g.y()); });
+        }
 }
 
 void TControlHost::mouseDoubleClickEvent(QMouseEvent* Event) {
@@ -299,9 +305,13 @@ void TControlHost::resizeEvent(QResizeEvent* Event) {
 
 void TControlHost::contextMenuEvent(QContextMenuEvent* Event) {
     if (!FControl || !FControl->PopupMenu() || FDrag.Active) return QWidget::contextMenuEvent(Event);
-    const QPoint g = Event->globalPos();
-    platform::TCustomPopupMenu* menu = FControl->PopupMenu();
-    RunGuarded([&] { menu->Popup(g.x(), g.y()); });
+    // The window system may ask for the menu on the press, whose popup would
+    // take the release; the release opens it instead (mouseReleaseEvent).
+    if (Event->reason() != QContextMenuEvent::Mouse) {
+        const QPoint g = Event->globalPos();
+        platform::TCustomPopupMenu* menu = FControl->PopupMenu();
+        RunGuarded([&] { menu->Popup(g.x(), g.y()); });
+    }
     Event->accept();
 }
 

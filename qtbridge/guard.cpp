@@ -11,17 +11,19 @@ TExceptionHandler& Handler() {
     return handler;
 }
 
-void DefaultHandler(std::exception_ptr Error) {
-    try {
-        std::rethrow_exception(Error);
-    } catch (const std::exception& e) {
-        qWarning("%s", e.what());
-    } catch (...) {
-        qWarning("Unknown exception in an event handler");
-    }
-}
+void DefaultHandler(std::exception_ptr Error) { qWarning("%s", qUtf8Printable(ExceptionMessage(Error))); }
 
 }  // namespace
+
+QString ExceptionMessage(std::exception_ptr Error) {
+    try {
+        std::rethrow_exception(Error);
+    } catch (const std::exception& E) {
+        return QString::fromUtf8(E.what());
+    } catch (...) {
+        return QStringLiteral("Unknown exception.");
+    }
+}
 
 TExceptionHandler SetControlExceptionHandler(TExceptionHandler NewHandler) {
     TExceptionHandler previous = std::move(Handler());

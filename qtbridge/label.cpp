@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QPointer>
 
 #include <glarion/qt/controlhost.h>
 #include <glarion/qt/cursors.h>
@@ -44,10 +45,15 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent) {
 
 TLabel::~TLabel() = default;
 
-std::string TLabel::Caption() const { return text().toStdString(); }
+std::string TLabel::Caption() const {
+    // Text set through QLabel::setText since is the caption now.
+    return text() == FShownCaption ? FCaption : text().toStdString();
+}
 
 void TLabel::SetCaption(const std::string& Value) {
+    FCaption = Value;
     setText(QString::fromStdString(Value));
+    FShownCaption = text();
     AdjustBounds();
 }
 
@@ -63,7 +69,8 @@ void TLabel::SetAutoSize(bool Value) {
 }
 
 void TLabel::AdjustBounds() {
-    if (FAutoSize && !text().isEmpty()) resize(sizeHint());
+    FSizedText = text();
+    if (FAutoSize && !FSizedText.isEmpty()) resize(sizeHint());
 }
 
 void TLabel::ApplyFont() {
@@ -85,6 +92,13 @@ bool TLabel::event(QEvent* Event) {
     // polished.
     if (Event->type() == QEvent::Polish) AdjustBounds();
     return QLabel::event(Event);
+}
+
+void TLabel::paintEvent(QPaintEvent* Event) {
+    // QLabel::setText is not virtual: text set through it is noticed when it
+    // is painted, and sized right after, outside the paint.
+    if (text() != FSizedText) QMetaObject::invokeMethod(this, [this] { AdjustBounds(); }, Qt::QueuedConnection);
+    QLabel::paintEvent(Event);
 }
 
 void TLabel::Click() {
@@ -117,8 +131,12 @@ void TLabel::mouseReleaseEvent(QMouseEvent* Event) {
     const auto shift = ShiftStateOf(Event->modifiers(), Event->buttons());
     const bool click = button == platform::mbLeft && FLeftDown && rect().contains(p);
     if (button == platform::mbLeft) FLeftDown = false;
+    const QPointer<TLabel> alive(this);
     if (click) RunGuarded([&] { Click(); });
-    RunGuarded([&] { MouseUp(button, shift, p.x(), p.y()); });
+    if (alive) RunGuarded([&] { MouseUp(button, shift, p.x(), p.y()); });
+    // A right click opens the menu once it is released, after MouseUp.
+    if (alive && button == platform::mbRight && FPopupMenu && rect().contains(p))
+        RunGuarded([&] { FPopupMenu->Popup(Event->globalPosition().toPoint()); });
 }
 
 void TLabel::mouseDoubleClickEvent(QMouseEvent* Event) {
@@ -133,7 +151,9 @@ void TLabel::mouseDoubleClickEvent(QMouseEvent* Event) {
 
 void TLabel::contextMenuEvent(QContextMenuEvent* Event) {
     if (!FPopupMenu) return QLabel::contextMenuEvent(Event);
-    FPopupMenu->Popup(Event->globalPos());
+    // The window system may ask for the menu on the press, whose popup would
+    // take the release; the release opens it instead (mouseReleaseEvent).
+    if (Event->reason() != QContextMenuEvent::Mouse) RunGuarded([&] { FPopupMenu->Popup(Event->globalPos()); });
     Event->accept();
 }
 

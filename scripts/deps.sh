@@ -2,6 +2,12 @@
 # help2man writes the manual page from the tool's --help; pkgconf builds the
 # consumer check against glarion.pc; dpkg-dev (dpkg-shlibdeps) and file
 # let CPack compute the Debian package's Depends.
+# The image-file library decodes and encodes through libspng, libjpeg-turbo,
+# libtiff, libwebp and giflib, with metadata through libexiv2; Qt's image
+# plugins only write some of the tests' fixtures.
+# python3-venv and python3-pip build and install the Python wheel in a virtual
+# environment in the tests; python3-dask and python3-distributed run the dask
+# example on a LocalCluster.
 # qt6-tools-dev brings the Designer plugin interface and QUiLoader; their CMake
 # files need Qt's OpenGL ones, which only libqt6opengl6-dev installs.
 GLARION_PACKAGES=(
@@ -13,15 +19,17 @@ GLARION_PACKAGES=(
   fonts-dejavu-core fonts-dejavu-extra
   clang-14 libclang-rt-14-dev
   help2man dpkg-dev file
-  pkgconf zlib1g-dev libspng-dev libexiv2-dev libtiff-dev qt6-image-formats-plugins
-  pybind11-dev python3-dev python3-numpy python3-pytest
+  pkgconf zlib1g-dev libspng-dev libexiv2-dev libtiff-dev libjpeg62-turbo-dev libwebp-dev libgif-dev
+  qt6-image-formats-plugins
+  pybind11-dev python3-dev python3-numpy python3-pytest python3-venv python3-pip
+  python3-dask python3-distributed
   libopencv-dev python3-pil
 )
 # libopencv-dev and python3-pil are for the tests alone: Resize and Grey are
 # compared with OpenCV's resize and Pillow's, pixel by pixel. The benchmark
 # comparison runs OpenCV too; the tool's benchmark runs vips beside it
 # (ImageMagick is in the list above).
-GLARION_BENCH_PACKAGES=(libvips-tools)
+GLARION_BENCH_PACKAGES=(libvips-tools python3-opencv)
 
 # Installs whichever of the given packages are missing (sudo when not root).
 glarion_install() {

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <memory>
 
-#include <glarion/qt/glarionarrowline.h>
-#include <glarion/qt/glarionurllabel.h>
-#include <glarion/qt/glarionview.h>
+#include <glarion/widgets/glarionarrowline.h>
+#include <glarion/widgets/glarionurllabel.h>
+#include <glarion/widgets/glarionview.h>
 
 class GlarionUiLoader : public QUiLoader {
 public:

@@ -11,9 +11,9 @@
 #include <exception>
 #include <functional>
 
-#include <glarion/qt/glarionarrowline.h>
-#include <glarion/qt/glarionurllabel.h>
-#include <glarion/qt/glarionview.h>
+#include <glarion/widgets/glarionarrowline.h>
+#include <glarion/widgets/glarionurllabel.h>
+#include <glarion/widgets/glarionview.h>
 
 namespace {
 

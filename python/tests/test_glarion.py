@@ -73,11 +73,10 @@ def test_round_trip_of_odd_sizes(height, width):
     np.testing.assert_array_equal(glarion.Image(rgb[:, ::-1]).array(), rgb[:, ::-1].copy())
 
 
-def test_grey_arrays_become_three_equal_channels_and_the_top_row_stays_on_top():
-    grey = np.array([[0, 50, 100], [150, 200, 250]], dtype=np.uint8)
-    np.testing.assert_array_equal(glarion.Image(grey).array(), np.stack([grey] * 3, axis=2))
+def test_the_top_row_stays_on_top():
+    rgb = np.arange(18, dtype=np.uint8).reshape(2, 3, 3)
     # Flipping upside down swaps the rows as numpy sees them.
-    np.testing.assert_array_equal(glarion.Image(grey).flip(FlipMode.VERTICAL).array()[..., 0], grey[::-1])
+    np.testing.assert_array_equal(glarion.Image(rgb).flip(FlipMode.VERTICAL).array(), rgb[::-1])
 
 
 def test_a_view_is_read_only_and_holds_off_changes():
@@ -104,7 +103,8 @@ def empty_image():
 
 ERRORS = [
     (lambda: glarion.Image(np.zeros((2, 2, 3), np.float64)), TypeError, "uint8"),
-    (lambda: glarion.Image(np.zeros((2, 2, 4), np.uint8)), ValueError, "H x W x 3"),
+    (lambda: glarion.Image(np.zeros((2, 2, 2), np.uint8)), ValueError, "H x W x 3"),
+    (lambda: glarion.Image(np.zeros((2, 2, 3), np.uint16)), TypeError, "expected a uint8 array, got dtype uint16"),
     (lambda: glarion.Image(np.zeros(5, np.uint8)), ValueError, "H x W x 3"),
     (lambda: glarion.Image(np.zeros((0, 4, 3), np.uint8)), ValueError, "empty"),
     (lambda: empty_image().invert(), glarion.NoBitmapError, "No bitmap loaded."),
@@ -196,7 +196,8 @@ def test_the_stub_lists_every_method_with_its_parameters():
     image = next(n for n in tree.body if isinstance(n, ast.ClassDef) and n.name == "Image")
     methods = {n.name: n for n in image.body if isinstance(n, ast.FunctionDef)}
     public = {name for name in dir(glarion.Image) if not name.startswith("_")}
-    assert public == set(methods) - {"__init__"}
+    assert public == {name for name in methods if not name.startswith("_")}
+    assert all(hasattr(glarion.Image, name) for name in methods)
     for name, node in methods.items():
         doc = getattr(glarion.Image, name).__doc__ or ""
         if name.startswith("_") or isinstance(getattr(glarion.Image, name), property) or "->" not in doc:
@@ -212,3 +213,8 @@ def test_the_stub_lists_every_method_with_its_parameters():
         assert [m.name for m in getattr(glarion, name)] == members
     assert set(enums) == {"Direction", "FlipMode", "BlendOp", "ResizeFilter"}
     assert inspect.isclass(glarion.Direction) and glarion.Direction.TOP_LEFT == 7
+
+
+def test_the_extension_links_no_qt():
+    linked = subprocess.run(["ldd", glarion._glarion.__file__], check=True, capture_output=True, text=True).stdout
+    assert "libglarion" not in linked and "Qt" not in linked, linked

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include <glarion/glarion.h>
-#include <glarion/qt/imagefile.h>
+#include <glarion/imagefile.h>
 #include "tokens.h"
 #include "tool.h"
 #include <glarion/version.h>
@@ -119,7 +119,7 @@ TEST_F(Cli, AppliesTokensInOrderAndWritesTheWorkBufferBytes) {
     ASSERT_EQ(r.status, 0) << r.err;
     // The same chain through the component directly.
     platform::TBitmap in;
-    qtbridge::LoadBitmapFromFile(kPicture1, in);
+    imagefile::LoadBitmapFromFile(kPicture1, in);
     glarion::TGlarion g(nullptr);
     g.SetBitmap(&in);
     g.Invert();

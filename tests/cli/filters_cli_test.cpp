@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <glarion/glarion.h>
-#include <glarion/qt/imagefile.h>
+#include <glarion/imagefile.h>
 #include "tool.h"
 #include "tool_fixture.h"
 
@@ -76,7 +76,7 @@ TEST_F(FiltersCli, HelpListsTheTokens) {
 
 TEST_F(FiltersCli, TokensMatchTheComponentCalls) {
     platform::TBitmap second;
-    qtbridge::LoadBitmapFromFile(kPicture2, second);
+    imagefile::LoadBitmapFromFile(kPicture2, second);
     const struct {
         std::string token;
         std::function<void(TGlarion&)> call;
@@ -111,7 +111,7 @@ TEST_F(FiltersCli, TokensMatchTheComponentCalls) {
         const Result r = Tool({kPicture1, out, c.token});
         ASSERT_EQ(r.status, 0) << c.token << ": " << r.err;
         platform::TBitmap in;
-        qtbridge::LoadBitmapFromFile(kPicture1, in);
+        imagefile::LoadBitmapFromFile(kPicture1, in);
         TGlarion g(nullptr);
         g.SetBitmap(&in);
         const std::vector<uint8_t> before(g.Buffer(), g.Buffer() + g.BufferSize());
@@ -133,7 +133,7 @@ TEST_F(FiltersCli, AlphaBlendFailuresExitOneAndLeaveOutUntouched) {
         s.Width = s.Height = 2;
         s.Pixels.assign(4, 0xFF102030u);
         b.SetImage(std::move(s), platform::pf24bit);
-        qtbridge::SaveBitmapToFile(small, b);
+        imagefile::SaveBitmapToFile(small, b);
     }
     { std::ofstream(out) << "precious"; }
     const struct {

@@ -7,7 +7,7 @@
 
 #include "geometry_reference.h"
 #include <glarion/operations.h>
-#include <glarion/qt/imagefile.h>
+#include <glarion/imagefile.h>
 #include "tool.h"
 #include "tool_fixture.h"
 
@@ -22,7 +22,7 @@ namespace {
 // The picture in File as the work buffer holds it.
 TPicture LoadPicture(const std::string& File) {
     platform::TBitmap b;
-    qtbridge::LoadBitmapFromFile(File, b);
+    imagefile::LoadBitmapFromFile(File, b);
     TGlarion g(nullptr);
     g.SetBitmap(&b);
     return PictureOf(g);
@@ -129,14 +129,14 @@ TEST_F(GeometryCli, FailuresExitOneAndLeaveOutUntouched) {
 TEST_F(GeometryCli, ReshapingTokensCarryAlphaAndGreyIsWrittenGrey) {
     // An RGBA picture: picture1 with an alpha plane that differs everywhere.
     platform::TBitmap cat;
-    qtbridge::LoadBitmapFromFile(kPicture1, cat);
-    qtbridge::TImageInfo rgba;
+    imagefile::LoadBitmapFromFile(kPicture1, cat);
+    imagefile::TImageInfo rgba;
     rgba.Width = cat.Width();
     rgba.Height = cat.Height();
     for (int32_t i = 0; i < cat.Width() * cat.Height(); ++i) rgba.Alpha.push_back(static_cast<uint8_t>(i * 7 % 251));
     std::vector<std::string> notes;
     const std::string in = Path("in.png");
-    qtbridge::SaveBitmapToFile(in, cat, rgba, notes);
+    imagefile::SaveBitmapToFile(in, cat, rgba, notes);
     const struct {
         std::string Token;
         std::function<void(TGlarion&)> Op;
@@ -154,8 +154,8 @@ TEST_F(GeometryCli, ReshapingTokensCarryAlphaAndGreyIsWrittenGrey) {
         ASSERT_EQ(r.status, 0) << c.Token << ": " << r.err;
         EXPECT_EQ(r.err.find("alpha"), std::string::npos) << r.err;
         platform::TBitmap written;
-        qtbridge::TImageInfo info;
-        qtbridge::LoadBitmapFromFile(out, written, info, notes);
+        imagefile::TImageInfo info;
+        imagefile::LoadBitmapFromFile(out, written, info, notes);
         TGlarion g(nullptr);
         g.SetBitmap(&cat);
         c.Op(g);
@@ -169,8 +169,8 @@ TEST_F(GeometryCli, ReshapingTokensCarryAlphaAndGreyIsWrittenGrey) {
     const Result r = Tool({kPicture1, grey, "grey"});
     ASSERT_EQ(r.status, 0) << r.err;
     platform::TBitmap written;
-    qtbridge::TImageInfo info;
-    qtbridge::LoadBitmapFromFile(grey, written, info, notes);
+    imagefile::TImageInfo info;
+    imagefile::LoadBitmapFromFile(grey, written, info, notes);
     EXPECT_TRUE(info.Grey);
     TGlarion g(nullptr);
     g.SetBitmap(&cat);

@@ -270,7 +270,9 @@ TEST_F(Process, TheTimeLimitStopsTheRunAndWritesNothing) {
     }
     // Progress, forced on although standard error is a file, is a line
     // that rewrites itself, cleared before the message that ends the run.
-    const TRun shown = Run({"--progress", "--time-limit", "1.2", in, P("o.png"), "erode=2147483647"});
+    // One thread: on every core the erosion settles within the limit.
+    const TRun shown =
+        Run({"--progress", "--threads", "1", "--time-limit", "1.2", in, P("o.png"), "erode=2147483647"});
     EXPECT_EQ(shown.Status, 1);
     EXPECT_TRUE(Has(shown.Err, "\rglarion: " + in + ": erode=2147483647 (1/1) ")) << shown.Err.substr(0, 300);
     EXPECT_TRUE(Has(shown.Err, "%\r")) << shown.Err.substr(0, 300);

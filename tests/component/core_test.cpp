@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "fixtures.h"
 
 using namespace glarion;
@@ -158,18 +163,40 @@ TEST(Core, EmptiedBitmapReleasesTheBuffer) {
     EXPECT_EQ(g.BufferSize(), 0);
 }
 
-TEST(Core, EmptyingTheBitmapInDirectAccessEndsDirectAccess) {
-    // Otherwise the control could never leave direct access again (leaving
-    // needs a picture) and would ignore every new picture.
-    TGlarion g(nullptr);
-    auto a = UniformBitmap(3, 3, Grey(50));
-    g.SetBitmap(a.get());
-    g.SetDirectAccess(true);
-    g.Bitmap()->SetSize(0, 0);
-    EXPECT_FALSE(g.DirectAccess());
-    EXPECT_EQ(g.Buffer(), nullptr);
-    g.SetBitmap(a.get());
-    EXPECT_EQ(g.Pixels(2, 2), Grey(50));
+TEST(Core, EmptyingTheBitmapInDirectAccessRaisesAndKeepsTheBuffer) {
+    // Leaving direct access needs a picture: the notification raises as
+    // leaving does, the control stays in direct access, and the buffer with
+    // its pending edit waits for the bitmap to get a size again.
+    for (const auto& [name, empty] : std::vector<std::pair<std::string, std::function<void(TBitmap&)>>>{
+             {"width 0", [](TBitmap& B) { B.SetWidth(0); }},
+             {"height 0", [](TBitmap& B) { B.SetHeight(0); }},
+             {"nil assigned", [](TBitmap& B) { B.Assign(nullptr); }},
+         }) {
+        SCOPED_TRACE(name);
+        TGlarion g(nullptr);
+        auto a = UniformBitmap(3, 3, Grey(50));
+        g.SetBitmap(a.get());
+        g.SetDirectAccess(true);
+        g.SetPixels(1, 1, Grey(7));
+        try {
+            empty(*g.Bitmap());
+            ADD_FAILURE() << "nothing raised";
+        } catch (const EGlarionNoBitmap& e) {
+            EXPECT_STREQ(e.what(), "No bitmap loaded.");
+        }
+        EXPECT_TRUE(g.DirectAccess());
+        ASSERT_EQ(g.BufferSize(), 36);
+        EXPECT_EQ(g.Pixels(1, 1), Grey(7));
+        EXPECT_THROW(g.SetDirectAccess(false), EGlarionNoBitmap);
+        EXPECT_TRUE(g.DirectAccess());
+        // A size again: the buffer is written into the bitmap, and leaving
+        // works as usual.
+        g.Bitmap()->SetSize(3, 3);
+        EXPECT_TRUE(g.DirectAccess());
+        g.SetDirectAccess(false);
+        EXPECT_EQ(BitmapPixelsOf(*g.Bitmap())[4], Grey(7));
+        EXPECT_EQ(BitmapPixelsOf(*g.Bitmap())[0], Grey(50));
+    }
 }
 
 TEST(Core, ShrinkingTheBitmapInDirectAccessFollowsTheNewSize) {

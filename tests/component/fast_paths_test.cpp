@@ -231,6 +231,11 @@ TEST_F(FastPaths, ThreadCountSetting) {
     EXPECT_EQ(BandThreadsFor(kBandThreshold), 3);
     SetThreadCount(1);
     EXPECT_EQ(BandThreadsFor(int64_t{1} << 30), 1);
+    // Capped as GLARION_THREADS and --threads are: no thousands of threads.
+    SetThreadCount(3000);
+    EXPECT_EQ(ThreadCount(), 1024);
+    SetThreadCount(INT32_MAX);
+    EXPECT_EQ(ThreadCount(), 1024);
     SetThreadCount(0);
     EXPECT_GE(ThreadCount(), 1);
 }

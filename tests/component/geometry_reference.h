@@ -106,12 +106,28 @@ inline TPicture RefZoomOut(const TPicture& In, int Order) {
     return out;
 }
 
+// The picture less its last column and row, cut into the blocks of the
+// reduction to (W >> Shift) - 1 x (H >> Shift) - 1 pixels (RefStretch's
+// spans); every pixel of a block shows the AND of the block's pixels.
 inline TPicture RefMosaic(const TPicture& In, int Shift) {
-    TPicture small(In.W >> Shift, In.H >> Shift, TRGBPixel{255, 255, 255});
-    if (small.W < 2 || small.H < 2) return In;
+    const int32_t nx = (In.W >> Shift) - 1, ny = (In.H >> Shift) - 1;
+    if (nx < 1 || ny < 1) return In;
     TPicture out = In;
-    RefStretch(small, small.W - 1, small.H - 1, In, In.W - 1, In.H - 1);
-    RefStretch(out, In.W - 1, In.H - 1, small, small.W - 1, small.H - 1);
+    const int32_t sw = In.W - 1, sh = In.H - 1;
+    auto canvas = [&](int32_t X, int32_t Y) -> TRGBPixel& { return out.At(In.H - 1 - Y, X); };
+    for (int32_t by = 0; by < ny; ++by)
+        for (int32_t bx = 0; bx < nx; ++bx) {
+            const int64_t y0 = int64_t{by} * sh / ny, y1 = int64_t{by + 1} * sh / ny;
+            const int64_t x0 = int64_t{bx} * sw / nx, x1 = int64_t{bx + 1} * sw / nx;
+            TRGBPixel v{255, 255, 255};
+            for (int64_t y = y0; y < y1; ++y)
+                for (int64_t x = x0; x < x1; ++x) {
+                    const TRGBPixel p = canvas(int32_t(x), int32_t(y));
+                    v = {uint8_t(v.Blue & p.Blue), uint8_t(v.Green & p.Green), uint8_t(v.Red & p.Red)};
+                }
+            for (int64_t y = y0; y < y1; ++y)
+                for (int64_t x = x0; x < x1; ++x) canvas(int32_t(x), int32_t(y)) = v;
+        }
     return out;
 }
 

@@ -130,6 +130,37 @@ TEST(Mosaic, MatchesReferenceWithTheLastRowAndColumnKept) {
     }
 }
 
+// One source column (or row) cleared at a time on a white picture: the
+// result columns it darkens are its own block, which holds the column
+// itself, and every block is one run of at most three columns.
+TEST(Mosaic, EveryBlockShowsThePixelsUnderIt) {
+    constexpr int32_t kW = 240, kH = 180;
+    for (const bool columns : {true, false}) {
+        SCOPED_TRACE(columns ? "columns" : "rows");
+        const int32_t lines = columns ? kW - 1 : kH - 1;  // the last is kept as it is
+        for (int32_t k = 0; k < lines; ++k) {
+            // Screen coordinates: line k counts from the left or the top.
+            const auto at = [](TPicture& P, bool Column, int32_t Line, int32_t I) -> TRGBPixel& {
+                return Column ? P.At(kH - 1 - I, Line) : P.At(kH - 1 - Line, I);
+            };
+            TPicture in(kW, kH, kWhite);
+            for (int32_t i = 0; i < (columns ? kH : kW); ++i) at(in, columns, k, i) = kBlack;
+            TGlarion g(nullptr);
+            Load(g, in);
+            g.Mosaic(1);
+            TPicture out = PictureOf(g);
+            // Read across the first pixel of the other axis.
+            const auto dark = [&](int32_t j) { return at(out, columns, j, 0) == kBlack; };
+            ASSERT_TRUE(dark(k)) << "line " << k << " takes its value from a block without itself";
+            int32_t first = k, last = k;
+            while (first > 0 && dark(first - 1)) --first;
+            while (last + 1 < lines && dark(last + 1)) ++last;
+            EXPECT_LE(last - first + 1, 3) << "line " << k;
+            for (int32_t j = 0; j < lines; ++j) EXPECT_EQ(dark(j), j >= first && j <= last) << "line " << k << ", " << j;
+        }
+    }
+}
+
 TEST(Mosaic, ArgumentsWithNothingToCopyKeepThePicture) {
     const struct {
         int32_t w, h, shift;

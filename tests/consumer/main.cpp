@@ -1,14 +1,17 @@
-// Loads a picture through the Qt part, brightens it with the component, checks
-// one pixel against the rule of Add (every channel c becomes c + 40, limited
-// to 255), and writes the result.
+// Loads a picture with what it holds beside its pixels (alpha, palette,
+// depth, metadata), brightens it with the component, checks one pixel
+// against the rule of Add (every channel c becomes c + 40, limited to 255),
+// and writes the result with the same side data: Add keeps every pixel in
+// its place, so the alpha channel still fits, and whatever OUT's format
+// cannot hold is told in a note rather than dropped in silence.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
-
-#include <QImage>
+#include <string>
+#include <vector>
 
 #include <glarion/glarion.h>
-#include <glarion/qt/imagefile.h>
+#include <glarion/imagefile.h>
 #include <glarion/version.h>
 
 int main(int argc, char** argv) {
@@ -17,29 +20,28 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        // Image files need no QGuiApplication: Qt's image reader and writer
-        // work without one, format plugins included.
         platform::TBitmap picture;
-        qtbridge::LoadBitmapFromFile(argv[1], picture);
+        imagefile::TImageInfo info;
+        std::vector<std::string> notes;
+        imagefile::LoadBitmapFromFile(argv[1], picture, info, notes);
         glarion::TGlarion g(nullptr);
         g.SetBitmap(&picture);
-        g.Add(40);
 
-        // The same pixel read by Qt alone. Row 0 of the work buffer is the
-        // bottom row of the picture.
-        const QImage original(argv[1]);
-        const int x = original.width() / 3, y = original.height() / 4;
-        const QRgb before = original.pixel(x, y);
-        const glarion::TRGBPixel after = g.Pixels(original.height() - 1 - y, x);
+        // Row 0 of the work buffer is the bottom row of the picture.
+        const int x = picture.Width() / 3, row = picture.Height() / 4;
+        const glarion::TRGBPixel before = g.Pixels(row, x);
+        g.Add(40);
+        const glarion::TRGBPixel after = g.Pixels(row, x);
         auto brighter = [](int c) { return std::min(c + 40, 255); };
-        if (after.Red != brighter(qRed(before)) || after.Green != brighter(qGreen(before)) ||
-            after.Blue != brighter(qBlue(before))) {
-            std::fprintf(stderr, "pixel (%d, %d) is %d,%d,%d\n", x, y, after.Red, after.Green, after.Blue);
+        if (after.Red != brighter(before.Red) || after.Green != brighter(before.Green) ||
+            after.Blue != brighter(before.Blue)) {
+            std::fprintf(stderr, "pixel (%d, %d) is %d,%d,%d\n", x, row, after.Red, after.Green, after.Blue);
             return 1;
         }
-        qtbridge::SaveBitmapToFile(argv[2], *g.Bitmap());
-        std::printf("glarion %s: %dx%d, pixel (%d, %d) as expected\n", GLARION_VERSION_STRING, original.width(),
-                    original.height(), x, y);
+        imagefile::SaveBitmapToFile(argv[2], *g.Bitmap(), info, notes);
+        for (const std::string& note : notes) std::fprintf(stderr, "note: %s\n", note.c_str());
+        std::printf("glarion %s: %dx%d, pixel (%d, %d) as expected%s\n", GLARION_VERSION_STRING, picture.Width(),
+                    picture.Height(), x, row, info.Alpha.empty() ? "" : ", alpha kept");
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

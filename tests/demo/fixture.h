@@ -15,7 +15,7 @@
 #include "abtunit.h"
 #include "application.h"
 #include <glarion/glarion.h>
-#include <glarion/qt/glarionview.h>
+#include <glarion/widgets/glarionview.h>
 #include "mainunit.h"
 #include "program.h"
 #include <glarion/qt/imagefile.h>
@@ -42,7 +42,7 @@ inline std::vector<uint8_t> PictureOf(const glarion::TGlarion& G) {
 struct TReference {
     explicit TReference(const char* Resource) : Control(nullptr) {
         platform::TBitmap picture;
-        qtbridge::LoadBitmapFromFile(Resource, picture);
+        qtbridge::LoadPicture(Resource, picture);
         Control.SetBitmap(&picture);
     }
     glarion::TGlarion Control;

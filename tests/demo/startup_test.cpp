@@ -7,7 +7,8 @@
 #include "fixture.h"
 #include "pagecontrol.h"
 #include "radiogroup.h"
-#include <glarion/qt/glarionarrowline.h>
+#include "windowframe.h"
+#include <glarion/widgets/glarionarrowline.h>
 
 namespace demotest {
 namespace {
@@ -59,8 +60,10 @@ TEST_F(StartUp, BothControlsHoldTheStoredPicturesAndTheBackupsCopyThem) {
 }
 
 TEST_F(StartUp, PlacesTheWaitWindowFromTheTwoWindowsSizesOnly) {
-    const QPoint expected((Main->width() - demo::WaitForm->width()) / 2,
-                          (Main->height() - demo::WaitForm->height()) / 2);
+    // The main window's size when the wait window was made: the layout's
+    // client area below the menu (the frame is counted once it is shown).
+    const QSize main(510, 375 + Main->menuBar()->height());
+    const QPoint expected((main.width() - demo::WaitForm->width()) / 2, (main.height() - demo::WaitForm->height()) / 2);
     EXPECT_EQ(demo::WaitForm->pos(), expected);
     EXPECT_EQ(demo::WaitForm->size(), QSize(176, 63));
     // Moving the main window later does not move the wait window.
@@ -111,10 +114,17 @@ TEST_F(StartUp, TabsHighlightUnderTheMouse) {
 }
 
 TEST_F(StartUp, LaysOutTheFrameAndMenu) {
-    EXPECT_EQ(Main->centralWidget()->size(), QSize(510, 375));
-    EXPECT_EQ(Find("Panel1")->geometry(), QRect(0, 0, 510, 201));
-    EXPECT_EQ(Find("Panel2")->geometry(), QRect(0, 201, 97, 174));
-    EXPECT_EQ(Main->PageControl1->geometry(), QRect(97, 201, 413, 174));
+    // The outer size is 518 x 421 with the frame the platform reports (the
+    // offscreen one reports a thin frame); without one the client area is
+    // 510 x 375 below the menu. Panel1 is 201 high, Panel2 97 wide, and the
+    // page control fills the rest.
+    const QMargins frame = demo::FrameMargins(Main);
+    const QSize client = frame.isNull() ? QSize(510, 375)
+                                        : QSize(518, 421).shrunkBy(frame) - QSize(0, Main->menuBar()->height());
+    EXPECT_EQ(Main->centralWidget()->size(), client);
+    EXPECT_EQ(Find("Panel1")->geometry(), QRect(0, 0, client.width(), 201));
+    EXPECT_EQ(Find("Panel2")->geometry(), QRect(0, 201, 97, client.height() - 201));
+    EXPECT_EQ(Main->PageControl1->geometry(), QRect(97, 201, client.width() - 97, client.height() - 201));
     EXPECT_EQ(Main->Glarion1->geometry(), QRect(10, 10, 240, 180));
     EXPECT_EQ(Main->Glarion2->geometry(), QRect(258, 10, 240, 180));
     // The controls take their host's bounds.

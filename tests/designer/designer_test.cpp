@@ -4,12 +4,14 @@
 #include <QXmlStreamReader>
 #include <QMetaProperty>
 #include <QPluginLoader>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <QtUiPlugin/QDesignerCustomWidgetCollectionInterface>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -36,9 +38,9 @@ TEST(DesignerPlugin, OffersTheThreeWidgetsInTheGlarionGroup) {
         QSize Size;
     };
     const Expected expected[] = {
-        {"GlarionView", "<glarion/qt/glarionview.h>", {65, 65}},
-        {"GlarionArrowLine", "<glarion/qt/glarionarrowline.h>", {65, 65}},
-        {"GlarionUrlLabel", "<glarion/qt/glarionurllabel.h>", {65, 17}},
+        {"GlarionView", "<glarion/widgets/glarionview.h>", {65, 65}},
+        {"GlarionArrowLine", "<glarion/widgets/glarionarrowline.h>", {65, 65}},
+        {"GlarionUrlLabel", "<glarion/widgets/glarionurllabel.h>", {65, 17}},
     };
     for (const auto& e : expected) {
         ASSERT_TRUE(widgets.count(e.Name)) << e.Name;
@@ -55,6 +57,11 @@ TEST(DesignerPlugin, OffersTheThreeWidgetsInTheGlarionGroup) {
         while (!xml.atEnd()) {
             if (xml.readNext() != QXmlStreamReader::StartElement) continue;
             if (xml.name() == u"widget" && cls.isEmpty()) cls = xml.attributes().value("class").toString();
+            // Every property given here is saved with each instance: no empty
+            // tool tip.
+            if (xml.name() == u"property") {
+                EXPECT_NE(xml.attributes().value("name"), u"toolTip") << e.Name;
+            }
             if (xml.name() == u"width") size.setWidth(xml.readElementText().toInt());
             if (xml.name() == u"height") size.setHeight(xml.readElementText().toInt());
         }
@@ -139,6 +146,37 @@ TEST(DesignerPlugin, WrittenPropertiesShowInWhatTheControlsPaint) {
     white.fill(Qt::white);
     ASSERT_TRUE(view->setProperty("bitmap", white));
     EXPECT_FALSE(Dark(view->grab().toImage(), 0, 0));
+}
+
+// Designer writes the picture path at every keystroke: the paths on the way
+// say nothing on the terminal and leave the view empty, and the whole path
+// shows its picture.
+QtMessageHandler GPreviousHandler = nullptr;
+std::vector<QString>* GMessages = nullptr;
+void Collect(QtMsgType, const QMessageLogContext&, const QString& Message) { GMessages->push_back(Message); }
+
+TEST(DesignerPlugin, APictureTypedKeyByKeyIsQuietUntilItLoads) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(qRgb(10, 200, 30));
+    const QString path = dir.filePath("p.bmp");
+    ASSERT_TRUE(picture.save(path));
+    const auto widgets = Widgets();
+    ASSERT_EQ(widgets.size(), 3u);
+    QWidget form;
+    QWidget* view = widgets.at("GlarionView")->createWidget(&form);
+    std::vector<QString> messages;
+    GMessages = &messages;
+    GPreviousHandler = qInstallMessageHandler(Collect);
+    for (int n = 1; n < path.size(); ++n) {
+        ASSERT_TRUE(view->setProperty("picture", path.left(n)));
+        EXPECT_TRUE(view->property("bitmap").value<QPixmap>().isNull()) << path.left(n).toStdString();
+    }
+    qInstallMessageHandler(GPreviousHandler);
+    EXPECT_EQ(messages, std::vector<QString>{});
+    ASSERT_TRUE(view->setProperty("picture", path));
+    EXPECT_EQ(view->property("bitmap").value<QPixmap>().toImage().convertToFormat(QImage::Format_RGB32), picture);
 }
 
 }  // namespace

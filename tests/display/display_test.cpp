@@ -4,15 +4,23 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "fixture.h"
+#include <glarion/widgets/glarionarrowline.h>
+#include <glarion/widgets/glarionurllabel.h>
 
 namespace demotest {
 namespace {
@@ -80,42 +88,70 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(Main, kTimeout));
     }
 
-    // Moves the pointer to the middle of W and clicks the left button.
-    void ClickOn(QWidget* W) {
+    // Moves the pointer to the middle of W and clicks a button (1 left,
+    // 3 right).
+    void ClickOn(QWidget* W, int Button = 1) {
         QWidget* window = W->window();
         const QPoint at = W->mapTo(window, W->rect().center());
         ASSERT_TRUE(XDoTool({"mousemove", "--window", QString::number(window->winId()), QString::number(at.x()),
-                             QString::number(at.y()), "click", "1"}));
+                             QString::number(at.y()), "click", QString::number(Button)}));
     }
     // Presses and releases each named key in turn (X keysym names).
     void Type(const QStringList& Keys) { ASSERT_TRUE(XDoTool(QStringList{"key", "--delay", "20"} + Keys)); }
 
-    // Starts a modal window with Start; Inspect runs inside its event loop
-    // every few milliseconds until it returns true or time is up, then the
-    // window is closed. Returns whether Inspect was satisfied.
-    bool InModal(const std::function<void()>& Start, const std::function<bool(QWidget*)>& Inspect) {
-        bool satisfied = false, done = false;
+    // Starts a modal window with Start; once it is up, Body runs inside its
+    // event loop, and the window is closed if Body left it open. Returns
+    // whether Body succeeded and the window closed in time.
+    bool WhileModal(const std::function<void()>& Start, const std::function<bool(QWidget*)>& Body) {
+        bool succeeded = false, done = false;
         QDeadlineTimer deadline(kTimeout);
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal) {
-                if (deadline.hasExpired()) done = true;
-                return;
-            }
-            satisfied = Inspect(modal);
-            if (satisfied || deadline.hasExpired()) {
-                poll.stop();
-                done = true;
-                modal->close();
-            }
+            if (!modal && !deadline.hasExpired()) return;
+            poll.stop();
+            succeeded = modal && Body(modal);
+            if (QWidget* left = QApplication::activeModalWidget()) left->close();
+            done = true;
         });
         poll.start();
         Start();
-        const bool closed = QTest::qWaitFor([&] { return done; }, 2 * kTimeout);
-        return satisfied && closed;
+        const bool closed = QTest::qWaitFor([&] { return done; }, 4 * kTimeout);
+        return succeeded && closed;
     }
+    // The same, with Inspect asked every few milliseconds until it is
+    // satisfied or time is up.
+    bool InModal(const std::function<void()>& Start, const std::function<bool(QWidget*)>& Inspect) {
+        return WhileModal(Start, [&](QWidget* Modal) { return QTest::qWaitFor([&] { return Inspect(Modal); }, kTimeout); });
+    }
+    // Types Keys and waits until the program has taken each of them, so that
+    // what they did (or did not do) can be seen.
+    bool TypeAndWait(const QStringList& Keys) {
+        const int before = FReleased;
+        Type(Keys);
+        return QTest::qWaitFor([&] { return FReleased >= before + Keys.size(); }, kTimeout);
+    }
+
+private:
+    // Counts key releases anywhere in the program: a key's press has been
+    // handled once its release arrives. An ignored release passes from
+    // widget to parent, each time through this filter: it counts once.
+    struct TReleaseCounter : QObject {
+        explicit TReleaseCounter(int& Count) : FCount(Count) { qApp->installEventFilter(this); }
+        bool eventFilter(QObject*, QEvent* E) override {
+            if (E->type() != QEvent::KeyRelease) return false;
+            const auto* key = static_cast<QKeyEvent*>(E);
+            const std::pair<quint64, int> id{key->timestamp(), key->key()};
+            if (!key->isAutoRepeat() && id != FLast) ++FCount;
+            FLast = id;
+            return false;
+        }
+        int& FCount;
+        std::pair<quint64, int> FLast{};
+    };
+    int FReleased = 0;
+    TReleaseCounter FCounter{FReleased};
 };
 
 // Delete types no character, so it repairs a field whose text the key filter
@@ -191,10 +227,111 @@ TEST_F(Display, WaitWindowShowsItsCaptionWhileALongCommandRuns) {
     EXPECT_GE(best, 95) << "captures matching the painted wait window:" << matches.toStdString();
 }
 
-// Sizes and places that count the window manager's frame: the show-bitmap
-// window's outer size is the picture's plus 10 x 70, and the About window's
-// frame is centred on the screen.
+// Enter and Esc in the About window's memo stay there (PageDown scrolls it
+// meanwhile); with the focus on OK, Enter closes the window.
+TEST_F(Display, EnterAndEscInTheAboutMemoLeaveTheWindowOpen) {
+    EXPECT_TRUE(WhileModal([&] { ClickOn(Main->Button19); },
+                           [&](QWidget* Modal) {
+                               auto* about = demo::AboutForm;
+                               if (Modal != about || !QTest::qWaitForWindowActive(about, kTimeout)) return false;
+                               ClickOn(about->Memo1);
+                               if (!QTest::qWaitFor([&] { return about->Memo1->hasFocus(); }, kTimeout)) return false;
+                               const QScrollBar* bar = about->Memo1->verticalScrollBar();
+                               EXPECT_TRUE(TypeAndWait({"Return", "KP_Enter", "Escape", "Next"}));
+                               EXPECT_TRUE(about->isVisible());
+                               EXPECT_GT(bar->value(), 0) << "PageDown did not reach the memo";
+                               about->OKButton->setFocus();
+                               Type({"Return"});
+                               return QTest::qWaitFor([&] { return !about->isVisible(); }, kTimeout);
+                           }))
+        << "the About window did not close with Enter on OK";
+    EXPECT_TRUE(Errors.empty());
+}
+
+// Enter and the keypad's Enter on the focused "Close" press it; Esc leaves
+// the show-bitmap window open, as it has no cancel button.
+TEST_F(Display, EnterOnCloseClosesTheShowBitmapWindowAndEscDoesNot) {
+    for (const char* key : {"Return", "KP_Enter"}) {
+        // A second click soon after the first would be a double click.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        EXPECT_TRUE(WhileModal([&] { ClickOn(Main->Glarion1); },
+                               [&](QWidget* Modal) {
+                                   auto* shown = demo::ShowBitmapForm;
+                                   if (Modal != shown || !QTest::qWaitForWindowActive(shown, kTimeout)) return false;
+                                   if (!QTest::qWaitFor([&] { return shown->Button1->hasFocus(); }, kTimeout))
+                                       return false;
+                                   EXPECT_TRUE(TypeAndWait({"Escape"}));
+                                   EXPECT_TRUE(shown->isVisible()) << "Esc closed the window";
+                                   Type({key});
+                                   return QTest::qWaitFor([&] { return !shown->isVisible(); }, kTimeout);
+                               }))
+            << key << " did not close the window";
+    }
+    EXPECT_TRUE(Errors.empty());
+}
+
+// A right click that opens a popup menu reports its press and its release,
+// then the menu opens: on the link label, and on an arrow line with a menu.
+TEST_F(Display, RightClickReportsTheReleaseBeforeTheMenuOpens) {
+    std::vector<std::string> order;
+    const auto record = [&](QObject* Control, QMenu* Menu) {
+        QObject::connect(Menu, &QMenu::aboutToShow, Control, [&] { order.push_back("menu"); });
+        const auto log = [&](const char* What) {
+            return [&order, What](Qt::MouseButton B) { order.push_back(What + std::to_string(B)); };
+        };
+        if (auto* link = qobject_cast<GlarionUrlLabel*>(Control)) {
+            QObject::connect(link, &GlarionUrlLabel::mouseDown, Control, log("down "));
+            QObject::connect(link, &GlarionUrlLabel::mouseUp, Control, log("up "));
+        } else if (auto* line = qobject_cast<GlarionGraphicControl*>(Control)) {
+            QObject::connect(line, &GlarionGraphicControl::mouseDown, Control, log("down "));
+            QObject::connect(line, &GlarionGraphicControl::mouseUp, Control, log("up "));
+        }
+    };
+    const std::vector<std::string> expected{"down 2", "up 2", "menu"};  // Qt::RightButton is 2
+
+    QMenu* linkMenu = nullptr;
+    EXPECT_TRUE(WhileModal([&] { ClickOn(Main->Button19); },
+                           [&](QWidget* Modal) {
+                               auto* link = demo::AboutForm->UrlLabel1;
+                               if (Modal != demo::AboutForm || !QTest::qWaitForWindowActive(Modal, kTimeout))
+                                   return false;
+                               linkMenu = link->Menu()->Menu();
+                               record(link, linkMenu);
+                               ClickOn(link, 3);
+                               const bool all = QTest::qWaitFor([&] { return order.size() >= 3; }, kTimeout);
+                               linkMenu->close();
+                               return all;
+                           }));
+    EXPECT_EQ(order, expected) << "link label";
+
+    order.clear();
+    QWidget window;
+    window.resize(120, 80);
+    auto* line = new GlarionArrowLine(&window);
+    line->setGeometry(20, 10, 65, 65);
+    line->setLineSlant(GlarionArrowLine::lsVertical);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Item"));
+    line->setPopupMenu(&menu);
+    record(line, &menu);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kTimeout));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kTimeout));
+    ClickOn(line, 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return order.size() >= 3; }, kTimeout));
+    menu.close();
+    EXPECT_EQ(order, expected) << "arrow line";
+    EXPECT_TRUE(Errors.empty());
+}
+
+// Sizes and places that count the window manager's frame: the main window's
+// outer size is 518 x 421, the show-bitmap window's is the picture's plus
+// 10 x 70, and the About window's frame is centred on the screen.
 TEST_F(Display, WindowsCountTheirFrames) {
+    QRect main;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (main = OuterRectFromServer(Main)).size() == QSize(518, 421); }, kTimeout))
+        << "main window outer " << main.width() << " x " << main.height();
     Main->Button36->click();  // Zoom In at order 2: 480 x 360
     ASSERT_EQ(Left().Bitmap()->Width(), 480);
     QRect outer;

@@ -247,26 +247,55 @@ TEST_F(HostFixture, CursorPosInClientCoordinates) {
     EXPECT_EQ(Probe.CursorPos(), (TPoint{5, 1}));
 }
 
-// Records where it was asked to pop up.
+// Logs where it was asked to pop up into its control's log.
 class TMenuProbe : public TCustomPopupMenu {
 public:
-    TMenuProbe() : TCustomPopupMenu(nullptr) {}
-    std::vector<QPoint> Shown;
-    void Popup(int32_t X, int32_t Y) override { Shown.emplace_back(X, Y); }
+    explicit TMenuProbe(std::vector<std::string>& Log) : TCustomPopupMenu(nullptr), FLog(Log) {}
+    void Popup(int32_t X, int32_t Y) override { FLog.push_back("popup " + std::to_string(X) + "," + std::to_string(Y)); }
+
+private:
+    std::vector<std::string>& FLog;
 };
 
-TEST_F(HostFixture, RightClickOpensThePopupMenu) {
-    // The window system follows a right click with a context menu event.
-    auto rightClick = [this](QPoint P) {
-        QContextMenuEvent e(QContextMenuEvent::Mouse, P, Host->mapToGlobal(P));
+// A right click reports its press and its release, and only then opens the
+// menu, although the window system asks for it on the press (X11 does).
+TEST_F(HostFixture, RightClickOpensThePopupMenuAfterTheRelease) {
+    const auto contextMenu = [this](QContextMenuEvent::Reason Reason, QPoint P) {
+        QContextMenuEvent e(Reason, P, Host->mapToGlobal(P));
         QCoreApplication::sendEvent(Host, &e);
         return e.isAccepted();
     };
-    EXPECT_FALSE(rightClick({2, 2}));  // no menu: the parent may offer one
-    TMenuProbe menu;
+    const auto at = [this](QPoint P) {
+        const QPoint g = Host->mapToGlobal(P);
+        return std::to_string(g.x()) + "," + std::to_string(g.y());
+    };
+    QTest::mousePress(Host, Qt::RightButton, Qt::NoModifier, QPoint(2, 2));
+    EXPECT_FALSE(contextMenu(QContextMenuEvent::Mouse, {2, 2}));  // no menu: the parent may offer one
+    QTest::mouseRelease(Host, Qt::RightButton, Qt::NoModifier, QPoint(2, 2));
+    EXPECT_EQ(Probe.Log, (std::vector<std::string>{"down 1 2,2", "up 1 2,2"}));
+
+    TMenuProbe menu(Probe.Log);
     Probe.SetPopupMenu(&menu);
-    EXPECT_TRUE(rightClick({4, 5}));
-    EXPECT_EQ(menu.Shown, std::vector<QPoint>{Host->mapToGlobal(QPoint(4, 5))});
+    struct Case {
+        const char* Name;
+        QPoint Release;
+        std::vector<std::string> Expected;
+    };
+    const Case cases[] = {
+        {"inside", {4, 5}, {"down 1 4,5", "up 1 4,5", "popup " + at({4, 5})}},
+        {"released outside", {30, 5}, {"down 1 4,5", "up 1 30,5"}},
+    };
+    for (const auto& c : cases) {
+        Probe.Log.clear();
+        QTest::mousePress(Host, Qt::RightButton, Qt::NoModifier, QPoint(4, 5));
+        EXPECT_TRUE(contextMenu(QContextMenuEvent::Mouse, {4, 5})) << c.Name;
+        QTest::mouseRelease(Host, Qt::RightButton, Qt::NoModifier, c.Release);
+        EXPECT_EQ(Probe.Log, c.Expected) << c.Name;
+    }
+    // The menu key opens it at once.
+    Probe.Log.clear();
+    EXPECT_TRUE(contextMenu(QContextMenuEvent::Keyboard, {3, 3}));
+    EXPECT_EQ(Probe.Log, std::vector<std::string>{"popup " + at({3, 3})});
     Probe.SetPopupMenu(nullptr);
 }
 

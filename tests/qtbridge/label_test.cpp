@@ -110,6 +110,22 @@ TEST(Label, CaptionIsPlainTextAndAutoSizes) {
     EXPECT_EQ(label.size(), QSize(10, 10));
 }
 
+// Bytes that are not UTF-8 stay as they were given; text set through
+// QLabel::setText, which is not virtual, is the caption too and is sized
+// once the label paints.
+TEST(Label, CaptionKeepsItsBytesAndFollowsQLabelSetText) {
+    TLabel label;
+    label.SetCaption("caf\xe9 \xff");
+    EXPECT_EQ(label.Caption(), "caf\xe9 \xff");
+    label.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&label));
+    QLabel* plain = &label;
+    plain->setText(QStringLiteral("a much longer caption, set through QLabel"));
+    EXPECT_EQ(label.Caption(), "a much longer caption, set through QLabel");
+    label.repaint();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label.size() == label.sizeHint(); }, 2000)) << label.width();
+}
+
 TEST(Label, PopupMenuItemsClickThroughQtActions) {
     TPopupMenu menu(nullptr);
     auto* first = new TMenuItem(&menu);
@@ -178,8 +194,8 @@ std::vector<std::string> ChildProcesses() {
 }
 
 // The real opener: xdg-open (here a stand-in on PATH that records its
-// arguments) gets the target as its one argument, untouched by any shell,
-// and no child process is left behind.
+// arguments) gets the target as its one argument, byte for byte and
+// untouched by any shell, and no child process is left behind.
 TEST(Desktop, DefaultOpenerStartsXdgOpenDetached) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -192,19 +208,31 @@ TEST(Desktop, DefaultOpenerStartsXdgOpenDetached) {
     script.close();
     script.setPermissions(script.permissions() | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", dir.path().toUtf8() + ":" + path);
     const QString pwned = dir.filePath("pwned");
-    const std::string target = "  a b;$(touch " + pwned.toStdString() + ") 'q' \t";
-    const bool started = ShellOpen(target);
-    qputenv("PATH", path);
-    ASSERT_TRUE(started);
-    QDeadlineTimer deadline(10000);
-    while (!QFile::exists(record) && !deadline.hasExpired()) QThread::msleep(10);
-    QFile opened(record);
-    ASSERT_TRUE(opened.open(QIODevice::ReadOnly)) << "xdg-open was not run";
-    EXPECT_EQ(opened.readAll().toStdString(), "1\n" + target);
+    const std::string targets[] = {
+        "  a b;$(touch " + pwned.toStdString() + ") 'q' \t",
+        "caf\xe9 \xff\xfe \xc3(.txt",  // not UTF-8
+        "-x",                           // reaches xdg-open as it is
+    };
+    for (const std::string& target : targets) {
+        QFile::remove(record);
+        qputenv("PATH", dir.path().toUtf8() + ":" + path);
+        const bool started = ShellOpen(target);
+        qputenv("PATH", path);
+        ASSERT_TRUE(started) << target;
+        QDeadlineTimer deadline(10000);
+        while (!QFile::exists(record) && !deadline.hasExpired()) QThread::msleep(10);
+        QFile opened(record);
+        ASSERT_TRUE(opened.open(QIODevice::ReadOnly)) << "xdg-open was not run for " << target;
+        EXPECT_EQ(opened.readAll().toStdString(), "1\n" + target);
+    }
     EXPECT_FALSE(QFile::exists(pwned));
     EXPECT_EQ(ChildProcesses(), std::vector<std::string>{});
+    // No opener, or a target no argument can hold: nothing is started.
+    qputenv("PATH", dir.filePath("nowhere").toUtf8());
+    EXPECT_FALSE(ShellOpen("glariontest:page"));
+    qputenv("PATH", path);
+    EXPECT_FALSE(ShellOpen(std::string("a\0b", 3)));
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,7 @@
 #include <glarion/skarvo.h>
 
 #include "fixtures.h"
+#include "operation.h"
 #include "testing.h"
 
 using namespace glarion;
@@ -133,4 +136,155 @@ TEST_F(Threads, ArrowLinesOnSeveralThreadsAtOnce) {
     });
     EXPECT_EQ(platform::LiveRegionCount(), before);
     EXPECT_EQ(lineClicks, 6 * 50);
+}
+
+// The loops that once ran on one thread whatever the count: each hands its
+// rows to the pool and gives the one thread's bytes.
+TEST_F(Threads, WholePictureLoopsUseThePool) {
+    const auto picture = RandomBitmap(45, 33, 21);
+    const auto other = RandomBitmap(45, 33, 22);
+    const std::vector<std::pair<std::string, std::function<void(TGlarion&)>>> loops = {
+        {"general kernel loop (multiplier 2)",
+         [](TGlarion& G) {
+             TGlarionKernel k(nullptr);
+             for (int32_t i = 0; i < 9; ++i) k.SetValues(i % 3, i / 3, i - 4);
+             k.SetMultiplier(2);
+             k.SetDivisor(3);
+             k.SetCenterX(1);
+             k.SetCenterY(1);
+             G.ApplyKernel(&k);
+         }},
+        {"compositing table (OVER 0.3 / 0.7)", [&](TGlarion& G) { G.AlphaBlend(other.get(), aoOver, 0.3f, 0.7f, false); }},
+        {"MotionBlur", [](TGlarion& G) { G.MotionBlur(dirTopRight, 2); }},
+        {"ZoomIn 3", [](TGlarion& G) { G.ZoomIn(3); }},
+    };
+    for (const auto& [name, op] : loops) {
+        SCOPED_TRACE(name);
+        TGlarion one(nullptr), many(nullptr);
+        one.SetBitmap(picture.get());
+        many.SetBitmap(picture.get());
+        SetThreadCount(1);
+        op(one);
+        SetThreadCount(4);
+        const int64_t before = PooledPasses();
+        op(many);
+        EXPECT_GT(PooledPasses(), before);
+        EXPECT_EQ(PixelsOf(many), PixelsOf(one));
+    }
+}
+
+namespace {
+
+// Waits up to ten seconds for Flag; true when it was set.
+bool WaitFor(const std::atomic<bool>& Flag) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!Flag && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return Flag;
+}
+
+}  // namespace
+
+// While one caller's bands hold its own thread and one worker, a second
+// caller's job gets a free worker too instead of running alone.
+TEST_F(Threads, TwoCallersShareTheWorkers) {
+    SetThreadCount(4);
+    std::atomic<bool> firstRunning{false}, secondHelped{false};
+    std::thread first([&] {
+        ForEachRowBand(2, kBandThreshold, [&](int32_t, int32_t) {
+            firstRunning = true;
+            WaitFor(secondHelped);
+        });
+    });
+    ASSERT_TRUE(WaitFor(firstRunning));
+    const auto caller = std::this_thread::get_id();
+    std::atomic<int32_t> rows{0};
+    ForEachRowBand(64, kBandThreshold, [&](int32_t First, int32_t Last) {
+        rows += Last - First;
+        if (std::this_thread::get_id() != caller) secondHelped = true;
+        else WaitFor(secondHelped);
+    });
+    first.join();
+    EXPECT_TRUE(secondHelped);
+    EXPECT_EQ(rows, 64);
+}
+
+// A job that can use one worker wakes one, however many are asleep.
+TEST_F(Threads, AJobWakesOnlyTheWorkersItCanUse) {
+    SetThreadCount(64);
+    ForEachRowBand(512, kBandThreshold, [](int32_t, int32_t) {});  // 63 workers now exist
+    // Let every worker of that job go back to sleep.
+    for (int64_t seen = -1; seen != PoolWakeups();) {
+        seen = PoolWakeups();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    SetThreadCount(2);
+    const int64_t before = PoolWakeups();
+    for (int job = 0; job < 50; ++job) ForEachRowBand(16, kBandThreshold, [](int32_t, int32_t) {});
+    EXPECT_LE(PoolWakeups() - before, 2 * 50);  // one each, with room for spurious wake-ups
+}
+
+// A failing band stops the job, and a failing second caller leaves the
+// first one's result whole.
+TEST_F(Threads, AFailureStopsOnlyItsOwnJob) {
+    SetThreadCount(4);
+    std::atomic<int32_t> started{0};
+    std::atomic<int32_t> rows{0};
+    std::thread other([&] {
+        for (int round = 0; round < 20; ++round)
+            ForEachRowBand(200, kBandThreshold, [&](int32_t First, int32_t Last) { rows += Last - First; });
+    });
+    EXPECT_THROW(ForEachRowBand(1000, kBandThreshold,
+                                [&](int32_t, int32_t) {
+                                    ++started;
+                                    throw std::runtime_error("band");
+                                }),
+                 std::runtime_error);
+    other.join();
+    // Bands already claimed may still run; no thread starts one after that.
+    EXPECT_LE(started, 4);
+    EXPECT_EQ(rows, 20 * 200);
+}
+
+// The platform's conversions, resize and stretching copy run in the same
+// pool's row bands, with the one thread's result.
+TEST_F(Threads, PlatformLoopsUseThePool) {
+    const auto picture = RandomBitmap(45, 33, 31);
+    BITMAPINFO info{};
+    platform::FillDib24Header(info.bmiHeader, 45, 33);
+    const size_t bytes = static_cast<size_t>(platform::DibStride(info.bmiHeader)) * 33;
+    const std::vector<std::pair<std::string, std::function<std::vector<uint32_t>()>>> loops = {
+        {"GetDIBits and SetDIBits",
+         [&] {
+             std::vector<uint8_t> buffer(bytes);
+             platform::GetDIBits(picture.get(), 0, 33, buffer.data(), &info, platform::DIB_RGB_COLORS);
+             for (auto& b : buffer) b = static_cast<uint8_t>(b * 7 + 1);
+             TBitmap target;
+             target.SetSize(45, 33);
+             platform::SetDIBits(&target, 0, 33, buffer.data(), &info, platform::DIB_RGB_COLORS);
+             return target.Surface().Pixels;
+         }},
+        {"stretching copy",
+         [&] {
+             TBitmap small;
+             small.SetSize(20, 14);
+             small.Canvas().CopyRect({0, 0, 19, 13}, picture->Canvas(), {0, 0, 44, 32});
+             return small.Surface().Pixels;
+         }},
+        {"resize",
+         [&] {
+             TBitmap copy;
+             copy.Assign(picture.get());
+             copy.SetSize(40, 36);
+             return copy.Surface().Pixels;
+         }},
+    };
+    for (const auto& [name, loop] : loops) {
+        SCOPED_TRACE(name);
+        SetThreadCount(1);
+        const std::vector<uint32_t> one = loop();
+        SetThreadCount(4);
+        const int64_t before = PooledPasses();
+        EXPECT_EQ(loop(), one);
+        EXPECT_GT(PooledPasses(), before);
+    }
 }

@@ -94,6 +94,8 @@ TEST_F(LinkFixture, ClickOpensTheUrlOrElseTheCaption) {
         {"URL with blanks around it", "  glariontest:page \t", "glariontest:caption", {"  glariontest:page \t"}},
         {"bare file name", "readme.txt", "glariontest:caption", {"readme.txt"}},
         {"caption with blanks around it", "", " readme.txt ", {" readme.txt "}},
+        {"caption that is not UTF-8", "", "caf\xe9 \xff\xfe.txt", {"caf\xe9 \xff\xfe.txt"}},
+        {"URL that is not UTF-8", "glariontest:\xc3(", "glariontest:caption", {"glariontest:\xc3("}},
         {"all blank", " ", "  ", {}},
     };
     for (const auto& c : cases) {
@@ -160,12 +162,30 @@ TEST_F(LinkFixture, CopyPutsTheCaptionOnTheClipboard) {
     EXPECT_TRUE(Catcher.Opened.empty());
 }
 
-TEST_F(LinkFixture, RightClickShowsTheMenu) {
+// The right button's press and release reach OnMouseDown and OnMouseUp, and
+// the menu opens after the release, although the window system asks for it
+// on the press (X11 does).
+TEST_F(LinkFixture, RightClickShowsTheMenuAfterTheRelease) {
     Label.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Label));
+    QMenu* menu = Label.Menu()->Menu();
+    std::vector<std::string> order;
+    Label.OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { order.push_back("down"); };
+    Label.OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int32_t, int32_t) {
+        order.push_back(menu->isVisible() ? "up with the menu open" : "up");
+    };
+    QTest::mousePress(&Label, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), Label.mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(&Label, &event);
-    QMenu* menu = Label.Menu()->Menu();
+    EXPECT_TRUE(event.isAccepted());
+    EXPECT_FALSE(menu->isVisible());
+    QTest::mouseRelease(&Label, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(order, (std::vector<std::string>{"down", "up"}));
+    EXPECT_TRUE(menu->isVisible());
+    menu->close();
+    // The menu key opens it at once.
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), Label.mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(&Label, &key);
     EXPECT_TRUE(menu->isVisible());
     menu->close();
 }

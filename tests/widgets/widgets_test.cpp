@@ -7,14 +7,16 @@
 #include <QMetaProperty>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <vector>
 
 #include <glarion/qt/cursors.h>
-#include <glarion/qt/glarionarrowline.h>
-#include <glarion/qt/glarionurllabel.h>
-#include <glarion/qt/glarionview.h>
+#include <glarion/qt/guard.h>
+#include <glarion/widgets/glarionarrowline.h>
+#include <glarion/widgets/glarionurllabel.h>
+#include <glarion/widgets/glarionview.h>
 
 #include "ui_form.h"
 
@@ -191,20 +193,67 @@ TEST(Widgets, TheBitmapRoundTripsExactlyAndObeysDirectAccess) {
     EXPECT_TRUE(g.Bitmap()->Empty());
     EXPECT_TRUE(view.bitmap().isNull());
 
-    // A palette file keeps its 8 bits; an unreadable one changes nothing.
+}
+
+// Counts the paint events a widget receives.
+struct TPaintCounter : QObject {
+    explicit TPaintCounter(QWidget* W) { W->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* E) override {
+        if (E->type() == QEvent::Paint) ++Count;
+        return false;
+    }
+    int Count = 0;
+};
+
+// The picture path: a palette file keeps its 8 bits, every change repaints,
+// and a path that does not load is reported by the signal, at run time also
+// to the exception handler with the picture kept, while designing quietly
+// with the view emptied (Designer sets the path at every keystroke).
+TEST(Widgets, PicturePathRepaintsAndReportsWhatDoesNotLoad) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
     QImage indexed(4, 3, QImage::Format_Indexed8);
     indexed.setColorTable({qRgb(0, 0, 0), qRgb(200, 10, 10)});
     indexed.fill(1);
-    const QString file = QDir::temp().filePath("glarion_widgets_test.bmp");
+    const QString file = dir.filePath("picture.bmp");
     ASSERT_TRUE(indexed.save(file));
-    view.setPicture(file);
-    EXPECT_EQ(g.Bitmap()->PixelFormat(), platform::pf8bit);
-    EXPECT_EQ(g.Pixels(0, 0), glarion::RGBPixel(200, 10, 10));
-    auto quiet = qtbridge::SetControlExceptionHandler([](std::exception_ptr) {});
-    view.setPicture(file + ".missing");
-    qtbridge::SetControlExceptionHandler(quiet);
-    EXPECT_EQ(g.Bitmap()->Width(), 4);
-    QFile::remove(file);
+    std::vector<QString> handled;
+    auto previous = qtbridge::SetControlExceptionHandler(
+        [&](std::exception_ptr E) { handled.push_back(qtbridge::ExceptionMessage(E)); });
+
+    for (bool designing : {false, true}) {
+        QWidget parent;
+        auto* view = new GlarionView(&parent);
+        view->setDesigning(designing);
+        parent.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+        glarion::TGlarion& g = *view->component();
+        QSignalSpy errors(view, &GlarionView::pictureError);
+        handled.clear();
+        TPaintCounter paints(view);
+
+        view->setPicture(file);
+        EXPECT_EQ(g.Bitmap()->PixelFormat(), platform::pf8bit);
+        EXPECT_EQ(g.Pixels(0, 0), glarion::RGBPixel(200, 10, 10));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return paints.Count > 0; }, 2000)) << "no repaint, designing " << designing;
+
+        const QString missing = dir.filePath("missing.bmp");
+        view->setPicture(missing);
+        EXPECT_EQ(view->picture(), missing);
+        ASSERT_EQ(errors.count(), 1);
+        const QString message = errors[0][0].toString();
+        EXPECT_TRUE(message.startsWith(missing + ":")) << message.toStdString();
+        EXPECT_EQ(g.Bitmap()->Empty(), designing);
+        EXPECT_EQ(handled, designing ? std::vector<QString>{} : std::vector<QString>{message});
+
+        view->setPicture(file);
+        paints.Count = 0;
+        view->setPicture(QString());
+        EXPECT_TRUE(g.Bitmap()->Empty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return paints.Count > 0; }, 2000)) << "no repaint, designing " << designing;
+        EXPECT_EQ(errors.count(), 1);
+    }
+    qtbridge::SetControlExceptionHandler(previous);
 }
 
 TEST(Widgets, DesigningShowsTheDashedFrameOfAnEmptyComponent) {
@@ -290,13 +339,11 @@ TEST(Widgets, EventsAreSignals) {
     ASSERT_EQ(ended.count(), 1);
     EXPECT_EQ(ended[0][0].value<QWidget*>(), other);
 
-    // The arrow line's popup menu opens on a right click.
+    // The arrow line's popup menu opens on a right click, once released.
     QMenu menu;
     menu.addAction("Item");
     line->setPopupMenu(&menu);
-    QContextMenuEvent context(QContextMenuEvent::Mouse, QPoint(3, 3), line->mapToGlobal(QPoint(3, 3)));
-    QCoreApplication::sendEvent(line, &context);
-    EXPECT_TRUE(context.isAccepted());
+    QTest::mouseClick(line, Qt::RightButton, Qt::NoModifier, QPoint(3, 3));
     EXPECT_TRUE(menu.isVisible());
     menu.hide();
 }

@@ -172,8 +172,10 @@ void PutPixel24(uint8_t* Buffer, const BITMAPINFO& Info, int32_t Row, int32_t Co
 // Threads the operations use on large pictures. Count >= 1 fixes it (1 keeps
 // every operation on the calling thread); 0 or less restores the default:
 // the GLARION_THREADS environment variable when it holds a positive number,
-// otherwise every core. Results are the same for any count. Set it from the
-// thread that calls the controls.
+// otherwise every core. Counts above 1024 (the environment's too) count as
+// 1024. Results are the same for any count. Threads calling operations at
+// once share one pool of workers. Set it from the thread that calls the
+// controls.
 void SetThreadCount(int32_t Count);
 int32_t ThreadCount();
 
@@ -312,7 +314,11 @@ public:
     void LeaveDirectAccess();
     // The bitmap's change notification: re-reads the work buffer. In direct
     // access the buffer is written back first (as far as it fits a bitmap
-    // made smaller) and direct access entered again.
+    // made smaller) and direct access entered again. A bitmap emptied in
+    // direct access raises EGlarionNoBitmap, as leaving without a picture
+    // does: the control stays in direct access and keeps the buffer, which
+    // the bitmap takes back once it has a size again. Outside direct access
+    // an empty bitmap releases the buffer.
     void BitmapChanged(platform::TObject* Sender);
 
     TRGBPixel Pixels(int32_t Row, int32_t Col) const {
@@ -439,9 +445,11 @@ public:
 
     // 3 x 3 majority median of every interior pixel; the frame becomes black.
     void Median();
-    // Reduces a copy of the bitmap 2^BlockShift times by the stretching copy
-    // (its last column and row left out) and enlarges it back, then assigns
-    // it; the last column and row keep their pixels. Direct access is left
+    // Cuts the picture, its last column and row left out, into the blocks
+    // the stretching copy's reduction 2^BlockShift times (last column and
+    // row left out there too) combines into one pixel each, and gives every
+    // pixel of a block that pixel, the AND of the block's pixels; the last
+    // column and row keep their pixels. Direct access is left
     // for the call and entered again. A BlockShift below 0 or of 32 and
     // more, or a reduced picture under 2 pixels wide or high, copies nothing:
     // the picture keeps its pixels (pending edits are still written into the
@@ -470,22 +478,16 @@ private:
     // the bitmap's pixels follow when direct access is left. Raises before
     // anything changes when the bitmap cannot take the size.
     void InstallReshaped(TWorkBuffer& Work);
-    // ApplyKernel; when Changed is given, it tells whether the pass changed
-    // any byte of the work buffer.
-    void ApplyKernelPass(const TGlarionKernel* Kernel, bool* Changed);
+    // The operation drivers reach the work buffer through this.
+    friend struct TControlAccess;
+    struct TBitmapHandler;
     void BindBitmap();
-    // Fn(bytes, count) rewrites runs of channel bytes in place.
-    template <class F>
-    void MapChannels(F Fn);
-    // Passes of a 3 x 3 neighbourhood operation (see neighbourhood.h).
-    template <class FRow, class FEdge>
-    void NeighbourhoodPasses(int32_t Passes, FRow Row, FEdge Edge);
+    // BitmapChanged, reading the picture into Block when it has the size
+    // the picture needs (SetBitmap allocates it before the bitmap changes).
+    void Reread(TPixelBlock* Block);
 
     std::unique_ptr<platform::TStringList> FAbout;
     TWorkBuffer FWork;
-    // The block SetBitmap allocates for the new picture before the bitmap
-    // changes; BitmapChanged installs it.
-    TPixelBlock FPendingBuffer;
     std::unique_ptr<TBitmap> FBitmap;
     bool FDirectAccess = false;
     TProgressEvent FOnProgress;

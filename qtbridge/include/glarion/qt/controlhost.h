@@ -1,12 +1,14 @@
 // A widget that shows one platform graphic control: it paints the control's
 // surface (the parent shows through where the control draws nothing),
 // forwards the mouse to the control, repaints on Invalidate and keeps the
-// control's bounds and its own geometry in step.
+// control's bounds and its own geometry in step. A right click opens the
+// control's popup menu on its release, after MouseUp; the menu key at once.
 //
-// In a .ui file, promote a QWidget to qtbridge::TControlHost (header
-// "qtbridge/controlhost.h") and attach the control after setupUi:
-//   ui->Skarvo1->AdoptControl(std::make_unique<arrowline::TSkarvo>(nullptr));
-//   auto* line = ui->Skarvo1->ControlAs<arrowline::TSkarvo>();
+// A host made in code, or promoted from a QWidget in a .ui file (class
+// qtbridge::TControlHost, header <glarion/qt/controlhost.h>), shows the
+// control attached to it, here after setupUi:
+//   ui->Line->AdoptControl(std::make_unique<arrowline::TSkarvo>(nullptr));
+//   auto* line = ui->Line->ControlAs<arrowline::TSkarvo>();
 #pragma once
 
 #include <QPoint>

@@ -13,11 +13,14 @@ namespace qtbridge {
 void SetClipboardText(const std::string& Text);
 std::string ClipboardText();
 
-// Hands Target, exactly as given (not trimmed, not read as an address), to
-// the desktop's opener: xdg-open with Target as its single argument, started
-// detached and without a shell, so that the call returns at once and the
-// finished opener leaves no zombie behind. Returns false when the opener
-// could not be started; what the opener makes of Target is not examined.
+// Hands Target, byte for byte as given (not trimmed, not decoded, not read
+// as an address), to the desktop's opener: xdg-open from PATH with Target as
+// its single argument, started detached and without a shell, so that the
+// call returns at once and the finished opener leaves no zombie behind.
+// Returns false when the opener could not be started, or when Target holds a
+// NUL byte, which no argument can; what the opener makes of Target is not
+// examined. A target that begins with "-" reaches xdg-open unchanged too,
+// which takes it for an option and refuses it.
 bool ShellOpen(const std::string& Target);
 
 // Replaces the opener that ShellOpen calls (tests use it to catch targets);

@@ -3,6 +3,7 @@
 // (the application object installs its error box there).
 #pragma once
 
+#include <QString>
 #include <exception>
 #include <functional>
 
@@ -16,6 +17,10 @@ using TExceptionHandler = std::function<void(std::exception_ptr)>;
 TExceptionHandler SetControlExceptionHandler(TExceptionHandler Handler);
 // Runs Fn, handing anything it throws to the handler.
 void RunGuarded(const std::function<void()>& Fn);
+
+// The message of an exception: what() (UTF-8) of a standard exception,
+// "Unknown exception." for anything else.
+QString ExceptionMessage(std::exception_ptr Error);
 
 }  // namespace qtbridge
 

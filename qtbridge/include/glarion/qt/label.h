@@ -1,7 +1,8 @@
 // TLabel: a QLabel with the platform's label behaviour: a font with colour
 // and style, a numbered cursor, a popup menu, and mouse handling in which a
 // press captures the mouse, a left release inside clicks (Click before
-// MouseUp) and every release reaches MouseUp.
+// MouseUp) and every release reaches MouseUp. A right click opens the popup
+// menu on its release, after MouseUp; the menu key opens it at once.
 #pragma once
 
 #include <QLabel>
@@ -43,7 +44,10 @@ public:
     explicit TLabel(QWidget* parent = nullptr);
     ~TLabel() override;
 
-    // The text as stored; shown as plain text.
+    // The text as stored, byte for byte; shown as plain text, read as UTF-8
+    // (a byte that is not UTF-8 shows as U+FFFD). Text set through
+    // QLabel::setText becomes the caption too, and an auto-sizing label
+    // takes its size when it next paints.
     std::string Caption() const;
     void SetCaption(const std::string& Value);
 
@@ -80,11 +84,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* Event) override;
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
     void contextMenuEvent(QContextMenuEvent* Event) override;
+    void paintEvent(QPaintEvent* Event) override;
 
 private:
     void ApplyFont();
     void AdjustBounds();
 
+    std::string FCaption;    // the bytes SetCaption was given
+    QString FShownCaption;   // what they show as
+    QString FSizedText;      // the text the label was last sized for
     TFont FFont;
     platform::TCursor FCursor = platform::crDefault;
     TPopupMenu* FPopupMenu = nullptr;

@@ -1,0 +1,93 @@
+#include "budget.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+
+#include <glarion/imagefile.h>
+
+namespace cli {
+
+namespace {
+
+// Measured peak of one picture through the tool, over its pixel count: the
+// decoded bitmap (4 bytes a pixel), the work buffer and a scratch buffer (3
+// each), the alpha channel, and the encoder's own copy.
+constexpr int64_t kBytesPerPixel = 24;
+
+// The memory limit of this process's control group (cgroup v2), or 0.
+int64_t ControlGroupLimit() {
+    std::ifstream self("/proc/self/cgroup");
+    std::string line, group;
+    while (std::getline(self, line))
+        if (line.rfind("0::", 0) == 0) group = line.substr(3);
+    if (group.empty()) return 0;
+    std::ifstream limit("/sys/fs/cgroup" + group + "/memory.max");
+    int64_t bytes = 0;
+    return limit >> bytes ? bytes : 0;  // "max" reads as no number
+}
+
+// The factor a zoomin token enlarges the picture by on each side, or 1.
+int64_t Enlargement(const TParsedToken& Token) {
+    if (Token.Entry->Name != "zoomin") return 1;
+    const size_t eq = Token.Text.find('=');
+    const int64_t n = ParseInteger(Token.Text.substr(eq + 1), INT32_MIN, INT32_MAX, Token.Text);
+    return std::max<int64_t>(n, 1);
+}
+
+}  // namespace
+
+void TMemoryBudget::Acquire(int64_t Cost) {
+    std::unique_lock<std::mutex> hold(FLock);
+    FFreed.wait(hold, [&] { return FHolders == 0 || FHeld + Cost <= FBytes; });
+    FHeld += Cost;
+    ++FHolders;
+}
+
+void TMemoryBudget::Release(int64_t Cost) {
+    {
+        std::lock_guard<std::mutex> hold(FLock);
+        FHeld -= Cost;
+        --FHolders;
+    }
+    FFreed.notify_all();
+}
+
+int64_t DefaultMemoryBudget() {
+    int64_t total = int64_t{::sysconf(_SC_PHYS_PAGES)} * ::sysconf(_SC_PAGE_SIZE);
+    const int64_t group = ControlGroupLimit();
+    if (group > 0 && (total <= 0 || group < total)) total = group;
+    return std::max<int64_t>(total / 2, int64_t{1} << 20);
+}
+
+int64_t ParseMemorySize(const std::string& Text, const std::string& Token) {
+    const std::string why = "expected a size such as 512M or 2G, at least 1M";
+    const size_t end = std::min(Text.find_first_not_of("0123456789."), Text.size());
+    std::string unit = Text.substr(end);
+    std::transform(unit.begin(), unit.end(), unit.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (unit.ends_with("IB")) unit.resize(unit.size() - 2);
+    else if (unit.ends_with("B")) unit.pop_back();
+    const size_t at = unit.empty() ? 0 : std::string("KMGT").find(unit);
+    if (end == 0 || unit.size() > 1 || at == std::string::npos) BadToken(Token, why);
+    const size_t power = unit.empty() ? 0 : at + 1;
+    const double bytes = ParseReal(Text.substr(0, end), Token) * std::pow(1024.0, static_cast<double>(power));
+    if (!(bytes >= double(1 << 20) && bytes <= 0x1p62)) BadToken(Token, why);
+    return static_cast<int64_t>(bytes);
+}
+
+int64_t PictureCost(const std::string& In, const std::vector<TParsedToken>& Tokens, int64_t MaxPixels) {
+    int64_t width = 0, height = 0;
+    if (!imagefile::ReadDeclaredSize(In, width, height) || width <= 0 || height <= 0) return 0;
+    double pixels = double(width) * double(height), peak = pixels;
+    for (const auto& t : Tokens) {
+        const auto n = double(Enlargement(t));
+        pixels = std::min(pixels * n * n, double(MaxPixels));
+        peak = std::max(peak, pixels);
+    }
+    return static_cast<int64_t>(std::min(peak, double(MaxPixels)) * kBytesPerPixel);
+}
+
+}  // namespace cli

@@ -1,0 +1,75 @@
+// The library's error type and the conversions every handler shares.
+#include <algorithm>
+#include <unordered_map>
+
+#include "handlers.h"
+
+namespace imagefile {
+
+EImageFile::EImageFile(const std::string& File, const std::string& Reason, int Errno)
+    : Exception(File + ": " + Reason + (!Reason.empty() && Reason.back() == '.' ? "" : ".")),
+      FFile(File),
+      FReason(Reason),
+      FErrno(Errno) {}
+
+}  // namespace imagefile
+
+namespace imagefile::detail {
+
+void SplitAlpha(platform::TSurface& S, TImageInfo& Info) {
+    const bool opaque = std::all_of(S.Pixels.begin(), S.Pixels.end(), [](uint32_t P) { return (P >> 24) == 0xFF; });
+    if (opaque) return;
+    Info.Alpha.resize(S.Pixels.size());
+    for (size_t i = 0; i < S.Pixels.size(); ++i) {
+        Info.Alpha[i] = uint8_t(S.Pixels[i] >> 24);
+        S.Pixels[i] |= 0xFF000000u;
+    }
+}
+
+bool TooLarge(int64_t W, int64_t H, int64_t MaxPixels) {
+    int64_t bytes = 0;
+    // Dib24Size first: it bounds both sides, so that W * H cannot overflow.
+    return !platform::Dib24Size(W, H, bytes) || W * H > MaxPixels;
+}
+
+void RefuseSize(const std::string& Name, int64_t W, int64_t H, int64_t MaxPixels) {
+    throw EImageFile(Name, "the picture is " + std::to_string(W) + " x " + std::to_string(H) +
+                               " pixels, more than the limit of " + std::to_string(MaxPixels));
+}
+
+void MakeSurface(platform::TSurface& S, int64_t W, int64_t H, int64_t MaxPixels, const std::string& Name) {
+    if (W <= 0 || H <= 0) throw EImageFile(Name, "the file is damaged (a picture of no pixels)");
+    if (TooLarge(W, H, MaxPixels)) RefuseSize(Name, W, H, MaxPixels);
+    S.Width = int32_t(W);
+    S.Height = int32_t(H);
+    S.Pixels.assign(size_t(W) * size_t(H), 0xFF000000u);
+}
+
+bool ToIndexed(const platform::TBitmap& Bitmap, const std::vector<uint8_t>* Alpha, TIndexed& Out) {
+    const std::vector<platform::TColor>& palette = Bitmap.Palette();
+    if (palette.empty() || palette.size() > 256) return false;
+    std::unordered_map<uint32_t, uint8_t> index;
+    Out.Colours.clear();
+    for (size_t i = 0; i < palette.size(); ++i) {
+        const uint32_t c = platform::ArgbFromColor(palette[i]);
+        Out.Colours.push_back(c);
+        index.emplace(c, uint8_t(i));  // the first of equal entries
+    }
+    const std::vector<uint32_t>& pixels = Bitmap.Surface().Pixels;
+    Out.Index.resize(pixels.size());
+    std::vector<int> alpha(Alpha != nullptr ? palette.size() : 0, -1);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const auto found = index.find(pixels[i] | 0xFF000000u);
+        if (found == index.end()) return false;
+        Out.Index[i] = found->second;
+        if (Alpha == nullptr) continue;
+        int& a = alpha[found->second];
+        if (a >= 0 && a != (*Alpha)[i]) return false;
+        a = (*Alpha)[i];
+    }
+    Out.EntryAlpha.clear();
+    for (const int a : alpha) Out.EntryAlpha.push_back(uint8_t(a < 0 ? 255 : a));
+    return true;
+}
+
+}  // namespace imagefile::detail

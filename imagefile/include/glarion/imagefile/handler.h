@@ -1,0 +1,119 @@
+// One image format: how its files are recognised, what their headers
+// declare, which structures are refused before decoding, what the format
+// holds, and its decoder and encoder. The library's own handlers cover BMP,
+// PNG, JPEG, TIFF, WebP and GIF; RegisterHandler adds another (tried after
+// them), such as a toolkit's plugins for rarer formats.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glarion/imagefile.h>
+
+#pragma GCC visibility push(default)
+
+namespace imagefile {
+
+// What a format can hold beside its colour rows.
+struct TFormatHolds {
+    bool Colour = true;       // full colour (false: palette pictures only)
+    bool Alpha = false;
+    bool Grey = false;        // one grey channel
+    bool Palette = false;     // a palette of up to 256 colours
+    bool Resolution = false;
+    bool Text = false;
+    bool Icc = false;
+    bool Exif = false;
+    bool Xmp = false;
+    bool Iptc = false;
+};
+
+// An encoder option's range; Applies false when the format takes none.
+struct TOptionRange {
+    bool Applies = false;
+    int Min = 0, Max = 0, Default = 0;
+};
+
+// What the first bytes declare: the picture's size and, when known, the
+// bytes the file must have to hold its pixels.
+struct TDeclared {
+    bool Known = false;
+    int64_t Width = 0, Height = 0;
+    int64_t NeededBytes = 0;  // 0 when not known
+};
+
+// Told of each stretch of a file's bytes that a structure walk has passed,
+// so that a mapped file gives its pages back.
+using TRelease = void (*)(const uint8_t* Data, size_t Size);
+
+// A decoded picture: pixels 0xFFRRGGBB, row 0 the top row; the palette of a
+// palette picture; whether the bitmap gets the 32-bit format.
+struct TDecoded {
+    platform::TSurface Surface;
+    std::vector<platform::TColor> Palette;
+    bool AlphaFormat = false;
+};
+
+// What the encoder is asked to write, after the side data has been weighed
+// against the format.
+struct TEncodeRequest {
+    const platform::TBitmap* Bitmap = nullptr;
+    const TImageInfo* Info = nullptr;
+    const std::vector<uint8_t>* Alpha = nullptr;  // Width x Height, or null
+    bool Grey = false;     // every pixel grey and IN was grey
+    bool Palette = false;  // write the bitmap's palette (every pixel is in it)
+    int Quality = 0, Compression = 0;  // resolved: the defaults filled in
+    TFormatHolds Carry;    // which of Info's side data to write
+    std::string Name;      // the file, for messages
+};
+
+// Where an encoder writes: a descriptor through one buffer, or memory.
+class TWriter {
+public:
+    virtual ~TWriter() = default;
+    // Raises EImageFile with the system's text when the bytes cannot be written.
+    virtual void Write(const void* Data, size_t Size) = 0;
+};
+
+class THandler {
+public:
+    virtual ~THandler() = default;
+    virtual std::string Name() const = 0;              // "jpeg": lower case, the canonical name
+    virtual std::string Label() const = 0;             // "JPEG": for notes
+    virtual std::vector<std::string> Aliases() const { return {}; }  // "jpg", "jpe"
+    virtual bool CanRead() const { return true; }
+    virtual bool CanWrite() const { return true; }
+    virtual bool Sniff(const uint8_t* Data, size_t Size) const = 0;
+    virtual TDeclared Declared(const uint8_t* /*Data*/, size_t /*Size*/) const { return {}; }
+    // The reason to refuse the file before decoding, or "".
+    virtual std::string Refusal(const uint8_t* /*Data*/, size_t /*Size*/, TRelease /*Release*/) const { return {}; }
+    virtual TFormatHolds Holds() const = 0;
+    virtual TOptionRange Quality() const { return {}; }
+    virtual TOptionRange Compression() const { return {}; }
+    // Decodes the whole file in Data into Out and Info (format, size, depth,
+    // grey, palette, alpha and the side data the decoder reads). Raises
+    // EImageFile naming Name. MaxPixels bounds what the file's frames declare.
+    virtual void Load(const uint8_t* Data, size_t Size, const std::string& Name, int64_t MaxPixels, TDecoded& Out,
+                      TImageInfo& Info, std::vector<std::string>& Notes) const = 0;
+    // Encodes the request onto Out. Raises EImageFile naming Request.Name.
+    virtual void Save(const TEncodeRequest& Request, TWriter& Out) const = 0;
+    // True when EXIF, XMP and IPTC are added by the metadata library after
+    // encoding (the encoder writes none of them itself).
+    virtual bool MetadataAfterEncoding() const { return false; }
+};
+
+// Adds a handler, tried after the library's own for sniffing and naming.
+void RegisterHandler(std::shared_ptr<const THandler> Handler);
+
+// The handler for a format name or extension ("jpg"), or null.
+const THandler* FindHandler(const std::string& Format);
+
+// The handler whose Sniff accepts the bytes, or null.
+const THandler* SniffHandler(const uint8_t* Data, size_t Size);
+
+}  // namespace imagefile
+
+#pragma GCC visibility pop

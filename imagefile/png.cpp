@@ -1,0 +1,402 @@
+// PNG through libspng: a bounded chunk walk before decoding, decoded
+// straight into the bitmap's pixels, written row by row.
+#include <spng.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+
+#include "handlers.h"
+#include "metadata.h"
+
+namespace imagefile::detail {
+
+namespace {
+
+using TCtx = std::unique_ptr<spng_ctx, void (*)(spng_ctx*)>;
+
+// Real pictures hold a few dozen chunks below this size (text, times,
+// palettes) and image data in larger ones; a walk over millions of tiny
+// chunks costs the decoder seconds.
+constexpr int kMaxSmallPngChunks = 100000;
+constexpr uint32_t kSmallPngChunk = 256;
+
+bool Letter(uint8_t C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); }
+
+// The bytes of filtered image data a PNG of this header can need, with room
+// for the extra filter bytes of interlacing; 0 when the header is not one.
+int64_t PngRawBytes(const uint8_t* Ihdr) {
+    const int64_t w = BE32(Ihdr), h = BE32(Ihdr + 4);
+    const int depth = Ihdr[8], type = Ihdr[9];
+    const int channels = type == 0 ? 1 : type == 2 ? 3 : type == 3 ? 1 : type == 4 ? 2 : type == 6 ? 4 : 0;
+    if (channels == 0 || depth == 0 || depth > 16 || w > INT32_MAX || h > INT32_MAX) return 0;
+    const int64_t row = (w * channels * depth + 7) / 8;
+    return h * row + 2 * h + 16;
+}
+
+// Tells Release of the bytes before At in steps of 32 MiB.
+class TWindow {
+public:
+    TWindow(const uint8_t* Data, TRelease Release) : FData(Data), FRelease(Release) {}
+    void Passed(size_t At) {
+        constexpr size_t kStep = size_t(32) << 20;
+        if (FRelease == nullptr || At < FDone + kStep) return;
+        const size_t upto = At / kStep * kStep;
+        FRelease(FData + FDone, upto - FDone);
+        FDone = upto;
+    }
+
+private:
+    const uint8_t* FData;
+    TRelease FRelease;
+    size_t FDone = 0;
+};
+
+// The chunk walk: each type four ASCII letters, each inside the file, and
+// not millions of tiny ones. Trailing tells whether the compressed image
+// data goes far beyond what the picture can need: the decoder stops
+// inflating at the picture's end, so that costs only reading.
+std::string Walk(const uint8_t* D, size_t N, TRelease Release, bool& Trailing) {
+    int64_t raw = 0, idat = 0;
+    int small = 0;
+    TWindow window(D, Release);
+    Trailing = false;
+    for (size_t at = 8; at + 12 <= N;) {
+        window.Passed(at);
+        const uint32_t length = BE32(D + at);
+        const uint8_t* type = D + at + 4;
+        if (!Letter(type[0]) || !Letter(type[1]) || !Letter(type[2]) || !Letter(type[3]) || length > INT32_MAX)
+            return "the file is damaged";
+        if (length > N - at - 12) return "the file is truncated";
+        if (length < kSmallPngChunk && ++small > kMaxSmallPngChunks)
+            return "it holds more than " + std::to_string(kMaxSmallPngChunks) + " small chunks, more than any real picture";
+        if (std::memcmp(type, "IHDR", 4) == 0 && length >= 13) raw = PngRawBytes(D + at + 8);
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            idat += length;
+            Trailing = Trailing || (raw > 0 && idat > raw + raw / 64 + 4096);
+        }
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+        at += 12 + size_t(length);
+    }
+    return {};
+}
+
+[[noreturn]] void Fail(const std::string& Name, int Result) {
+    if (Result == SPNG_IO_EOF || Result == SPNG_EOF) throw EImageFile(Name, "the file is truncated");
+    if (Result == SPNG_EMEM) throw std::bad_alloc();
+    throw EImageFile(Name, std::string("the picture cannot be decoded (") + spng_strerror(Result) + ")");
+}
+
+void Check(const std::string& Name, int Result) {
+    if (Result != 0 && Result != SPNG_EOI) Fail(Name, Result);
+}
+
+// Eight bits a sample or less: decoded in place as R, G, B, A bytes, which
+// fill the 32-bit pixels exactly, then reordered where each lies.
+void Decode8(spng_ctx* Ctx, const std::string& Name, platform::TSurface& S, TImageInfo& Info) {
+    const size_t n = S.Pixels.size();
+    Check(Name, spng_decode_image(Ctx, S.Pixels.data(), n * 4, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS));
+    auto* bytes = reinterpret_cast<const uint8_t*>(S.Pixels.data());
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* p = bytes + 4 * i;
+        S.Pixels[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+    SplitAlpha(S, Info);
+}
+
+// Sixteen bits: row by row when not interlaced, so that no picture of 8
+// bytes a pixel is made; rounded to 8 bits.
+void Decode16(spng_ctx* Ctx, const std::string& Name, const spng_ihdr& Ihdr, platform::TSurface& S,
+              TImageInfo& Info) {
+    const size_t w = size_t(S.Width);
+    const auto put = [&](size_t Row, const uint16_t* In) {
+        for (size_t x = 0; x < w; ++x, In += 4)
+            S.Pixels[Row * w + x] = uint32_t(Round16(In[3])) << 24 | uint32_t(Round16(In[0])) << 16 |
+                                    uint32_t(Round16(In[1])) << 8 | Round16(In[2]);
+    };
+    if (Ihdr.interlace_method == 0) {
+        Check(Name, spng_decode_image(Ctx, nullptr, 0, SPNG_FMT_RGBA16, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE));
+        std::vector<uint16_t> row(w * 4);
+        for (;;) {
+            spng_row_info info{};
+            Check(Name, spng_get_row_info(Ctx, &info));
+            const int result = spng_decode_row(Ctx, row.data(), row.size() * 2);
+            Check(Name, result);
+            put(info.row_num, row.data());
+            if (result == SPNG_EOI) break;
+        }
+    } else {
+        std::vector<uint16_t> all(S.Pixels.size() * 4);
+        Check(Name, spng_decode_image(Ctx, all.data(), all.size() * 2, SPNG_FMT_RGBA16, SPNG_DECODE_TRNS));
+        for (size_t y = 0; y < size_t(S.Height); ++y) put(y, all.data() + y * w * 4);
+    }
+    SplitAlpha(S, Info);
+}
+
+void ReadPalette(spng_ctx* Ctx, TDecoded& Out, TImageInfo& Info) {
+    spng_plte plte{};
+    if (spng_get_plte(Ctx, &plte) != 0) return;
+    bool grey = true;
+    for (uint32_t i = 0; i < plte.n_entries; ++i) {
+        const auto& e = plte.entries[i];
+        Out.Palette.push_back(platform::RGB(e.red, e.green, e.blue));
+        grey = grey && e.red == e.green && e.green == e.blue;
+    }
+    Info.Grey = grey;
+}
+
+void ReadSideData(spng_ctx* Ctx, TImageInfo& Info) {
+    spng_phys phys{};
+    if (spng_get_phys(Ctx, &phys) == 0 && phys.unit_specifier == 1) {
+        Info.DotsPerMeterX = int(std::min<uint32_t>(phys.ppu_x, INT32_MAX));
+        Info.DotsPerMeterY = int(std::min<uint32_t>(phys.ppu_y, INT32_MAX));
+    }
+    uint32_t count = 0;
+    if (spng_get_text(Ctx, nullptr, &count) == 0 && count > 0) {
+        std::vector<spng_text> text(count);
+        if (spng_get_text(Ctx, text.data(), &count) == 0)
+            for (const auto& t : text) {
+                const std::string key = t.keyword, value(t.text, t.length);
+                if (key == "XML:com.adobe.xmp")
+                    Info.Xmp = value;
+                else if (key.rfind("Raw profile type", 0) != 0)
+                    Info.Text.emplace_back(key, value);
+            }
+    }
+    spng_iccp iccp{};
+    if (spng_get_iccp(Ctx, &iccp) == 0) Info.Icc.assign(iccp.profile, iccp.profile + iccp.profile_len);
+    spng_exif exif{};
+    if (spng_get_exif(Ctx, &exif) == 0 && exif.length > 0) {
+        const char* data = exif.data;
+        size_t length = exif.length;
+        if (length >= 6 && std::memcmp(data, "Exif\0\0", 6) == 0) {
+            data += 6;
+            length -= 6;
+        }
+        Info.Exif.assign(data, data + length);
+        Info.Orientation = ExifOrientation(Info.Exif);
+    }
+}
+
+class TPng : public THandler {
+public:
+    std::string Name() const override { return "png"; }
+    std::string Label() const override { return "PNG"; }
+    bool Sniff(const uint8_t* D, size_t N) const override {
+        return N >= 8 && std::memcmp(D, "\x89PNG\r\n\x1a\n", 8) == 0;
+    }
+    TDeclared Declared(const uint8_t* D, size_t N) const override {
+        TDeclared d;
+        if (N >= 24 && std::memcmp(D + 12, "IHDR", 4) == 0) {
+            d.Known = true;
+            d.Width = BE32(D + 16);
+            d.Height = BE32(D + 20);
+        }
+        return d;
+    }
+    std::string Refusal(const uint8_t* D, size_t N, TRelease Release) const override {
+        bool trailing = false;
+        return Walk(D, N, Release, trailing);
+    }
+    TFormatHolds Holds() const override {
+        TFormatHolds h;
+        h.Alpha = h.Grey = h.Palette = h.Resolution = h.Text = h.Icc = h.Exif = h.Xmp = true;
+        return h;
+    }
+    TOptionRange Compression() const override { return {true, 0, 9, kDefaultPngCompression}; }
+    void Load(const uint8_t* D, size_t N, const std::string& Name, int64_t MaxPixels, TDecoded& Out, TImageInfo& Info,
+              std::vector<std::string>& Notes) const override;
+    void Save(const TEncodeRequest& Request, TWriter& Out) const override;
+};
+
+void TPng::Load(const uint8_t* D, size_t N, const std::string& Name, int64_t MaxPixels, TDecoded& Out,
+                TImageInfo& Info, std::vector<std::string>& Notes) const {
+    TCtx ctx(spng_ctx_new(0), spng_ctx_free);
+    if (!ctx) throw std::bad_alloc();
+    // Chunks are bounded (an ICC profile or EXIF block of megabytes is
+    // already far beyond any real one); CRC errors refuse the image chunks
+    // and drop the ancillary ones, as common decoders do.
+    Check(Name, spng_set_chunk_limits(ctx.get(), size_t(16) << 20, size_t(64) << 20));
+    Check(Name, spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD));
+    Check(Name, spng_set_png_buffer(ctx.get(), D, N));
+    spng_ihdr ihdr{};
+    Check(Name, spng_get_ihdr(ctx.get(), &ihdr));
+    MakeSurface(Out.Surface, ihdr.width, ihdr.height, MaxPixels, Name);
+    Info.Format = "png";
+    Info.BitsPerChannel = ihdr.bit_depth == 16 ? 16 : 8;
+    Info.Grey = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE || ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
+    Info.Palette = ihdr.color_type == SPNG_COLOR_TYPE_INDEXED;
+    if (ihdr.bit_depth == 16)
+        Decode16(ctx.get(), Name, ihdr, Out.Surface, Info);
+    else
+        Decode8(ctx.get(), Name, Out.Surface, Info);
+    Out.AlphaFormat = !Info.Alpha.empty();
+    if (Info.Palette) ReadPalette(ctx.get(), Out, Info);
+    ReadSideData(ctx.get(), Info);
+    bool trailing = false;
+    Walk(D, N, nullptr, trailing);
+    if (trailing) Notes.push_back("its image data goes on after the picture is complete; the rest was ignored.");
+}
+
+// The writer behind libspng's callback; a write error is kept and raised
+// once libspng has returned.
+struct TStream {
+    TWriter* Out;
+    std::exception_ptr Error;
+};
+
+int WriteStream(spng_ctx*, void* User, void* Data, size_t Length) {
+    auto* stream = static_cast<TStream*>(User);
+    try {
+        stream->Out->Write(Data, Length);
+    } catch (...) {
+        stream->Error = std::current_exception();
+        return SPNG_IO_ERROR;
+    }
+    return 0;
+}
+
+void CopyKey(char (&To)[80], const std::string& Key) {
+    // PNG keywords are 1 to 79 Latin-1 characters.
+    std::strncpy(To, Key.empty() ? "Comment" : Key.c_str(), sizeof To - 1);
+    To[sizeof To - 1] = '\0';
+}
+
+// The encoder's settings for a --compression level. Levels 0..2 deflate
+// with run-length matches only (0 stores, 1 filters every row with "up", 2
+// picks the filter a row); 3..9 are deflate's own levels with the filter
+// chosen a row, the default among them giving files as small as common
+// encoders write at a fraction of level 9's time.
+void SetLevel(spng_ctx* Ctx, const std::string& Name, int Level) {
+    Check(Name, spng_set_option(Ctx, SPNG_IMG_COMPRESSION_LEVEL, Level <= 2 ? std::min(Level, 1) * 6 : Level));
+    Check(Name, spng_set_option(Ctx, SPNG_IMG_COMPRESSION_STRATEGY, Level <= 2 ? Z_RLE : Z_FILTERED));
+    Check(Name, spng_set_option(Ctx, SPNG_FILTER_CHOICE,
+                                Level == 0   ? SPNG_FILTER_CHOICE_NONE
+                                : Level == 1 ? SPNG_FILTER_CHOICE_UP
+                                             : SPNG_FILTER_CHOICE_ALL));
+}
+
+// Resolution, text (as UTF-8 iTXt), the XMP packet under its registered key,
+// the ICC profile and the EXIF block. libspng keeps the pointers until the
+// image is encoded: Keep holds what they point to.
+struct TPngSide {
+    std::vector<std::pair<std::string, std::string>> Entries;
+    std::vector<spng_text> Text;
+    std::vector<char> Icc, Exif;
+};
+
+void SetSideData(spng_ctx* Ctx, const TEncodeRequest& R, TPngSide& Keep) {
+    const TImageInfo& info = *R.Info;
+    if (R.Carry.Resolution && info.DotsPerMeterX > 0 && info.DotsPerMeterY > 0) {
+        spng_phys phys{uint32_t(info.DotsPerMeterX), uint32_t(info.DotsPerMeterY), 1};
+        Check(R.Name, spng_set_phys(Ctx, &phys));
+    }
+    if (R.Carry.Text) Keep.Entries = info.Text;
+    if (R.Carry.Xmp && !info.Xmp.empty()) Keep.Entries.emplace_back("XML:com.adobe.xmp", info.Xmp);
+    Keep.Text.resize(Keep.Entries.size());
+    for (size_t i = 0; i < Keep.Entries.size(); ++i) {
+        spng_text& t = Keep.Text[i];
+        CopyKey(t.keyword, Keep.Entries[i].first);
+        t.type = SPNG_ITXT;
+        t.length = Keep.Entries[i].second.size();
+        t.text = Keep.Entries[i].second.data();
+        t.language_tag = const_cast<char*>("");
+        t.translated_keyword = const_cast<char*>("");
+    }
+    if (!Keep.Text.empty()) Check(R.Name, spng_set_text(Ctx, Keep.Text.data(), uint32_t(Keep.Text.size())));
+    if (R.Carry.Icc && !info.Icc.empty()) {
+        Keep.Icc.assign(info.Icc.begin(), info.Icc.end());
+        spng_iccp iccp{};
+        CopyKey(iccp.profile_name, "ICC profile");
+        iccp.profile_len = Keep.Icc.size();
+        iccp.profile = Keep.Icc.data();
+        Check(R.Name, spng_set_iccp(Ctx, &iccp));
+    }
+    if (R.Carry.Exif && !info.Exif.empty()) {
+        Keep.Exif.assign(info.Exif.begin(), info.Exif.end());
+        spng_exif e{Keep.Exif.size(), Keep.Exif.data()};
+        Check(R.Name, spng_set_exif(Ctx, &e));
+    }
+}
+
+void SetPalette(spng_ctx* Ctx, const std::string& Name, const TIndexed& P) {
+    spng_plte plte{};
+    plte.n_entries = uint32_t(P.Colours.size());
+    for (size_t i = 0; i < P.Colours.size(); ++i)
+        plte.entries[i] = {uint8_t(P.Colours[i] >> 16), uint8_t(P.Colours[i] >> 8), uint8_t(P.Colours[i]), 255};
+    Check(Name, spng_set_plte(Ctx, &plte));
+    if (P.EntryAlpha.empty()) return;
+    spng_trns trns{};
+    trns.n_type3_entries = uint32_t(P.EntryAlpha.size());
+    std::copy(P.EntryAlpha.begin(), P.EntryAlpha.end(), trns.type3_alpha);
+    Check(Name, spng_set_trns(Ctx, &trns));
+}
+
+// One row of the picture as the colour type's samples.
+void PackRow(const TEncodeRequest& R, const TIndexed* P, int32_t Y, std::vector<uint8_t>& Row) {
+    const platform::TSurface& s = R.Bitmap->Surface();
+    const size_t w = size_t(s.Width), at = size_t(Y) * w;
+    uint8_t* out = Row.data();
+    if (P != nullptr) {
+        std::copy_n(P->Index.begin() + std::ptrdiff_t(at), w, out);
+        return;
+    }
+    const uint8_t* a = R.Alpha != nullptr ? R.Alpha->data() + at : nullptr;
+    for (size_t x = 0; x < w; ++x) {
+        const uint32_t p = s.Pixels[at + x];
+        if (!R.Grey) {
+            *out++ = uint8_t(p >> 16);
+            *out++ = uint8_t(p >> 8);
+        }
+        *out++ = uint8_t(p);
+        if (a != nullptr) *out++ = a[x];
+    }
+}
+
+uint8_t ColourType(const TEncodeRequest& R) {
+    if (R.Palette) return SPNG_COLOR_TYPE_INDEXED;
+    if (R.Grey) return R.Alpha ? SPNG_COLOR_TYPE_GRAYSCALE_ALPHA : SPNG_COLOR_TYPE_GRAYSCALE;
+    return R.Alpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
+}
+
+void TPng::Save(const TEncodeRequest& R, TWriter& Out) const {
+    const platform::TSurface& s = R.Bitmap->Surface();
+    TCtx ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
+    if (!ctx) throw std::bad_alloc();
+    TStream stream{&Out, nullptr};
+    const auto check = [&](int Result) {
+        if (stream.Error) std::rethrow_exception(stream.Error);
+        Check(R.Name, Result);
+    };
+    check(spng_set_png_stream(ctx.get(), WriteStream, &stream));
+    TIndexed indexed;
+    const bool palette = R.Palette && ToIndexed(*R.Bitmap, R.Alpha, indexed);
+    TEncodeRequest r = R;
+    r.Palette = palette;
+    spng_ihdr ihdr{};
+    ihdr.width = uint32_t(s.Width);
+    ihdr.height = uint32_t(s.Height);
+    ihdr.bit_depth = 8;
+    ihdr.color_type = ColourType(r);
+    Check(R.Name, spng_set_ihdr(ctx.get(), &ihdr));
+    if (palette) SetPalette(ctx.get(), R.Name, indexed);
+    SetLevel(ctx.get(), R.Name, R.Compression);
+    TPngSide keep;
+    SetSideData(ctx.get(), R, keep);
+    check(spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
+    const size_t channels = palette ? 1 : (R.Grey ? 1u : 3u) + (R.Alpha ? 1u : 0u);
+    std::vector<uint8_t> row(size_t(s.Width) * channels);
+    for (int32_t y = 0; y < s.Height; ++y) {
+        PackRow(r, palette ? &indexed : nullptr, y, row);
+        check(spng_encode_row(ctx.get(), row.data(), row.size()));
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<const THandler> PngHandler() { return std::make_shared<TPng>(); }
+
+}  // namespace imagefile::detail

@@ -1,0 +1,148 @@
+#include "convert.h"
+
+#include <sys/mman.h>
+
+#include <atomic>
+
+#include "rowbands.h"
+
+namespace pyglarion {
+
+namespace {
+
+// Plain loops that GCC vectorises at -O3; the AVX2 clone is chosen at run
+// time where the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(GLARION_NO_VECTOR_CLONES)
+#define GLARION_ROW_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define GLARION_ROW_CLONES
+#endif
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+GLARION_ROW_CLONES void RgbRowToWords(const uint8_t* In, uint32_t* Out, int32_t N) {
+    for (int32_t x = 0; x < N; ++x, In += 3)
+        Out[x] = kOpaque | (uint32_t{In[0]} << 16) | (uint32_t{In[1]} << 8) | In[2];
+}
+
+GLARION_ROW_CLONES void RgbaRowToWords(const uint8_t* In, uint32_t* Out, uint8_t* Alpha, int32_t N) {
+    for (int32_t x = 0; x < N; ++x, In += 4) {
+        Out[x] = kOpaque | (uint32_t{In[0]} << 16) | (uint32_t{In[1]} << 8) | In[2];
+        Alpha[x] = In[3];
+    }
+}
+
+GLARION_ROW_CLONES void GreyRowToWords(const uint8_t* In, uint32_t* Out, int32_t N) {
+    for (int32_t x = 0; x < N; ++x) Out[x] = kOpaque | (uint32_t{In[x]} * 0x010101u);
+}
+
+// Any strides: one pixel at a time.
+void StridedRowToWords(const TArrayPixels& A, const uint8_t* In, uint32_t* Out, uint8_t* Alpha) {
+    const ptrdiff_t c = A.Channels == 1 ? 0 : A.ChannelStride;
+    for (int32_t x = 0; x < A.Width; ++x, In += A.ColumnStride) {
+        Out[x] = kOpaque | (uint32_t{In[0]} << 16) | (uint32_t{In[c]} << 8) | In[2 * c];
+        if (Alpha) Alpha[x] = In[3 * c];
+    }
+}
+
+GLARION_ROW_CLONES void BgrRowToRgb(const uint8_t* In, uint8_t* Out, int32_t N) {
+    for (int32_t x = 0; x < N; ++x, In += 3, Out += 3) {
+        Out[0] = In[2];
+        Out[1] = In[1];
+        Out[2] = In[0];
+    }
+}
+
+GLARION_ROW_CLONES void BgrRowToRgba(const uint8_t* In, const uint8_t* Alpha, uint8_t* Out, int32_t N) {
+    for (int32_t x = 0; x < N; ++x, In += 3, Out += 4) {
+        Out[0] = In[2];
+        Out[1] = In[1];
+        Out[2] = In[0];
+        Out[3] = Alpha[x];
+    }
+}
+
+GLARION_ROW_CLONES void BgrRowToGrey(const uint8_t* In, uint8_t* Out, int32_t N) {
+    for (int32_t x = 0; x < N; ++x, In += 3) Out[x] = In[0];
+}
+
+GLARION_ROW_CLONES bool RowIsGrey(const uint8_t* In, int32_t N) {
+    uint8_t differ = 0;
+    for (int32_t x = 0; x < N; ++x, In += 3) differ |= static_cast<uint8_t>((In[0] ^ In[1]) | (In[0] ^ In[2]));
+    return differ == 0;
+}
+
+// Sizes Words to Count words for a picture of Rows rows. A large picture's
+// pages are asked for as huge pages and faulted in by several threads before
+// the vector's own zero fill: faulting them in one thread costs several
+// times that fill.
+void AllocateWords(std::vector<uint32_t>& Words, size_t Count, int32_t Rows) {
+    constexpr size_t kHuge = size_t{2} << 20, kPage = 4096;
+    Words.reserve(Count);
+    auto* bytes = reinterpret_cast<uint8_t*>(Words.data());
+    const size_t size = Count * sizeof(uint32_t);
+    const auto start = reinterpret_cast<uintptr_t>(bytes);
+    const uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
+    if (start + size > first + kHuge) {
+        madvise(reinterpret_cast<void*>(first), start + size - first, MADV_HUGEPAGE);  // a hint
+        platform::ForEachBand(Rows, static_cast<int64_t>(Count) / Rows, [&](int32_t First, int32_t End) {
+            const size_t from = size * static_cast<size_t>(First) / static_cast<size_t>(Rows);
+            const size_t to = size * static_cast<size_t>(End) / static_cast<size_t>(Rows);
+            for (size_t i = from; i < to; i += kPage) reinterpret_cast<volatile uint8_t*>(bytes)[i] = 0;
+        });
+    }
+    Words.resize(Count);
+}
+}  // namespace
+
+platform::TSurface SurfaceFromArray(const TArrayPixels& A, std::vector<uint8_t>* Alpha) {
+    platform::TSurface s;
+    s.Width = A.Width;
+    s.Height = A.Height;
+    const auto w = static_cast<size_t>(A.Width);
+    AllocateWords(s.Pixels, w * static_cast<size_t>(A.Height), A.Height);
+    uint8_t* alpha = nullptr;
+    if (A.Channels == 4 && Alpha) {
+        Alpha->resize(s.Pixels.size());
+        alpha = Alpha->data();
+    }
+    platform::ForEachBand(A.Height, A.Width, [&](int32_t First, int32_t End) {
+        for (int32_t y = First; y < End; ++y) {
+            const uint8_t* in = A.Data + y * A.RowStride;
+            uint32_t* out = s.Pixels.data() + static_cast<size_t>(y) * w;
+            uint8_t* a = alpha ? alpha + static_cast<size_t>(y) * w : nullptr;
+            if (!A.Packed()) StridedRowToWords(A, in, out, a);
+            else if (A.Channels == 1) GreyRowToWords(in, out, A.Width);
+            else if (A.Channels == 3) RgbRowToWords(in, out, A.Width);
+            else if (a) RgbaRowToWords(in, out, a, A.Width);
+            else StridedRowToWords(A, in, out, nullptr);
+        }
+    });
+    return s;
+}
+
+void ArrayFromBuffer(const TBufferPixels& B, uint8_t* Out, int Channels, const uint8_t* Alpha) {
+    const auto w = static_cast<size_t>(B.Width);
+    const size_t row = w * static_cast<size_t>(Channels);
+    platform::ForEachBand(B.Height, B.Width, [&](int32_t First, int32_t End) {
+        for (int32_t y = First; y < End; ++y) {
+            // Row y from the top is buffer row Height - 1 - y.
+            const uint8_t* in = B.Data + (B.Height - 1 - y) * B.Stride;
+            uint8_t* out = Out + static_cast<size_t>(y) * row;
+            if (Channels == 1) BgrRowToGrey(in, out, B.Width);
+            else if (Channels == 3) BgrRowToRgb(in, out, B.Width);
+            else BgrRowToRgba(in, Alpha + static_cast<size_t>(y) * w, out, B.Width);
+        }
+    });
+}
+
+bool BufferIsGrey(const TBufferPixels& B) {
+    std::atomic<bool> grey{true};
+    platform::ForEachBand(B.Height, B.Width, [&](int32_t First, int32_t End) {
+        for (int32_t y = First; y < End && grey.load(std::memory_order_relaxed); ++y)
+            if (!RowIsGrey(B.Data + y * B.Stride, B.Width)) grey = false;
+    });
+    return grey;
+}
+
+}  // namespace pyglarion

@@ -1,0 +1,301 @@
+// Files made here byte by byte or through the codec libraries, loaded back:
+// the bit-field widening of BMP, TIFF's layouts, PNG data past the picture,
+// GIF and palette round trips, orientation and the option refusals.
+#include <gtest/gtest.h>
+
+#include <tiffio.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <glarion/imagefile.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Formats : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FDir = fs::temp_directory_path() / ("glarion-formats-" + std::to_string(::getpid()));
+        fs::create_directories(FDir);
+    }
+    void TearDown() override { fs::remove_all(FDir); }
+    std::string Path(const std::string& Name) const { return (FDir / Name).native(); }
+    std::string Put(const std::string& Name, const std::string& Bytes) const {
+        std::ofstream(Path(Name), std::ios::binary) << Bytes;
+        return Path(Name);
+    }
+    fs::path FDir;
+};
+
+std::string LE(uint32_t V, int Bytes) {
+    std::string s;
+    for (int k = 0; k < Bytes; ++k) s += char(V >> (8 * k));
+    return s;
+}
+
+// A one-row 16-bit bit-field BMP of the given pixel values and masks.
+std::string BitFieldBmp(const std::vector<uint16_t>& Values, uint32_t R, uint32_t G, uint32_t B) {
+    std::string rows;
+    for (const uint16_t v : Values) rows += LE(v, 2);
+    while (rows.size() % 4 != 0) rows += '\0';
+    const uint32_t offset = 14 + 40 + 12;
+    return "BM" + LE(uint32_t(offset + rows.size()), 4) + LE(0, 4) + LE(offset, 4) + LE(40, 4) +
+           LE(uint32_t(Values.size()), 4) + LE(1, 4) + LE(1, 2) + LE(16, 2) + LE(3, 4) +
+           LE(uint32_t(rows.size()), 4) + std::string(16, '\0') + LE(R, 4) + LE(G, 4) + LE(B, 4) + rows;
+}
+
+uint32_t Pixel(const platform::TBitmap& B, int X, int Y) { return B.Surface().At(X, Y) & 0xFFFFFFu; }
+
+TEST_F(Formats, BitFieldChannelsWidenSoThatTheTopValueIsWhite) {
+    // Every mask width from 1 to 8 bits, in the blue channel (the others
+    // zero-width would be no BMP: red and green take one bit each above it).
+    for (int bits = 1; bits <= 8; ++bits) {
+        SCOPED_TRACE(bits);
+        const uint32_t max = (1u << bits) - 1;
+        const uint32_t blue = max, green = 1u << bits, red = 1u << (bits + 1);
+        const std::vector<uint16_t> values = {0, 1, uint16_t(max - 1), uint16_t(max)};
+        platform::TBitmap b;
+        imagefile::LoadBitmapFromFile(Put("f.bmp", BitFieldBmp(values, red, green, blue)), b);
+        for (size_t i = 0; i < values.size(); ++i) {
+            const uint32_t expected = (values[i] * 255 + max / 2) / max;
+            EXPECT_EQ(Pixel(b, int(i), 0), expected) << "value " << values[i];
+        }
+    }
+    // 5-5-5 and 5-6-5 white is white.
+    for (const auto& masks : {std::vector<uint32_t>{0x7C00, 0x03E0, 0x001F}, {0xF800, 0x07E0, 0x001F}}) {
+        platform::TBitmap b;
+        const uint16_t white = uint16_t(masks[0] | masks[1] | masks[2]);
+        imagefile::LoadBitmapFromFile(Put("w.bmp", BitFieldBmp({white}, masks[0], masks[1], masks[2])), b);
+        EXPECT_EQ(Pixel(b, 0, 0), 0xFFFFFFu);
+    }
+}
+
+// A W x H TIFF of Samples samples of Bits bits, value of sample s at (x, y)
+// from Value, in the planar layout and blocks asked for.
+std::string MakeTiff(const std::string& Path, int Bits, int Samples, bool Planar, bool Tiled,
+                     uint32_t (*Value)(int X, int Y, int S)) {
+    const uint32_t w = 20, h = 18;
+    TIFF* t = TIFFOpen(Path.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, Bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, Samples);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, Samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, Planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    if (Samples == 4 || Samples == 2) {
+        const uint16_t kind = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &kind);
+    }
+    if (Tiled) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 5);
+    }
+    const uint32_t bw = Tiled ? 16 : w, bh = Tiled ? 16 : 5;
+    const int planes = Planar ? Samples : 1, inPlane = Planar ? 1 : Samples;
+    std::vector<uint8_t> block(size_t(bw) * bh * size_t(inPlane) * 2, 0);
+    for (int p = 0; p < planes; ++p)
+        for (uint32_t y0 = 0; y0 < h; y0 += bh)
+            for (uint32_t x0 = 0; x0 < w; x0 += bw) {
+                std::fill(block.begin(), block.end(), 0);
+                for (uint32_t y = 0; y < bh; ++y)
+                    for (uint32_t x = 0; x < bw; ++x)
+                        for (int s = 0; s < inPlane; ++s) {
+                            const size_t i = (size_t(y) * bw + x) * size_t(inPlane) + size_t(s);
+                            const uint32_t v = x0 + x < w && y0 + y < h ? Value(int(x0 + x), int(y0 + y), Planar ? p : s) : 0;
+                            if (Bits == 16) {
+                                std::memcpy(&block[2 * i], &v, 2);
+                            } else {
+                                block[i] = uint8_t(v);
+                            }
+                        }
+                const uint16_t plane = uint16_t(p);
+                const tmsize_t size = tmsize_t(size_t(bw) * (Tiled ? bh : std::min(bh, h - y0)) * size_t(inPlane) * size_t(Bits / 8));
+                if (Tiled)
+                    TIFFWriteEncodedTile(t, TIFFComputeTile(t, x0, y0, 0, plane), block.data(), size);
+                else
+                    TIFFWriteEncodedStrip(t, TIFFComputeStrip(t, y0, plane), block.data(), size);
+            }
+    TIFFClose(t);
+    return Path;
+}
+
+TEST_F(Formats, TiffInEveryLayoutGivesTheValuesWritten) {
+    const auto value16 = [](int X, int Y, int S) { return uint32_t((X * 3001 + Y * 517 + S * 9973) % 65536); };
+    const auto value8 = [](int X, int Y, int S) { return uint32_t((X * 13 + Y * 7 + S * 50) % 256); };
+    for (const int bits : {8, 16})
+        for (const int samples : {1, 3, 4})
+            for (const bool planar : {false, true})
+                for (const bool tiled : {false, true}) {
+                    SCOPED_TRACE(std::to_string(bits) + " bits, " + std::to_string(samples) + " samples" +
+                                 (planar ? ", planar" : ", contiguous") + (tiled ? ", tiles" : ", strips"));
+                    const auto value = bits == 16 ? +value16 : +value8;
+                    const std::string path = MakeTiff(Path("t.tif"), bits, samples, planar, tiled, value);
+                    platform::TBitmap b;
+                    imagefile::TImageInfo info;
+                    std::vector<std::string> notes;
+                    imagefile::LoadBitmapFromFile(path, b, info, notes);
+                    ASSERT_EQ(b.Width(), 20);
+                    const auto to8 = [&](uint32_t V) { return bits == 16 ? (V * 255 + 32767) / 65535 : V; };
+                    for (const auto& [x, y] : {std::pair{0, 0}, {19, 17}, {17, 3}, {5, 16}}) {
+                        const uint32_t r = to8(value(x, y, 0));
+                        const uint32_t g = samples >= 3 ? to8(value(x, y, 1)) : r, bl = samples >= 3 ? to8(value(x, y, 2)) : r;
+                        EXPECT_EQ(Pixel(b, x, y), r << 16 | g << 8 | bl) << x << "," << y;
+                        if (samples == 4) {
+                            EXPECT_EQ(info.Alpha.at(size_t(y) * 20 + size_t(x)), to8(value(x, y, 3)));
+                        }
+                    }
+                    EXPECT_EQ(info.BitsPerChannel, bits);
+                    EXPECT_EQ(notes.size(), bits == 16 ? 1u : 0u);
+                }
+}
+
+std::string BE32(uint32_t V) { return {char(V >> 24), char(V >> 16), char(V >> 8), char(V)}; }
+
+std::string Chunk(const std::string& Type, const std::string& Data) {
+    const std::string body = Type + Data;
+    return BE32(uint32_t(Data.size())) + body +
+           BE32(uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+}
+
+TEST_F(Formats, PngDataPastThePictureLoadsWithANote) {
+    // A 2 x 2 grey picture, then a megabyte of image data the picture does not need.
+    const std::string raw = std::string("\0\x10\x20\0\x30\x40", 6);
+    std::vector<uint8_t> packed(compressBound(uLong(raw.size())) + 16);
+    uLongf n = uLongf(packed.size());
+    ::compress(packed.data(), &n, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) +
+                            Chunk("IHDR", BE32(2) + BE32(2) + std::string("\x08\0\0\0\0", 5)) +
+                            Chunk("IDAT", std::string(reinterpret_cast<char*>(packed.data()), n)) +
+                            Chunk("IDAT", std::string(1 << 20, 'x')) + Chunk("IEND", "");
+    platform::TBitmap b;
+    imagefile::TImageInfo info;
+    std::vector<std::string> notes;
+    imagefile::LoadBitmapFromFile(Put("tail.png", png), b, info, notes);
+    EXPECT_EQ(Pixel(b, 1, 1), 0x404040u);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("goes on after the picture is complete"), std::string::npos) << notes[0];
+}
+
+void Picture(platform::TBitmap& b, int W, int H, uint32_t (*Colour)(int X, int Y)) {
+    platform::TSurface s;
+    s.Width = W;
+    s.Height = H;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) s.Pixels.push_back(0xFF000000u | Colour(x, y));
+    b.SetImage(std::move(s), platform::pf24bit);
+}
+
+TEST_F(Formats, GifIsWrittenWithAnExactPaletteOrRefused) {
+    platform::TBitmap few, many;
+    Picture(few, 7, 5, [](int X, int Y) { return uint32_t((X * 40) << 16 | Y * 50); });
+    std::vector<std::string> notes;
+    imagefile::SaveBitmapToFile(Path("few.gif"), few, {}, notes);
+    platform::TBitmap back;
+    imagefile::TImageInfo info;
+    imagefile::LoadBitmapFromFile(Path("few.gif"), back, info, notes);
+    EXPECT_EQ(back.Surface().Pixels, few.Surface().Pixels);
+    EXPECT_TRUE(info.Palette);
+    Picture(many, 20, 20, [](int X, int Y) { return uint32_t(X * 20 + Y); });
+    try {
+        imagefile::SaveBitmapToFile(Path("many.gif"), many, {}, notes);
+        ADD_FAILURE() << "written";
+    } catch (const imagefile::EImageFile& e) {
+        EXPECT_NE(e.Reason().find("at most 256 colours"), std::string::npos) << e.Reason();
+    }
+    EXPECT_FALSE(fs::exists(Path("many.gif")));
+}
+
+TEST_F(Formats, PalettePicturesStayPalettePicturesWhileEveryPixelIsInThePalette) {
+    platform::TBitmap rgb;
+    Picture(rgb, 4, 3, [](int X, int) { return X % 2 ? 0xFF0000u : 0x0000FFu; });
+    std::vector<std::string> notes;
+    imagefile::SaveBitmapToFile(Path("p.gif"), rgb, {}, notes);
+    platform::TBitmap pal;
+    imagefile::TImageInfo info;
+    imagefile::LoadBitmapFromFile(Path("p.gif"), pal, info, notes);
+    ASSERT_EQ(pal.PixelFormat(), platform::pf8bit);
+    for (const char* ext : {"png", "tif"}) {
+        SCOPED_TRACE(ext);
+        for (const bool changed : {false, true}) {
+            platform::TBitmap b;
+            b.Assign(&pal);
+            if (changed) b.SurfaceForWrite().Pixels[0] = 0xFF123456u;
+            std::vector<std::string> saved;
+            const std::string out = Path(std::string("o.") + ext);
+            imagefile::SaveBitmapToFile(out, b, info, saved);
+            platform::TBitmap again;
+            imagefile::TImageInfo againInfo;
+            imagefile::LoadBitmapFromFile(out, again, againInfo, saved);
+            EXPECT_EQ(againInfo.Palette, !changed);
+            EXPECT_EQ(saved.empty(), !changed) << (saved.empty() ? "" : saved[0]);
+            EXPECT_EQ(again.Surface().Pixels, b.Surface().Pixels);
+        }
+    }
+}
+
+TEST_F(Formats, OrientationTurnsThePictureExactly) {
+    // 3 x 2, each pixel its own colour; the upright picture for each tag.
+    platform::TBitmap in;
+    Picture(in, 3, 2, [](int X, int Y) { return uint32_t(Y * 3 + X); });
+    const struct {
+        int Orientation;
+        int W;
+        std::vector<uint32_t> Upright;  // the stored pixel numbers, row by row
+    } cases[] = {
+        {1, 3, {0, 1, 2, 3, 4, 5}}, {2, 3, {2, 1, 0, 5, 4, 3}}, {3, 3, {5, 4, 3, 2, 1, 0}},
+        {4, 3, {3, 4, 5, 0, 1, 2}}, {5, 2, {0, 3, 1, 4, 2, 5}}, {6, 2, {3, 0, 4, 1, 5, 2}},
+        {7, 2, {5, 2, 4, 1, 3, 0}}, {8, 2, {2, 5, 1, 4, 0, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Orientation);
+        platform::TBitmap b;
+        b.Assign(&in);
+        imagefile::TImageInfo info;
+        info.Orientation = c.Orientation;
+        info.Alpha = {10, 11, 12, 13, 14, 15};
+        imagefile::ApplyOrientation(b, info);
+        ASSERT_EQ(b.Width(), c.W);
+        for (size_t i = 0; i < 6; ++i) {
+            EXPECT_EQ(b.Surface().Pixels[i] & 0xFFFFFFu, c.Upright[i]) << i;
+            EXPECT_EQ(info.Alpha[i], 10 + c.Upright[i]) << i;
+        }
+        EXPECT_EQ(info.Orientation, 1);
+    }
+}
+
+TEST_F(Formats, EncoderOptionsOutsideTheFormatAreRefused) {
+    const struct {
+        const char* Format;
+        int Quality, Compression;
+        const char* Reason;  // "" when accepted
+    } cases[] = {
+        {"png", 50, -1, "a quality does not apply to PNG"},
+        {"jpg", -1, 5, "a compression does not apply to JPEG"},
+        {"tif", -1, 2, "the compression 2 is not within 0..1 for TIFF"},
+        {"webp", 100, -1, ""},
+        {"png", -1, 9, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Format);
+        imagefile::TSaveOptions o;
+        o.Quality = c.Quality;
+        o.Compression = c.Compression;
+        try {
+            imagefile::CheckSaveOptions("out", c.Format, o);
+            EXPECT_STREQ(c.Reason, "");
+        } catch (const imagefile::EImageFile& e) {
+            EXPECT_EQ(e.Reason(), c.Reason);
+        }
+    }
+}
+
+}  // namespace
