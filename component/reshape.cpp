@@ -21,6 +21,7 @@ TWorkBuffer NewPictureBuffer(int64_t Width, int64_t Height) {
 }
 
 void TGlarion::InstallReshaped(TWorkBuffer& Work) {
+    TDirectAccessScope scope(*this);
     // The bitmap's pixels are rewritten from the buffer when direct access
     // is left, so only its size is set here: a smaller picture keeps its
     // block, a larger one gets a new block (allocated before anything
@@ -41,6 +42,7 @@ void TGlarion::InstallReshaped(TWorkBuffer& Work) {
     surface.Height = Work.Height();
     InstallBuffer(Work);
     Work = TWorkBuffer();
+    scope.Close();
 }
 
 namespace {
@@ -113,9 +115,7 @@ void TGlarion::Crop(int32_t X, int32_t Y, int32_t Width, int32_t Height) {
             }
         });
     }
-    TDirectAccessScope scope(*this);
     InstallReshaped(cropped);
-    scope.Close();
 }
 
 void TGlarion::Rotate(int32_t Quarters) {
@@ -133,9 +133,7 @@ void TGlarion::Rotate(int32_t Quarters) {
         const TProgressScope progress(*this);
         QuarterTurn(FWork, turned, turns == 1);
     }
-    TDirectAccessScope scope(*this);
     InstallReshaped(turned);
-    scope.Close();
 }
 
 }  // namespace glarion

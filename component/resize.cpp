@@ -218,6 +218,19 @@ void ResampleRow1(const uint8_t* Src, uint8_t* Dst, const TAxis& X) {
     }
 }
 
+// Destination pixel I of a three-channel row into Out[0..2], a channel at a
+// time.
+inline void PlainPixel(const uint8_t* Src, const TAxis& X, size_t I, uint8_t* Out) {
+    const auto taps = static_cast<size_t>(X.Taps);
+    const uint8_t* p = Src + 3 * static_cast<size_t>(X.First[I]);
+    const int32_t* w = X.Weights.data() + I * taps;
+    for (size_t c = 0; c < 3; ++c) {
+        int32_t acc = kUnit / 2;
+        for (size_t k = 0; k < taps; ++k) acc += w[k] * p[3 * k + c];
+        Out[c] = LimitByte(acc >> kWeightBits);
+    }
+}
+
 // The pixels of a row of three channels go through four 32-bit lanes, the
 // fourth holding the next pixel's first byte, which is never stored: a
 // pixel is read and written as four bytes wherever the fourth is inside the
@@ -253,17 +266,10 @@ inline uint32_t WeightedPixel(const uint8_t* Src, const TAxis& X, size_t I) {
     return static_cast<uint32_t>(_mm_cvtsi128_si32(sums));
 }
 #else
-template <size_t Taps, bool Coarse>
+template <size_t, bool>
 inline uint32_t WeightedPixel(const uint8_t* Src, const TAxis& X, size_t I) {
-    const size_t taps = Taps != 0 ? Taps : static_cast<size_t>(X.Taps);
-    const uint8_t* p = Src + 3 * static_cast<size_t>(X.First[I]);
-    const int32_t* w = X.Weights.data() + I * taps;
     uint8_t out[4] = {};
-    for (size_t c = 0; c < 3; ++c) {
-        int32_t acc = kUnit / 2;
-        for (size_t k = 0; k < taps; ++k) acc += w[k] * p[3 * k + c];
-        out[c] = LimitByte(acc >> kWeightBits);
-    }
+    PlainPixel(Src, X, I, out);
     uint32_t v;
     std::memcpy(&v, out, sizeof v);
     return v;
@@ -286,16 +292,7 @@ GLARION_VECTOR_CLONES void ResamplePixels(const uint8_t* Src, uint8_t* Dst, cons
         std::memcpy(Dst + 3 * i, &v, sizeof v);
     }
     // The rest three bytes at a time.
-    const auto taps = static_cast<size_t>(X.Taps);
-    for (size_t i = Fast; i < n; ++i) {
-        const uint8_t* p = Src + 3 * static_cast<size_t>(X.First[i]);
-        const int32_t* w = X.Weights.data() + i * taps;
-        for (size_t c = 0; c < 3; ++c) {
-            int32_t acc = kUnit / 2;
-            for (size_t k = 0; k < taps; ++k) acc += w[k] * p[3 * k + c];
-            Dst[3 * i + c] = LimitByte(acc >> kWeightBits);
-        }
-    }
+    for (size_t i = Fast; i < n; ++i) PlainPixel(Src, X, i, Dst + 3 * i);
 }
 
 // One row of three-channel pixels resampled across; Fast as in
@@ -308,14 +305,8 @@ void ResampleRow3(const uint8_t* Src, uint8_t* Dst, const TAxis& X, size_t Fast)
             std::memcpy(Dst + 3 * i, Src + 3 * static_cast<size_t>(X.First[i]), 3);
         return;
     }
-    if (X.Coarse) {
-        switch (X.Taps) {
-            case 2: return ResamplePixels<2, true>(Src, Dst, X, Fast);
-            case 3: return ResamplePixels<3, true>(Src, Dst, X, Fast);
-            case 4: return ResamplePixels<4, true>(Src, Dst, X, Fast);
-            default: return ResamplePixels<0, true>(Src, Dst, X, Fast);
-        }
-    }
+    if (X.Coarse)  // two or three taps
+        return X.Taps == 2 ? ResamplePixels<2, true>(Src, Dst, X, Fast) : ResamplePixels<3, true>(Src, Dst, X, Fast);
     switch (X.Taps) {
         case 6: return ResamplePixels<6, false>(Src, Dst, X, Fast);
         case 7: return ResamplePixels<7, false>(Src, Dst, X, Fast);
@@ -439,9 +430,7 @@ void TGlarion::Resize(int32_t Width, int32_t Height, TResizeFilter Filter) {
                      Width, Height},
                     x, y);
     }
-    TDirectAccessScope scope(*this);
     InstallReshaped(resized);
-    scope.Close();
 }
 
 std::vector<uint8_t> ResizePlane(const uint8_t* Plane, int32_t Width, int32_t Height, int32_t NewWidth,

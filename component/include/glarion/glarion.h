@@ -473,10 +473,11 @@ private:
     // old size, buffer and direct-access state come back before the
     // exception propagates.
     void ResizeInstalling(int32_t Width, int32_t Height, TWorkBuffer& Work);
-    // Installs Work, a buffer of another size, and gives the bitmap its size
-    // without the change notification, whose re-read Work would replace;
-    // the bitmap's pixels follow when direct access is left. Raises before
-    // anything changes when the bitmap cannot take the size.
+    // Installs Work, an operation's result of another size, in the
+    // operation's bracket (direct access entered unless the caller is in it,
+    // and left again, writing the pixels, if entered here). The bitmap takes
+    // the size without the change notification, whose re-read Work would
+    // replace; raises before anything changes when it cannot take the size.
     void InstallReshaped(TWorkBuffer& Work);
     // The operation drivers reach the work buffer through this.
     friend struct TControlAccess;
