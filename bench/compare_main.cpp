@@ -1,7 +1,10 @@
 // Side-by-side measurement of every operation against two peers on the same
 // picture in the same run: memcpy of the work buffer (the memory-bandwidth
 // limit) and the nearest OpenCV function, where one exists. Prints CSV:
-//   operation,size,threads,load,glarion_mpix_s,peer,peer_mpix_s,ratio
+//   operation,size,threads,load,path,glarion_mpix_s,peer,peer_mpix_s,ratio
+// Every operation is timed on two paths: "direct", inside the caller's
+// direct access (the operation alone), and "tool", outside it, bitmap to
+// bitmap, as the tool runs it (the write-back into the bitmap included).
 // Fields holding a comma or a quote are quoted.
 // Megapixels are source pixels per second: the median of several batches,
 // each at least 0.2 s of timed calls. Before every timed call the picture is
@@ -31,6 +34,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -156,10 +160,16 @@ std::string CsvField(const std::string& Text) {
     return quoted + '"';
 }
 
-void PrintLine(const std::string& Operation, TSize S, int Threads, const char* Load, double Mine,
-               const std::string& Peer, double Theirs) {
-    std::printf("%s,%dx%d,%d,%s,%.0f,%s,%.0f,%.2f\n", CsvField(Operation).c_str(), S.W, S.H, Threads, Load, Mine,
-                CsvField(Peer).c_str(), Theirs, Mine / Theirs);
+// Megapixels per second of one operation on each path.
+struct TRates {
+    double Direct, Tool;
+};
+
+void PrintLines(const std::string& Operation, TSize S, int Threads, const char* Load, TRates Mine,
+                const std::string& Peer, double Theirs) {
+    for (const auto& [path, mine] : {std::pair{"direct", Mine.Direct}, std::pair{"tool", Mine.Tool}})
+        std::printf("%s,%dx%d,%d,%s,%s,%.0f,%s,%.0f,%.2f\n", CsvField(Operation).c_str(), S.W, S.H, Threads, Load,
+                    path, mine, CsvField(Peer).c_str(), Theirs, mine / Theirs);
     std::fflush(stdout);
 }
 
@@ -377,6 +387,30 @@ struct TOptions {
     bool UnderLoad = false;
 };
 
+// Mpix/s of C on Picture: Direct inside direct access, the picture's
+// buffer restored before each call (a resizing operation's bitmap
+// reloaded); otherwise outside it, the bitmap reloaded before each call and
+// the write-back timed with the operation.
+double MeasureGlarion(const TCase& C, const platform::TBitmap& Picture, const platform::TBitmap& Other, bool Direct) {
+    const double pixels = double(Picture.Width()) * Picture.Height();
+    TGlarion g(nullptr);
+    g.SetBitmap(&Picture);
+    if (!Direct) return Measure(pixels, [&] { g.SetBitmap(&Picture); }, [&] { C.Run(g, Other); });
+    g.SetDirectAccess(true);
+    const size_t bytes = size_t(g.BufferSize());
+    std::vector<uint8_t> original(g.Buffer(), g.Buffer() + bytes);
+    const auto restore = [&] {
+        if (C.Resizing) {
+            g.SetDirectAccess(false);
+            g.SetBitmap(&Picture);
+            g.SetDirectAccess(true);
+        } else {
+            std::memcpy(g.ScanLine(0).Row(), original.data(), bytes);
+        }
+    };
+    return Measure(pixels, restore, [&] { C.Run(g, Other); });
+}
+
 void RunCase(const TCase& C, TSize S, int Threads, const char* Load) {
     const double pixels = double(S.W) * S.H;
     const auto picturePtr = MakePicture(S, C.Content, 1);
@@ -387,32 +421,14 @@ void RunCase(const TCase& C, TSize S, int Threads, const char* Load) {
     glarion::SetThreadCount(Threads);
     cv::setNumThreads(Threads);
 
-    // Glarion, in direct access so that only the operation is timed.
-    double mine;
-    {
-        TGlarion g(nullptr);
-        g.SetBitmap(&picture);
-        g.SetDirectAccess(true);
-        const size_t bytes = size_t(g.BufferSize());
-        std::vector<uint8_t> original(g.Buffer(), g.Buffer() + bytes);
-        const auto restore = [&] {
-            if (C.Resizing) {
-                g.SetDirectAccess(false);
-                g.SetBitmap(&picture);
-                g.SetDirectAccess(true);
-            } else {
-                std::memcpy(g.ScanLine(0).Row(), original.data(), bytes);
-            }
-        };
-        mine = Measure(pixels, restore, [&] { C.Run(g, other); });
-    }
+    const TRates mine{MeasureGlarion(C, picture, other, true), MeasureGlarion(C, picture, other, false)};
 
     // The same buffer copied once.
     const size_t stride = size_t((S.W * 3 + 3) & ~3);
     std::vector<uint8_t> a(stride * size_t(S.H), 1), b(stride * size_t(S.H), 2);
     const double copy = Measure(pixels, [] {}, [&] { ParallelCopy(b.data(), a.data(), stride, S); });
 
-    PrintLine(C.Name, S, Threads, Load, mine, "memcpy", copy);
+    PrintLines(C.Name, S, Threads, Load, mine, "memcpy", copy);
 
     if (C.Peers.empty()) return;
     // OpenCV on the same pixels (row order does not matter to any peer).
@@ -425,7 +441,7 @@ void RunCase(const TCase& C, TSize S, int Threads, const char* Load) {
         }
     for (const auto& peer : C.Peers) {
         const double theirs = Measure(pixels, [] {}, [&] { peer.Run(src, oth, dst); });
-        PrintLine(C.Name, S, Threads, Load, mine, peer.Name, theirs);
+        PrintLines(C.Name, S, Threads, Load, mine, peer.Name, theirs);
     }
 }
 
@@ -486,7 +502,7 @@ int main(int argc, char** argv) {
                      "[--batches N] [--under-load]\n");
         return 2;
     }
-    std::printf("operation,size,threads,load,glarion_mpix_s,peer,peer_mpix_s,ratio\n");
+    std::printf("operation,size,threads,load,path,glarion_mpix_s,peer,peer_mpix_s,ratio\n");
     for (const auto& c : Cases()) {
         if (!options.Filter.empty() && c.Name.find(options.Filter) == std::string::npos) continue;
         for (const TSize s : options.Sizes)

@@ -30,13 +30,6 @@ int64_t ControlGroupLimit() {
     return limit >> bytes ? bytes : 0;  // "max" reads as no number
 }
 
-// The factor a zoomin token enlarges the picture by on each side, or 1.
-int64_t Enlargement(const TParsedToken& Token) {
-    if (Token.Entry->Name != "zoomin") return 1;
-    const size_t eq = Token.Text.find('=');
-    const int64_t n = ParseInteger(Token.Text.substr(eq + 1), INT32_MIN, INT32_MAX, Token.Text);
-    return std::max<int64_t>(n, 1);
-}
 
 }  // namespace
 
@@ -81,11 +74,19 @@ int64_t ParseMemorySize(const std::string& Text, const std::string& Token) {
 int64_t PictureCost(const std::string& In, const std::vector<TParsedToken>& Tokens, int64_t MaxPixels) {
     int64_t width = 0, height = 0;
     if (!imagefile::ReadDeclaredSize(In, width, height) || width <= 0 || height <= 0) return 0;
-    double pixels = double(width) * double(height), peak = pixels;
+    double peak = double(width) * double(height);
+    // The sizes the tokens that may enlarge the picture make, up to the
+    // first past MaxPixels or a side past 32 bits (the run stops there), so
+    // that the sides stay within 32 bits and their products within 63.
     for (const auto& t : Tokens) {
-        const auto n = double(Enlargement(t));
-        pixels = std::min(pixels * n * n, double(MaxPixels));
+        if (width > INT32_MAX || height > INT32_MAX) break;
+        if (!t.Entry->ResultSize) continue;
+        const glarion::TPictureSize size = t.Entry->ResultSize(t.Args, width, height);
+        const double pixels = double(size.Width) * double(size.Height);
         peak = std::max(peak, pixels);
+        if (pixels > double(MaxPixels)) break;
+        width = size.Width;
+        height = size.Height;
     }
     return static_cast<int64_t>(std::min(peak, double(MaxPixels)) * kBytesPerPixel);
 }

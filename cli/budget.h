@@ -52,10 +52,10 @@ int64_t DefaultMemoryBudget();
 int64_t ParseMemorySize(const std::string& Text, const std::string& Token);
 
 // The memory processing In is expected to need at its largest: the pixels
-// its header declares, as many times more as its zoomin tokens make (at most
-// MaxPixels), at the bytes a pixel that loading, the work buffer, the
-// operations' scratch buffers and the encoders hold together. 0 when the
-// header declares no size (such a file fails to load at once).
+// its header declares, or the most that its tokens that enlarge the picture
+// make (at most MaxPixels), at the bytes a pixel that loading, the work
+// buffer, the operations' scratch buffers and the encoders hold together. 0
+// when the header declares no size (such a file fails to load at once).
 int64_t PictureCost(const std::string& In, const std::vector<TParsedToken>& Tokens, int64_t MaxPixels);
 
 }  // namespace cli

@@ -1,5 +1,6 @@
 #include "convert.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <stdexcept>
@@ -97,6 +98,15 @@ TAllSpaces Convert(const std::string& Arg) {
 }  // namespace
 
 int RunConvert(const std::vector<std::string>& Args, std::ostream& Out, std::ostream& Err) {
+    // "glarion convert in.png out.png", as other image tools spell processing
+    // a file: say what this mode is and how a file is processed instead.
+    const auto space = [](std::string W) {
+        std::transform(W.begin(), W.end(), W.begin(), [](unsigned char c) { return std::tolower(c); });
+        return W == "rgb" || W == "hsv" || W == "hsl" || W == "cmyk";
+    };
+    if (!Args.empty() && Args[0].find('=') == std::string::npos && !space(Args[0]))
+        throw EUsage("convert: this is the colour-conversion mode (" + std::string(kConvertUsage) +
+                     "); to process a file, leave out 'convert': glarion IN OUT [TOKEN...].");
     if (Args.size() != 1) throw EUsage(std::string("expected ") + kConvertUsage + ".");
     TAllSpaces all;
     try {

@@ -14,6 +14,19 @@ namespace {
 // The options that take a value, as "--name VALUE" or "--name=VALUE".
 const std::vector<std::string> kValued = {"--max-pixels", "--threads",  "--time-limit", "--quality",
                                           "--compression", "--format", "--out-dir", "--memory"};
+// The options that take none.
+const std::vector<std::string> kFlags = {"--help",     "--version", "--list-formats", "--quiet",
+                                         "--progress", "--strip",   "--auto-orient"};
+
+// "no such option", with the closest known option when one is close.
+[[noreturn]] void UnknownOption(const std::string& Option) {
+    std::vector<std::string> names;
+    for (const auto* list : {&kValued, &kFlags})
+        for (const std::string& name : *list) names.push_back(name.substr(2));
+    const std::string bare = Option.substr(0, Option.find('=')).substr(Option.rfind("--", 0) == 0 ? 2 : 1);
+    const std::string closest = bare.empty() ? std::string() : ClosestName(bare, names);
+    BadToken(Option, "no such option" + (closest.empty() ? std::string() : "; did you mean `--" + closest + "`?"));
+}
 
 void ReadValue(TOptions& O, const std::string& Name, const std::string& Value) {
     const std::string word = Name + " " + Value;
@@ -69,7 +82,12 @@ TOptions ReadCommandLine(const std::vector<std::string>& Args) {
             }
             continue;
         }
-        if (eq != std::string::npos) BadToken(a, "this option takes no value");
+        if (eq != std::string::npos) {
+            const std::string flag = a.substr(0, eq);
+            if (flag != "-h" && flag != "-q" && std::find(kFlags.begin(), kFlags.end(), flag) == kFlags.end())
+                UnknownOption(a);
+            BadToken(a, "this option takes no value");
+        }
         if (a == "--help" || a == "-h") {
             o.Info = TOptions::TInfo::Help;
         } else if (a == "--version") {
@@ -85,7 +103,7 @@ TOptions ReadCommandLine(const std::vector<std::string>& Args) {
         } else if (a == "--auto-orient") {
             o.AutoOrient = true;
         } else {
-            BadToken(a, "no such option ('glarion --help' lists them)");
+            UnknownOption(a);
         }
     }
     std::vector<std::string> rest(Args.begin() + static_cast<ptrdiff_t>(i), Args.end());
@@ -149,7 +167,7 @@ std::string Entry(const std::string& Name, const std::string& Text) {
     return s + std::string(kColumn - s.size(), ' ') + Wrap(Text, kColumn, kColumn);
 }
 
-// The tokens that drop an alpha channel: "zoomin, zoomout and mosaic".
+// The tokens that drop an alpha channel, listed in words: "a, b and c".
 std::string ResamplingTokens() {
     std::vector<std::string> names;
     for (const auto& op : glarion::Operations())

@@ -99,6 +99,8 @@ std::string ProcessPicture(const std::string& In, const std::string& Out, const 
         if (Progress || Run.Deadline.Set())
             control.SetOnProgress([&Run, Progress](int32_t Done, int32_t Rows) {
                 if (Progress) {
+                    // Every pass over the rows begins with (0, Rows).
+                    if (Done == 0) ++Progress->Pass;
                     Progress->Rows = Rows;
                     Progress->RowsDone = Done;
                 }
@@ -111,6 +113,7 @@ std::string ProcessPicture(const std::string& In, const std::string& Out, const 
             step = token.Text;
             if (Progress) {
                 Progress->RowsDone = 0;
+                Progress->Pass = 0;
                 Progress->Step = static_cast<int32_t>(i);
             }
             Run.Deadline.Check();
@@ -135,7 +138,7 @@ std::string ProcessPicture(const std::string& In, const std::string& Out, const 
     } catch (const ETimeLimit&) {
         return TimeLimitMessage(In, Run.Deadline.Seconds());
     } catch (const imagefile::EImageFile& e) {
-        return e.Message();  // names its file (IN, OUT or an alphablend picture)
+        return e.Message();  // names its file (IN, OUT or a picture argument)
     } catch (const ETool& e) {
         return In + ": " + e.Message();
     } catch (const platform::Exception& e) {

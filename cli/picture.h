@@ -15,9 +15,11 @@ namespace cli {
 
 // Where the work on one picture stands, for the progress line: Step is the
 // token being applied (-1 while reading, the token count while writing),
-// RowsDone of Rows the share of its current pass.
+// Pass the token's pass at work (from 1; 0 before the first), RowsDone of
+// Rows the share of that pass.
 struct TPictureProgress {
     std::atomic<int32_t> Step{-1};
+    std::atomic<int32_t> Pass{0};
     std::atomic<int32_t> RowsDone{0};
     std::atomic<int32_t> Rows{0};
 };

@@ -1,8 +1,51 @@
 #include "report.h"
 
+#include <algorithm>
+#include <charconv>
 #include <ostream>
+#include <vector>
+
+#include "tokens.h"
 
 namespace cli {
+
+namespace {
+
+// The passes a token asks for, or 0 when it makes one pass (or an unknown
+// number): the count argument of the morphology tokens, twice it for the two
+// halves of opening and closing, the passes of motionblur.
+int64_t PlannedPasses(const std::string& Token) {
+    const size_t eq = Token.find('=');
+    if (eq == std::string::npos) return 0;
+    const std::string name = Token.substr(0, eq);
+    const std::vector<std::string> args = SplitArgs(Token.substr(eq + 1));
+    const auto count = [](const std::string& Text) {
+        int64_t n = 0;
+        const auto [end, ec] = std::from_chars(Text.data(), Text.data() + Text.size(), n);
+        return ec == std::errc() && end == Text.data() + Text.size() && n > 0 ? n : 0;
+    };
+    if (name == "erode" || name == "dilate") return count(args[0]);
+    if (name == "opening" || name == "closing") return 2 * count(args[0]);
+    if (name == "motionblur" && args.size() == 2) return count(args[1]);
+    return 0;
+}
+
+}  // namespace
+
+std::string PassProgress(const std::string& Token, int32_t Pass, int32_t RowsDone, int32_t Rows) {
+    const int percent = Rows > 0 ? static_cast<int>(int64_t{RowsDone} * 100 / Rows) : 0;
+    const int64_t planned = PlannedPasses(Token);
+    std::string text;
+    if (planned > 1) {
+        text = ": pass " + std::to_string(std::max(Pass, 1)) + "/" + std::to_string(planned) + ",";
+    } else if (Pass > 1) {
+        text = ": pass " + std::to_string(Pass) + ",";
+    }
+    text += ' ';
+    text += std::to_string(percent);
+    text += '%';
+    return text;
+}
 
 TReporter::TReporter(std::ostream& Err, bool Quiet, bool Progress)
     : FErr(Err), FQuiet(Quiet), FProgress(Progress && !Quiet) {}

@@ -111,24 +111,30 @@ void BadToken(const std::string& Token, const std::string& Why) {
     throw EUsage(Token + ": " + Why + (ends ? "" : "."));
 }
 
-std::string ClosestTokenName(const std::string& Name) {
+std::string ClosestName(const std::string& Name, const std::vector<std::string>& Known) {
     std::string lower = Name;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     // Names of a few letters are a few edits from almost anything.
     const size_t limit = lower.size() <= 3 ? 1 : 2;
     std::string best;
     size_t bestDistance = limit + 1;
-    for (const auto& op : glarion::Operations()) {
-        const std::string name = glarion::TokenName(op);
-        size_t d = EditDistance(lower, name);
-        // A name cut short, or with letters added at the end, still points at its token.
-        if (d > limit && lower.size() >= 3 && (name.rfind(lower, 0) == 0 || lower.rfind(name, 0) == 0)) d = limit;
+    for (const auto& known : Known) {
+        size_t d = EditDistance(lower, known);
+        // A name cut short, or with letters added at the end, still points at its entry.
+        if (d > limit && lower.size() >= 3 && (known.rfind(lower, 0) == 0 || lower.rfind(known, 0) == 0))
+            d = limit;
         if (d < bestDistance) {
             bestDistance = d;
-            best = name;
+            best = known;
         }
     }
     return best;
+}
+
+std::string ClosestTokenName(const std::string& Name) {
+    std::vector<std::string> names;
+    for (const auto& op : glarion::Operations()) names.push_back(glarion::TokenName(op));
+    return ClosestName(Name, names);
 }
 
 TParsedToken ParseToken(const std::string& Token) {
@@ -137,11 +143,11 @@ TParsedToken ParseToken(const std::string& Token) {
     if (const glarion::TOperation* op = glarion::FindOperation(name)) {
         const std::vector<std::string> texts =
             eq == std::string::npos ? std::vector<std::string>{} : SplitArgs(Token.substr(eq + 1));
-        return {Token, op, Bind(*op, Refusing(Token, [&] { return glarion::ParseArguments(*op, texts); }), Token)};
+        glarion::TArgValues args = Refusing(Token, [&] { return glarion::ParseArguments(*op, texts); });
+        return {Token, op, Bind(*op, args, Token), std::move(args)};
     }
     const std::string closest = ClosestTokenName(name);
-    BadToken(Token, "no such operation" + (closest.empty() ? std::string("; 'glarion --help' lists them")
-                                                           : "; did you mean `" + closest + "`?"));
+    BadToken(Token, "no such operation" + (closest.empty() ? std::string() : "; did you mean `" + closest + "`?"));
 }
 
 void ExpectArgs(const std::vector<std::string>& Args, size_t Min, size_t Max, const std::string& Token) {

@@ -48,19 +48,23 @@ struct TToolContext {
 
 using TAction = std::function<void(TToolContext&)>;
 
-// A token read from the command line: its text, the table's row and the
-// bound action.
+// A token read from the command line: its text, the table's row, the bound
+// action and the arguments it is bound to.
 struct TParsedToken {
     std::string Text;
     const glarion::TOperation* Entry;
     TAction Action;
+    glarion::TArgValues Args = {};
 };
 
 // Parses one token against the table; throws EUsage naming the token, and
 // for an unknown name the closest known one.
 TParsedToken ParseToken(const std::string& Token);
 
-// The known token name closest to Name (a few edits away at most), or "".
+// The name of Known closest to Name, ignoring case (a few edits away at
+// most, or Name cut short or run on), or "".
+std::string ClosestName(const std::string& Name, const std::vector<std::string>& Known);
+// The known token name closest to Name, or "".
 std::string ClosestTokenName(const std::string& Name);
 
 // Throws EUsage "TOKEN: WHY."

@@ -38,6 +38,21 @@ private:
     int32_t FSaved;
 };
 
+// The codecs check the deadline between their steps (rows, scans, passes)
+// while the run lasts.
+class TStepCheckScope {
+public:
+    explicit TStepCheckScope(const TDeadline& Deadline) : FSet(Deadline.Set()) {
+        if (FSet) imagefile::SetStepCheck([&Deadline] { Deadline.Check(); });
+    }
+    ~TStepCheckScope() {
+        if (FSet) imagefile::SetStepCheck({});
+    }
+
+private:
+    bool FSet;
+};
+
 std::vector<TParsedToken> ParseTokens(const std::vector<std::string>& Words, size_t First) {
     std::vector<TParsedToken> tokens;
     for (size_t i = First; i < Words.size(); ++i) {
@@ -78,10 +93,9 @@ int RunSingle(const TOptions& O, TReporter& Report, const TDeadline& Deadline) {
             const int32_t step = progress.Step;
             if (step < 0) return in + ": reading";
             if (step >= static_cast<int32_t>(tokens.size())) return in + ": writing " + out;
-            const int32_t rows = progress.Rows, done = progress.RowsDone;
-            const int percent = rows > 0 ? static_cast<int>(int64_t{done} * 100 / rows) : 0;
-            return in + ": " + tokens[static_cast<size_t>(step)].Text + " (" + std::to_string(step + 1) + "/" +
-                   std::to_string(tokens.size()) + ") " + std::to_string(percent) + "%";
+            const std::string& token = tokens[static_cast<size_t>(step)].Text;
+            return in + ": " + token + " (" + std::to_string(step + 1) + "/" + std::to_string(tokens.size()) + ")" +
+                   PassProgress(token, progress.Pass, progress.RowsDone, progress.Rows);
         });
     const std::string error = ProcessPicture(in, out, {O, tokens, Report, Deadline}, &progress);
     Report.StopProgress();
@@ -117,6 +131,7 @@ int RunTool(const std::vector<std::string>& Args, std::ostream& Out, std::ostrea
             return Emit(text.str(), status, Out, Err);
         }
         const TDeadline deadline(o.TimeLimit);
+        const TStepCheckScope steps(deadline);
         const TThreadCountScope threads(o.Threads);
         const bool terminal = &Err == &std::cerr && isatty(STDERR_FILENO);
         TReporter report(Err, o.Quiet, o.Progress || terminal);

@@ -43,6 +43,8 @@ function(glarion_install_library target)
     set(arg_INCLUDE_DIR ${CMAKE_CURRENT_SOURCE_DIR}/include)
   endif()
   target_include_directories(${target} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  # The API reference reads the same folders.
+  set_property(GLOBAL APPEND PROPERTY GLARION_PUBLIC_HEADER_DIRS ${arg_INCLUDE_DIR})
   if(NOT GLARION_INSTALL)
     return()
   endif()

@@ -7,6 +7,7 @@
 // precision), and each channel becomes the sum rounded halves to even,
 // limited to 255. The two-picture operators tabulate that final byte for
 // all 65536 pairs once per call, so the pixel loop is one lookup.
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -28,14 +29,10 @@ float LimitAlpha(float A) {
 }
 
 // V is 0 or more (all alphas are limited): rounded halves to even, then
-// limited to 255. Done by hand: nearbyint saves and restores the whole
-// floating-point environment on every call.
+// limited to 255.
 uint8_t RoundAndLimit(long double V) {
     if (!(V < 255.5L)) return 255;
-    const auto whole = static_cast<int32_t>(V);  // truncation is the floor here
-    const long double fraction = V - whole;      // exact
-    const int32_t r = fraction > 0.5L || (fraction == 0.5L && (whole & 1)) ? whole + 1 : whole;
-    return static_cast<uint8_t>(r);
+    return static_cast<uint8_t>(RoundHalvesToEven(V));
 }
 
 // T[c] = c * Factor.
@@ -100,7 +97,8 @@ void TableBlendRow(uint8_t* __restrict A, const uint8_t* __restrict B, size_t N,
 // it), in row bands: exact integer sums when the factors allow it,
 // otherwise a lookup in a table of the result of every pair of channel
 // values.
-void BlendPictures(TView A, const TBitmap& B, const TBlendFactors& F) {
+template <class FDone>
+void BlendPictures(TView A, const TBitmap& B, const TBlendFactors& F, FDone&& Done) {
     const size_t bytes = A.RowBytes();
     TDyadicBlend dyadic;
     const bool exact = DyadicBlend(F.A, F.B, dyadic);
@@ -120,6 +118,7 @@ void BlendPictures(TView A, const TBitmap& B, const TBlendFactors& F) {
             if (exact) BlendRow(A.Row(r), row.data(), bytes, dyadic);
             else TableBlendRow(A.Row(r), row.data(), bytes, table.Data());
         }
+        Done(First, Last);
     });
 }
 
@@ -167,8 +166,16 @@ void TGlarion::AlphaBlend(const TBitmap* Bitmap, TAlphaBlendOp Op, float Alpha, 
     TDirectAccessScope scope(*this);
     if (FWork.Height() != Bitmap->Height() || FWork.Width() != Bitmap->Width())
         throw EGlarionBitmapSize("Bitmap sizes are not the same.");
-    BlendPictures(TView(FWork), *Bitmap, factors);
-    scope.Close();
+    if (!scope.Entered()) {
+        BlendPictures(TView(FWork), *Bitmap, factors, [](int32_t, int32_t) {});
+        return;
+    }
+    // Each band is written back as soon as it is blended. B may be the
+    // control's own bitmap: a band reads B's rows before it writes them.
+    std::atomic<int32_t> written{0};
+    BlendPictures(TView(FWork), *Bitmap, factors,
+                  [&](int32_t First, int32_t Last) { written += WriteBackRows(*this, First, Last); });
+    scope.CloseWritten(written);
 }
 
 }  // namespace glarion

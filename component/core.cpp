@@ -308,6 +308,12 @@ void TGlarion::Reread(TPixelBlock* Block) {
 
 void TGlarion::InstallBuffer(TWorkBuffer& Work) { FWork.Swap(Work); }
 
+int32_t WriteBackRows(TGlarion& G, int32_t First, int32_t Last) {
+    const TWorkBuffer& work = TControlAccess::Work(G);
+    return SetDIBits(G.Bitmap(), static_cast<uint32_t>(First), static_cast<uint32_t>(Last - First), work.Data(),
+                     &work.Info(), platform::DIB_RGB_COLORS);
+}
+
 void TGlarion::ResizeInstalling(int32_t Width, int32_t Height, TWorkBuffer& Work) {
     // The change notifications of the two resizes would re-read the buffer
     // at each size on the way, only for Work to replace it at once; they do

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <glarion/glarion.h>
+#include <glarion/operations.h>
+
 #include "neighbourhood.h"
 
 namespace glarion {
@@ -35,10 +37,9 @@ constexpr TScreenRows kCompass[8] = {
     {{0, -1, -1}, {1, 0, -1}, {1, 1, 0}},     // dirTopLeft: brighter to the bottom left
 };
 
-// Runs a 3 x 3 kernel owned by the control and frees it, also when
-// ApplyKernel fails.
+// Runs a 3 x 3 kernel and frees it, also when ApplyKernel fails.
 void RunKernel3(TGlarion& G, const TScreenRows& Rows, int32_t Divisor) {
-    const auto kernel = MakeKernel3(&G, Rows, Divisor);
+    const auto kernel = MakeKernel3(Rows, Divisor);
     G.ApplyKernel(kernel.get());
 }
 
@@ -70,14 +71,11 @@ GLARION_VECTOR_CLONES void MeanOfThree(const uint8_t* __restrict A, const uint8_
 
 }  // namespace
 
-std::unique_ptr<TGlarionKernel> MakeKernel3(TComponent* Owner, const TScreenRows& Rows, int32_t Divisor) {
-    auto kernel = std::make_unique<TGlarionKernel>(Owner);
+std::unique_ptr<TGlarionKernel> MakeKernel3(const TScreenRows& Rows, int32_t Divisor) {
+    int32_t weights[9];
     for (int32_t row = 0; row < 3; ++row)
-        for (int32_t col = 0; col < 3; ++col) kernel->SetValues(col, row, Rows[2 - row][col]);
-    kernel->SetCenterX(1);
-    kernel->SetCenterY(1);
-    kernel->SetDivisor(Divisor);
-    return kernel;
+        for (int32_t col = 0; col < 3; ++col) weights[col + 3 * row] = Rows[2 - row][col];
+    return MakeKernel(weights, 3, 3, 1, 1, 1, Divisor);
 }
 
 void TGlarion::Blur() {

@@ -84,8 +84,10 @@ void FlipRows(TView Picture, TFlipMode Mode) {
 // a sample keeps its value, a pixel between two samples gets their mean and
 // one between four samples the mean of the four, rounded halves up (the
 // kernel's rounding of positive sums); the one-pixel frame, the row padding
-// and the bytes past the last row are 0, as the pass leaves them.
-void ZoomTwice(TConstView Src, TView Dst, size_t DstSize) {
+// and the bytes past the last row are 0, as the pass leaves them. After the
+// rows of each band, Done(First, Last) is called on the band's thread.
+template <class FDone>
+void ZoomTwice(TConstView Src, TView Dst, size_t DstSize, FDone&& Done) {
     const int32_t w = Src.Width(), h = Src.Height();
     const int32_t ow = 2 * w, oh = 2 * h;
     const ptrdiff_t stride = Dst.Stride();
@@ -139,6 +141,7 @@ void ZoomTwice(TConstView Src, TView Dst, size_t DstSize) {
                 std::memset(out + tail, 0, static_cast<size_t>(stride - tail));
             }
         }
+        Done(First, Last);
     });
 }
 
@@ -173,10 +176,14 @@ void TGlarion::ZoomIn(int32_t Order) {
         // One pass of the kernel below over the samples, straight from the
         // source; every byte of the new buffer is written.
         TWorkBuffer zoomed = TWorkBuffer::Allocate(info, size, false);
+        if (!FDirectAccess) {
+            ZoomTwiceInstalling(zoomed);
+            return;
+        }
         {
             // The pass reports to the progress event as the kernel pass does.
             const TProgressScope progress(*this);
-            ZoomTwice(TConstView(FWork), TView(zoomed), size);
+            ZoomTwice(TConstView(FWork), TView(zoomed), size, [](int32_t, int32_t) {});
         }
         ResizeInstalling(static_cast<int32_t>(w), static_cast<int32_t>(ht), zoomed);
         TDirectAccessScope scope(*this);
@@ -196,12 +203,36 @@ void TGlarion::ZoomIn(int32_t Order) {
 
     // 1 2 1 / 2 4 2 / 1 2 1 over 4: exact bilinear for Order 2.
     static constexpr TScreenRows kWeights = {{1, 2, 1}, {2, 4, 2}, {1, 2, 1}};
-    const auto kernel = MakeKernel3(this, kWeights, 4);
+    const auto kernel = MakeKernel3(kWeights, 4);
 
     ResizeInstalling(static_cast<int32_t>(w), static_cast<int32_t>(ht), zoomed);
     TDirectAccessScope scope(*this);
     KernelPasses(*this, *kernel, Order - 1);
     scope.Close();
+}
+
+void TGlarion::ZoomTwiceInstalling(TWorkBuffer& Zoomed) {
+    // Outside direct access the bitmap's new picture is the enlarged buffer
+    // itself: each band writes its buffer rows and then the same rows of the
+    // new bitmap from them, while they are in cache. The bitmap takes the
+    // new pixels whole, the buffer is installed beside them, and the control
+    // repaints once, as writing back the buffer would have.
+    TBitmap target;
+    target.SetSize(Zoomed.Width(), Zoomed.Height());
+    {
+        const TProgressScope progress(*this);
+        ZoomTwice(TConstView(FWork), TView(Zoomed), Zoomed.Size(), [&](int32_t First, int32_t Last) {
+            platform::SetDIBits(&target, static_cast<uint32_t>(First), static_cast<uint32_t>(Last - First),
+                                Zoomed.Data(), &Zoomed.Info(), platform::DIB_RGB_COLORS);
+        });
+    }
+    std::vector<platform::TColor> palette = FBitmap->Palette();
+    // The notification would re-read what Zoomed holds already.
+    FBitmap->OnChange = nullptr;
+    FBitmap->SetImage(std::move(target.SurfaceForWrite()), FBitmap->PixelFormat(), std::move(palette));
+    BindBitmap();
+    InstallBuffer(Zoomed);
+    Invalidate();
 }
 
 void TGlarion::ZoomOut(int32_t Order) {

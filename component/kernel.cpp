@@ -371,7 +371,8 @@ bool TryCorrelateFast(TConstView In, TView Out, const TKernelRun& K) {
     return true;
 }
 
-// One correlation of In into Out, a zeroed picture of the same size: narrow
+// One correlation of In into Out, a picture of the same size whose frame is
+// already 0, writing every pixel whose window lies inside: narrow
 // lanes where they are exact, otherwise the general sums, whose accumulator
 // the largest magnitude a sum can reach decides: 64 bits almost always, 128
 // bits for extreme weights on large kernels.
@@ -395,10 +396,13 @@ void KernelPasses(TGlarion& G, const TGlarionKernel& Kernel, int32_t Passes) {
         throw EGlarionKernel("Kernel size or anchor out of range.");
     TDirectAccessScope scope(G);
     RunPasses(TControlAccess::Work(G), Passes, [&k](const TWorkBuffer& Source, TWorkBuffer& Result) {
-        // The frame and the padding stay 0: a fresh zeroed block each pass.
+        // The block's bytes are cleared where no window lies (the frame,
+        // the padding); the correlation writes all the others.
         Result = TWorkBuffer();
-        Result = TWorkBuffer::Allocate(Source.Info(), Source.Size(), true);
-        CorrelatePass(TConstView(Source), TView(Result), k);
+        Result = TWorkBuffer::Allocate(Source.Info(), Source.Size(), false);
+        const TView out(Result);
+        ClearOutside(out, Result.Size(), k.CX, k.CY, out.Width() - k.KW + 1, out.Height() - k.KH + 1);
+        CorrelatePass(TConstView(Source), out, k);
     });
     scope.Close();
 }

@@ -24,17 +24,31 @@ GLARION_VECTOR_CLONES void JoinChannels(const uint8_t* __restrict B, const uint8
     }
 }
 
-TWorkBuffer PassBuffer(const TWorkBuffer& Source, bool Zeroed) {
-    TWorkBuffer result = TWorkBuffer::Allocate(Source.Info(), Source.Size(), Zeroed);
-    if (Zeroed) return result;
-    const ptrdiff_t stride = result.Stride();
-    const ptrdiff_t bytes = 3 * static_cast<ptrdiff_t>(result.Width());
-    const int32_t h = result.Height();
-    if (stride > bytes)
-        for (int32_t r = 0; r < h; ++r) std::memset(result.Row(r) + bytes, 0, static_cast<size_t>(stride - bytes));
-    const auto size = static_cast<ptrdiff_t>(result.Size());
-    const ptrdiff_t used = std::min<ptrdiff_t>(stride * h, size);
-    std::memset(result.Data() + used, 0, static_cast<size_t>(size - used));
+void ClearOutside(TView Picture, size_t Size, int32_t Left, int32_t Bottom, int32_t Cols, int32_t Rows) {
+    const size_t stride = static_cast<size_t>(Picture.Stride());
+    const bool none = Cols <= 0 || Rows <= 0;
+    const size_t from = none ? 0 : 3 * static_cast<size_t>(Left), to = none ? 0 : from + 3 * static_cast<size_t>(Cols);
+    // Plain bands: the clearing is part of a pass, not a pass to report.
+    platform::ForEachBand(Picture.Height(), int64_t{Picture.Width()} / 8 + 1, [&](int32_t First, int32_t Last) {
+        for (int32_t r = First; r < Last; ++r) {
+            uint8_t* row = Picture.Row(r);
+            if (none || r < Bottom || r >= Bottom + Rows) {
+                std::memset(row, 0, stride);
+                continue;
+            }
+            std::memset(row, 0, from);
+            std::memset(row + to, 0, stride - to);
+        }
+    });
+    const size_t used = std::min(stride * static_cast<size_t>(Picture.Height()), Size);
+    std::memset(Picture.Data() + used, 0, Size - used);
+}
+
+TWorkBuffer PassBuffer(const TWorkBuffer& Source, bool BlackFrame) {
+    TWorkBuffer result = TWorkBuffer::Allocate(Source.Info(), Source.Size(), false);
+    const int32_t w = result.Width(), h = result.Height();
+    if (BlackFrame) ClearOutside(TView(result), result.Size(), 1, 1, w - 2, h - 2);
+    else ClearOutside(TView(result), result.Size(), 0, 0, w, h);
     return result;
 }
 

@@ -91,10 +91,10 @@ void NeighbourhoodPass(TConstView Src, TView Dst, FRow&& Row, FEdge&& Edge) {
     });
 }
 
-// A buffer like Source for the result of one pass: zeroed for a black
-// frame; otherwise only the row padding and any bytes past the last row are
-// cleared, since every pixel is written.
-TWorkBuffer PassBuffer(const TWorkBuffer& Source, bool Zeroed);
+// A buffer like Source for the result of one pass, its bytes left as
+// allocated where the pass writes them: the row padding, any bytes past the
+// last row and, with BlackFrame, the one-pixel frame are cleared.
+TWorkBuffer PassBuffer(const TWorkBuffer& Source, bool BlackFrame);
 
 // Passes of NeighbourhoodPass over G's work buffer (see RunPasses), inside
 // one operation bracket.

@@ -55,6 +55,21 @@ public:
         FEntered = false;
         FGlarion.SetDirectAccess(false);
     }
+    // True when the bracket entered direct access itself, so that closing
+    // it writes the buffer into the bitmap.
+    bool Entered() const { return FEntered; }
+    // Closes a bracket whose operation wrote the buffer's rows into the
+    // bitmap itself as it went, Rows of them: leaves direct access without
+    // writing back again, and raises EGlarionBitmapConvert "Unable to set
+    // bitmap." (out of direct access all the same, no repaint) when not
+    // every row reached the bitmap, as leaving does.
+    void CloseWritten(int32_t Rows) {
+        if (!FEntered) return;
+        FEntered = false;
+        FGlarion.FDirectAccess = false;
+        if (Rows != FGlarion.FWork.Height()) throw EGlarionBitmapConvert("Unable to set bitmap.");
+        FGlarion.Invalidate();
+    }
 
 private:
     TProgressScope FProgress;
@@ -169,9 +184,9 @@ void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
 // highest buffer rows, kernel Row 2) first, each row from left to right.
 using TScreenRows = int32_t[3][3];
 
-// A 3 x 3 kernel of those weights owned by Owner, anchored in the middle,
-// with Multiplier 1, the given Divisor and Bias 0.
-std::unique_ptr<TGlarionKernel> MakeKernel3(TComponent* Owner, const TScreenRows& Rows, int32_t Divisor);
+// A 3 x 3 kernel of those weights, anchored in the middle, with Multiplier
+// 1, the given Divisor and Bias 0.
+std::unique_ptr<TGlarionKernel> MakeKernel3(const TScreenRows& Rows, int32_t Divisor);
 
 // P[i] := Table[P[i]] for the N bytes at P.
 void TableRun(uint8_t* P, size_t N, const uint8_t* Table);
@@ -190,8 +205,9 @@ TBlendFactors BlendFactors(TAlphaBlendOp Op, bool Premultiplied, float Alpha, fl
 // pixel of Picture and none of the row padding: a band's rows as one run
 // when rows carry no padding, otherwise one run per row. Large pictures are
 // split into row bands on several threads.
-template <class F>
-void ForEachChannelRun(TView Picture, F&& Fn) {
+// Done(First, Last) follows each band's runs on its thread.
+template <class F, class FDone>
+void ForEachChannelRun(TView Picture, F&& Fn, FDone&& Done) {
     const size_t bytes = Picture.RowBytes();
     ForEachRowBand(Picture.Height(), Picture.Width(), [&](int32_t First, int32_t Last) {
         if (static_cast<ptrdiff_t>(bytes) == Picture.Stride()) {
@@ -199,17 +215,41 @@ void ForEachChannelRun(TView Picture, F&& Fn) {
         } else {
             for (int32_t r = First; r < Last; ++r) Fn(Picture.Row(r), bytes);
         }
+        Done(First, Last);
     });
 }
 
+template <class F>
+void ForEachChannelRun(TView Picture, F&& Fn) {
+    ForEachChannelRun(Picture, Fn, [](int32_t, int32_t) {});
+}
+
+// Writes the buffer rows First .. Last - 1 into G's bitmap; returns the
+// rows written. Lets an operation outside the caller's direct access write
+// back each band of rows as soon as it is done, while it is in cache.
+int32_t WriteBackRows(TGlarion& G, int32_t First, int32_t Last);
+
 // Runs Fn(bytes, count) over every channel byte of G's picture (see
-// ForEachChannelRun), inside one operation bracket.
+// ForEachChannelRun), inside one operation bracket. Outside the caller's
+// direct access each band is written back as soon as it is done.
 template <class F>
 void MapChannels(TGlarion& G, F Fn) {
     TDirectAccessScope scope(G);
-    ForEachChannelRun(TView(TControlAccess::Work(G)), Fn);
-    scope.Close();
+    const TView picture(TControlAccess::Work(G));
+    if (!scope.Entered()) {
+        ForEachChannelRun(picture, Fn);
+        return;
+    }
+    std::atomic<int32_t> written{0};
+    ForEachChannelRun(picture, Fn, [&](int32_t First, int32_t Last) { written += WriteBackRows(G, First, Last); });
+    scope.CloseWritten(written);
 }
+
+// Zeroes every byte of Picture's block (Size bytes: its rows and any bytes
+// past them) outside the pixels of columns Left .. Left + Cols - 1 and rows
+// Bottom .. Bottom + Rows - 1, which a pass then writes: a frame that stays
+// black, the row padding, the tail. Cols or Rows below 1 clear everything.
+void ClearOutside(TView Picture, size_t Size, int32_t Left, int32_t Bottom, int32_t Cols, int32_t Rows);
 
 // Passes of Kernel over G's work buffer inside one operation bracket (see
 // RunPasses); raises EGlarionKernel for a kernel the engine cannot run.

@@ -22,6 +22,16 @@ constexpr uint32_t ShiftHalvesToEven(uint32_t P, uint32_t S) {
     return (P + (1u << (S - 1)) - 1u + ((P >> S) & 1u)) >> S;
 }
 
+// V rounded to the nearest integer, halves to even, for 0 <= V < 2^31 in a
+// floating type. Done by hand: nearbyint depends on the floating-point
+// environment and saves and restores it on every call.
+template <class F>
+constexpr uint32_t RoundHalvesToEven(F V) {
+    const auto whole = static_cast<uint32_t>(V);        // truncation is the floor here
+    const F fraction = V - static_cast<F>(whole);       // exact
+    return whole + (fraction > F(0.5) || (fraction == F(0.5) && (whole & 1u)) ? 1u : 0u);
+}
+
 // Channel (B1, G1, R1) is strictly greater than (B2, G2, R2) in at least two
 // of the three channels. Counted in a byte, so that loops over channel
 // planes keep narrow lanes.

@@ -152,7 +152,7 @@ void TGlarion::Multiply(float Factor) {
         if (std::isnan(p)) table[c] = 0;
         else if (p > 255) table[c] = 255;
         else if (p < 0) table[c] = 0;
-        else table[c] = static_cast<uint8_t>(std::nearbyint(p));
+        else table[c] = static_cast<uint8_t>(RoundHalvesToEven(p));
     }
     // The integer loop vectorises; it is used when it reproduces the table
     // for every input, which holds for every factor it accepts.

@@ -6,11 +6,13 @@
 #include <jerror.h>
 
 #include <csetjmp>
+#include <exception>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "handlers.h"
+#include "steps.h"
 #include "io.h"
 
 namespace imagefile::detail {
@@ -21,9 +23,13 @@ namespace {
 // are collected for the notes.
 struct TJpegError {
     jpeg_error_mgr Manager;
+    // libjpeg calls its monitor every few rows and within each scan and
+    // pass; the monitor makes the step check and jumps back when it stops.
+    jpeg_progress_mgr Progress;
     std::jmp_buf Jump;
     char Message[JMSG_LENGTH_MAX];
     bool Truncated;
+    std::exception_ptr Stop;
 };
 
 void ErrorExit(j_common_ptr C) {
@@ -41,7 +47,13 @@ void EmitMessage(j_common_ptr C, int Level) {
     CaptureMessage(text);
 }
 
+void MonitorProgress(j_common_ptr C) {
+    auto* e = reinterpret_cast<TJpegError*>(C->err);
+    if (StepStopped(e->Stop)) std::longjmp(e->Jump, 1);
+}
+
 void InitError(TJpegError& E) {
+    E.Progress.progress_monitor = MonitorProgress;
     jpeg_std_error(&E.Manager);
     E.Manager.error_exit = ErrorExit;
     E.Manager.emit_message = EmitMessage;
@@ -232,9 +244,11 @@ void TJpeg::Load(const uint8_t* D, size_t N, const std::string& Name, int64_t Ma
     InitError(job->Error);
     job->Info.err = &job->Error.Manager;
     jpeg_create_decompress(&job->Info);
+    job->Info.progress = &job->Error.Progress;
     const bool ok = RunDecode(*job);
     const int components = job->Info.num_components;
     jpeg_destroy_decompress(&job->Info);
+    if (job->Error.Stop) std::rethrow_exception(job->Error.Stop);
     if (job->TooLarge) RefuseSize(Name, job->Width, job->Height, MaxPixels);
     if (job->Error.Truncated) throw EImageFile(Name, "the file is truncated");
     if (!ok) throw EImageFile(Name, std::string("the picture cannot be decoded (") + job->Error.Message + ")");
@@ -311,9 +325,11 @@ void TJpeg::Save(const TEncodeRequest& R, TWriter& Out) const {
     InitError(job->Error);
     job->Info.err = &job->Error.Manager;
     jpeg_create_compress(&job->Info);
+    job->Info.progress = &job->Error.Progress;
     const bool ok = RunEncode(*job);
     jpeg_destroy_compress(&job->Info);
     std::unique_ptr<unsigned char, void (*)(void*)> buffer(job->Buffer, std::free);
+    if (job->Error.Stop) std::rethrow_exception(job->Error.Stop);
     if (!ok) throw EImageFile(R.Name, std::string("cannot encode the picture (") + job->Error.Message + ")");
     Out.Write(buffer.get(), job->Size);
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "exif_caps.h"
 #include "handlers.h"
 #include "io.h"
 #include "metadata.h"
@@ -48,7 +49,10 @@ void LoadBytes(const uint8_t* D, size_t N, const std::string& Name, platform::TB
     TImageInfo info;
     std::vector<std::string> notes;
     if (h.MetadataAfterEncoding()) {
-        const std::string problem = detail::ReadMetadata(D, N, info);
+        // Checked before the metadata library copies anything.
+        const std::string over = detail::FileExifOverCaps(h.Name(), D, N);
+        const std::string problem = over.empty() ? detail::ReadMetadata(D, N, info) : "";
+        if (!over.empty()) notes.push_back("its EXIF, XMP and IPTC data are dropped: the EXIF data has " + over + ".");
         if (!problem.empty()) notes.push_back("its EXIF, XMP or IPTC data could not be read (" + problem + ").");
     }
     TDecoded out;

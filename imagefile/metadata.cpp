@@ -68,6 +68,13 @@ void ReadBlocks(Exiv2::Image& Image, TImageInfo& Info) {
     }
 }
 
+// The library's reason, never empty: an empty one read as success would
+// drop the blocks without a word.
+std::string Reason(const std::exception& E) {
+    const std::string what = E.what();
+    return what.empty() ? "the metadata library gave no reason" : what;
+}
+
 }  // namespace
 
 std::string ReadMetadata(const uint8_t* Data, size_t Size, TImageInfo& Info) {
@@ -78,7 +85,7 @@ std::string ReadMetadata(const uint8_t* Data, size_t Size, TImageInfo& Info) {
         image->readMetadata();
         ReadBlocks(*image, Info);
     } catch (const std::exception& e) {
-        return e.what();
+        return Reason(e);
     }
     return {};
 }
@@ -140,7 +147,7 @@ std::string AddMetadata(std::vector<uint8_t>& File, const TImageInfo& Info, TMet
         io.munmap();
         io.close();
     } catch (const std::exception& e) {
-        return e.what();
+        return Reason(e);
     }
     return {};
 }

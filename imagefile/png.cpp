@@ -9,7 +9,9 @@
 #include <memory>
 #include <new>
 
+#include "exif_caps.h"
 #include "handlers.h"
+#include "steps.h"
 #include "metadata.h"
 
 namespace imagefile::detail {
@@ -58,8 +60,9 @@ private:
 // The chunk walk: each type four ASCII letters, each inside the file, and
 // not millions of tiny ones. Trailing tells whether the compressed image
 // data goes far beyond what the picture can need: the decoder stops
-// inflating at the picture's end, so that costs only reading.
-std::string Walk(const uint8_t* D, size_t N, TRelease Release, bool& Trailing) {
+// inflating at the picture's end, so that costs only reading. Frames, when
+// given, receives the frame count of an animated PNG's acTL chunk.
+std::string Walk(const uint8_t* D, size_t N, TRelease Release, bool& Trailing, uint32_t* Frames = nullptr) {
     int64_t raw = 0, idat = 0;
     int small = 0;
     TWindow window(D, Release);
@@ -78,6 +81,7 @@ std::string Walk(const uint8_t* D, size_t N, TRelease Release, bool& Trailing) {
             idat += length;
             Trailing = Trailing || (raw > 0 && idat > raw + raw / 64 + 4096);
         }
+        if (Frames != nullptr && std::memcmp(type, "acTL", 4) == 0 && length >= 8) *Frames = BE32(D + at + 8);
         if (std::memcmp(type, "IEND", 4) == 0) break;
         at += 12 + size_t(length);
     }
@@ -148,7 +152,7 @@ void ReadPalette(spng_ctx* Ctx, TDecoded& Out, TImageInfo& Info) {
     Info.Grey = grey;
 }
 
-void ReadSideData(spng_ctx* Ctx, TImageInfo& Info) {
+void ReadSideData(spng_ctx* Ctx, TImageInfo& Info, std::vector<std::string>& Notes) {
     spng_phys phys{};
     if (spng_get_phys(Ctx, &phys) == 0 && phys.unit_specifier == 1) {
         Info.DotsPerMeterX = int(std::min<uint32_t>(phys.ppu_x, INT32_MAX));
@@ -175,6 +179,12 @@ void ReadSideData(spng_ctx* Ctx, TImageInfo& Info) {
         if (length >= 6 && std::memcmp(data, "Exif\0\0", 6) == 0) {
             data += 6;
             length -= 6;
+        }
+        // Checked before the metadata library copies anything.
+        const std::string over = ExifOverCaps(reinterpret_cast<const uint8_t*>(data), length);
+        if (!over.empty()) {
+            Notes.push_back("its EXIF data is dropped: it has " + over + ".");
+            return;
         }
         Info.Exif.assign(data, data + length);
         Info.Orientation = ExifOrientation(Info.Exif);
@@ -235,9 +245,11 @@ void TPng::Load(const uint8_t* D, size_t N, const std::string& Name, int64_t Max
         Decode8(ctx.get(), Name, Out.Surface, Info);
     Out.AlphaFormat = !Info.Alpha.empty();
     if (Info.Palette) ReadPalette(ctx.get(), Out, Info);
-    ReadSideData(ctx.get(), Info);
+    ReadSideData(ctx.get(), Info, Notes);
     bool trailing = false;
-    Walk(D, N, nullptr, trailing);
+    uint32_t frames = 1;
+    Walk(D, N, nullptr, trailing, &frames);
+    Info.Frames = int(std::clamp<uint32_t>(frames, 1, INT32_MAX));
     if (trailing) Notes.push_back("its image data goes on after the picture is complete; the rest was ignored.");
 }
 
@@ -390,6 +402,7 @@ void TPng::Save(const TEncodeRequest& R, TWriter& Out) const {
     const size_t channels = palette ? 1 : (R.Grey ? 1u : 3u) + (R.Alpha ? 1u : 0u);
     std::vector<uint8_t> row(size_t(s.Width) * channels);
     for (int32_t y = 0; y < s.Height; ++y) {
+        CheckStep();
         PackRow(r, palette ? &indexed : nullptr, y, row);
         check(spng_encode_row(ctx.get(), row.data(), row.size()));
     }

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "handlers.h"
+#include "steps.h"
 #include "io.h"
 
 namespace imagefile::detail {
@@ -65,7 +66,10 @@ void Handler(const char* Module, const char* Format, va_list Args) {
     char text[512];
     std::vsnprintf(text, sizeof text, Format, Args);
     const std::string module = Module != nullptr ? Module : "";
-    CaptureMessage(module.empty() || module == "tiff" ? std::string(text) : module + ": " + text);
+    // The library puts the name it was given ("tiff") before many messages.
+    std::string message = text;
+    if (message.rfind("tiff: ", 0) == 0) message.erase(0, 6);
+    CaptureMessage(module.empty() || module == "tiff" ? message : module + ": " + message);
 }
 
 using TTiff = std::unique_ptr<TIFF, void (*)(TIFF*)>;
@@ -201,6 +205,7 @@ void ReadBlocks(TIFF* T, const TPlacer& P, const std::string& Name) {
     const int planes = l.Planar == PLANARCONFIG_CONTIG ? 1 : l.Samples;
     const uint32_t across = (l.Width + bw - 1) / bw, down = (l.Height + bh - 1) / bh;
     for (uint32_t i = 0; i < blocks; ++i) {
+        CheckStep();
         const uint32_t perPlane = across * down, plane = i / perPlane, k = i % perPlane;
         if (int(plane) >= planes) break;
         const tmsize_t got = tiled ? TIFFReadEncodedTile(T, i, buf.data(), size) : TIFFReadEncodedStrip(T, i, buf.data(), size);
@@ -370,6 +375,7 @@ void WriteRows(TIFF* T, const TEncodeRequest& R, const TIndexed* P, int Channels
     const platform::TSurface& s = R.Bitmap->Surface();
     std::vector<uint8_t> row(size_t(s.Width) * size_t(Channels));
     for (int32_t y = 0; y < s.Height; ++y) {
+        CheckStep();
         const size_t at = size_t(y) * size_t(s.Width);
         uint8_t* out = row.data();
         for (size_t x = 0; x < size_t(s.Width); ++x) {

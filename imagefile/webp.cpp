@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "handlers.h"
+#include "steps.h"
 
 namespace imagefile::detail {
 
@@ -141,9 +142,15 @@ void TWebp::Save(const TEncodeRequest& R, TWriter& Out) const {
     std::vector<uint8_t> file;
     picture.writer = WriteChunk;
     picture.custom_ptr = &file;
+    // libwebp reports its progress a few times a pass: the step check
+    // stops the encoder there.
+    std::exception_ptr stop;
+    picture.progress_hook = [](int, const WebPPicture* P) { return StepStopped(*static_cast<std::exception_ptr*>(P->user_data)) ? 0 : 1; };
+    picture.user_data = &stop;
     const bool ok = Import(R, picture) && WebPEncode(&config, &picture);
     const int error = picture.error_code;
     WebPPictureFree(&picture);
+    if (stop) std::rethrow_exception(stop);
     if (!ok) throw EImageFile(R.Name, "cannot encode the picture (libwebp error " + std::to_string(error) + ")");
     if (R.Carry.Icc && !R.Info->Icc.empty()) file = WithIcc(file, R.Info->Icc);
     Out.Write(file.data(), file.size());

@@ -61,6 +61,10 @@ int64_t PoolWakeups();
 // throws, no further band starts, and the first exception is passed on
 // after the bands running have finished. Done(Rows done) is called on the
 // calling thread after each band it ran.
+// The most work (pixels, or pixels times taps) one band of ForEachBand holds
+// when the rows allow more bands.
+constexpr int64_t kBandWork = int64_t{1} << 24;
+
 template <class F, class FDone>
 void ForEachBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn, FDone&& Done) {
     if (Rows <= 0) return;
@@ -69,7 +73,12 @@ void ForEachBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn, FDone&& Done) {
         Fn(int32_t{0}, Rows);
         return;
     }
-    const auto bands = static_cast<int32_t>(std::min<int64_t>(Rows, 8 * int64_t{threads}));
+    // Eight bands a thread, and more when a band would hold more than
+    // kBandWork of work (PixelsPerRow counts a large kernel's taps): a band
+    // stays within milliseconds, so that a stop thrown from Done (a time
+    // limit) is heard soon.
+    const double work = double(Rows) * double(PixelsPerRow) / double(kBandWork);
+    const auto bands = static_cast<int32_t>(std::min<double>(Rows, std::max<double>(8.0 * threads, work)));
     // The job's state, shared by the threads of its bands.
     struct TJob {
         F& Fn;

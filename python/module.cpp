@@ -34,7 +34,12 @@ struct TErrorClasses {
 };
 TErrorClasses* gErrors = nullptr;
 
-void Raise(const py::object& Class, const platform::Exception& E) { PyErr_SetString(Class.ptr(), E.what()); }
+// Messages name files by the bytes given, which need not be UTF-8: they are
+// decoded as the file system's names are (os.fsdecode), never lost.
+void Raise(const py::object& Class, const platform::Exception& E) {
+    const py::object message = py::reinterpret_steal<py::object>(PyUnicode_DecodeFSDefault(E.what()));
+    if (message) PyErr_SetObject(Class.ptr(), message.ptr());
+}
 
 }  // namespace
 

@@ -84,8 +84,8 @@ std::shared_ptr<const glarion::TGlarionKernel> KernelFrom(const py::array& Weigh
 std::vector<py::object> Bind(const std::string& Method, const std::vector<TParameter>& Params, const py::args& Args,
                              const py::kwargs& Kwargs) {
     if (Args.size() > Params.size())
-        throw py::type_error(Method + "() takes " + std::to_string(Params.size()) + " arguments, " +
-                             std::to_string(Args.size()) + " given");
+        throw py::type_error(Method + "() takes " + std::to_string(Params.size()) + " argument" +
+                             (Params.size() == 1 ? "" : "s") + ", " + std::to_string(Args.size()) + " given");
     std::vector<py::object> values(Params.size());
     for (size_t i = 0; i < Args.size(); ++i) values[i] = Args[i];
     for (const auto& [key, value] : Kwargs) {

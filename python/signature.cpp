@@ -58,16 +58,17 @@ std::string Signature(const glarion::TOperation& Op) {
 }
 
 std::string Docstring(const glarion::TOperation& Op) {
-    std::string doc = glarion::DocSentence(Op);
-    for (const auto& a : Op.Arguments) {
+    // The tool's line tells of a kernel in its own comma-separated terms:
+    // Python's arguments are told instead.
+    for (const auto& a : Op.Arguments)
         if (a.Kind == TArgKind::Kernel)
-            doc += "\n\n" + a.Name +
-                " is a 2-D integer array, top row first as the picture is seen; anchor (column, row) is counted "
-                "the same way, the centre by default. Each sum is scaled by multiplier / divisor (rounding "
-                "halves away from zero), bias added, limited to 0..255; pixels whose window leaves the picture "
-                "become black.";
+            return "Correlation with an integer kernel: " + a.Name +
+                   " is a 2-D array, top row first as the picture is seen; anchor (column, row) is counted the same "
+                   "way, the centre by default. Each sum is scaled by multiplier / divisor (rounding halves away "
+                   "from zero), bias added, limited to 0..255; pixels whose window leaves the picture become black.";
+    std::string doc = glarion::DocSentence(Op);
+    for (const auto& a : Op.Arguments)
         if (a.Kind == TArgKind::Picture) doc += "\n\n" + a.Name + " is another Image (this one too).";
-    }
     return doc;
 }
 

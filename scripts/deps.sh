@@ -1,7 +1,7 @@
 # Debian packages the project builds on, in one place. Sourced by the scripts.
-# help2man writes the manual page from the tool's --help; pkgconf builds the
-# consumer check against glarion.pc; dpkg-dev (dpkg-shlibdeps) and file
-# let CPack compute the Debian package's Depends.
+# help2man writes the manual page from the tool's --help, groff renders it
+# for its check; doxygen writes the API reference; pkgconf builds the
+# consumer check against glarion.pc.
 # The image-file library decodes and encodes through libspng, libjpeg-turbo,
 # libtiff, libwebp and giflib, with metadata through libexiv2; Qt's image
 # plugins only write some of the tests' fixtures.
@@ -18,7 +18,7 @@ GLARION_PACKAGES=(
   xvfb xauth x11-apps x11-utils imagemagick xdg-utils openbox xdotool
   fonts-dejavu-core fonts-dejavu-extra
   clang-14 libclang-rt-14-dev
-  help2man dpkg-dev file
+  help2man groff-base doxygen
   pkgconf zlib1g-dev libspng-dev libexiv2-dev libtiff-dev libjpeg62-turbo-dev libwebp-dev libgif-dev
   qt6-image-formats-plugins
   pybind11-dev python3-dev python3-numpy python3-pytest python3-venv python3-pip
@@ -26,8 +26,12 @@ GLARION_PACKAGES=(
   libopencv-dev python3-pil
 )
 # libopencv-dev and python3-pil are for the tests alone: Resize and Grey are
-# compared with OpenCV's resize and Pillow's, pixel by pixel. The benchmark
-# comparison runs OpenCV too; the tool's benchmark runs vips beside it
+# compared with OpenCV's resize and Pillow's, pixel by pixel.
+# scripts/package: debhelper builds the Debian packages (debian/control's
+# Build-Depends are the packages above), lintian checks them, debootstrap
+# makes the clean root they are tried in.
+GLARION_PACKAGE_TOOLS=(dpkg-dev debhelper dh-python lintian debootstrap)
+# The benchmark comparison needs OpenCV; the tool's benchmark runs vips beside it
 # (ImageMagick is in the list above).
 GLARION_BENCH_PACKAGES=(libvips-tools python3-opencv)
 

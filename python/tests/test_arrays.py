@@ -265,3 +265,11 @@ def test_functions_write_into_out_and_warn_as_the_methods():
         glarion.zoom_in(RGB, 2, out=out)
     with pytest.warns(glarion.ImageWarning, match="zoom_out"):
         assert glarion.zoom_out(RGBA, 2).shape == (2, 3, 3)
+
+
+def test_notes_of_the_image_layer_are_warnings_and_names_keep_their_bytes():
+    with pytest.warns(glarion.ImageWarning, match="alpha"):
+        glarion.Image(RGBA).encode("jpg")
+    with pytest.raises(glarion.ImageFileError) as caught:
+        glarion.Image.open(b"/nonexistent/x\xff.png")
+    assert os.fsencode(str(caught.value)).startswith(b"/nonexistent/x\xff.png: ")

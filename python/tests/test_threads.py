@@ -5,6 +5,7 @@ import os
 import subprocess
 import sys
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -38,19 +39,24 @@ def race(first, second, rounds=20):
 
 
 def test_a_view_never_shows_a_buffer_an_operation_replaces():
-    before = RGB
-    after = glarion.Image(RGB).median().array()
-    for _ in range(10):
-        image = glarion.Image(RGB)
-        for op, view in race(image.median, image.view, rounds=1):
-            if isinstance(view, np.ndarray):
-                # The view came first (the median was refused) or after it.
-                if isinstance(op, BufferError):
-                    np.testing.assert_array_equal(view, before)
-                else:
-                    np.testing.assert_array_equal(view, after)
-            else:
+    # A picture under a megabyte: its buffers come from the allocator that
+    # AddressSanitizer watches, so a view of a freed one is reported. Thirty
+    # passes of erode give the view time to arrive while they run.
+    before = RGB[:300, :400]
+    after = glarion.Image(before).erode(30).array()
+    delays = np.random.default_rng(1).uniform(0, 0.004, 40)
+    for delay in delays:
+        image = glarion.Image(before)
+
+        def late_view():
+            time.sleep(delay)
+            return image.view()
+        for op, view in race(lambda: image.erode(30), late_view, rounds=1):
+            if not isinstance(view, np.ndarray):
                 raise view
+            # Either the view came first and erode was refused, or the view
+            # shows erode's result.
+            np.testing.assert_array_equal(view, before if isinstance(op, BufferError) else after)
 
 
 @pytest.mark.parametrize("resize", [lambda i: i.zoom_out(3), lambda i: i.zoom_in(2)], ids=["zoom_out", "zoom_in"])

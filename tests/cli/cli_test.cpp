@@ -9,6 +9,8 @@
 
 #include <glarion/glarion.h>
 #include <glarion/imagefile.h>
+#include "budget.h"
+#include "report.h"
 #include "tokens.h"
 #include "tool.h"
 #include <glarion/version.h>
@@ -42,14 +44,19 @@ TEST_F(Cli, UsageErrorsExitTwoAndNameTheToken) {
         {{"in.bmp", "out.bmp", "subtract=1,backwards"}, "'backwards' is not one of reverse"},
         {{"in.bmp", "out.bmp", "invert=1"}, "expected 0 arguments, got 1"},
         // An unknown name points at the closest known one, when one is close.
-        {{"in.bmp", "out.bmp", "frobnicate"}, "frobnicate: no such operation; 'glarion --help' lists them."},
+        {{"in.bmp", "out.bmp", "frobnicate"}, "glarion: frobnicate: no such operation.\n"},
         {{"in.bmp", "out.bmp", "sobell=vertical"}, "sobell=vertical: no such operation; did you mean `sobel`?\n"},
         {{"in.bmp", "out.bmp", "Blur"}, "did you mean `blur`?"},
         {{"in.bmp", "out.bmp", "eorde=1"}, "did you mean `erode`?"},
         {{"in.bmp", "out.bmp", "zoom=2"}, "did you mean `zoomin`?"},
         {{"in.bmp", "out.bmp", "--quality", "80"}, "--quality: options go before IN OUT"},
         {{"--max-pixels", "0", "in.bmp", "out.bmp"}, "'0' is not an integer"},
-        {{"--bogus", "in.bmp", "out.bmp"}, "glarion: --bogus: no such option"},
+        {{"--bogus", "in.bmp", "out.bmp"}, "glarion: --bogus: no such option.\n"},
+        // Options, too, point at the closest known one.
+        {{"--qualty", "80", "in.bmp", "out.jpg"}, "glarion: --qualty: no such option; did you mean `--quality`?\n"},
+        {{"--threds=2", "in.bmp", "out.png"}, "--threds=2: no such option; did you mean `--threads`?"},
+        {{"--Progres", "in.bmp", "out.png"}, "did you mean `--progress`?"},
+        {{"--list", "in.bmp", "out.png"}, "did you mean `--list-formats`?"},
         {{"--quality", "101", "in.bmp", "out.jpg"}, "--quality 101: '101' is not an integer from 0 to 100."},
         {{"--compression=10", "in.bmp", "out.png"}, "'10' is not an integer from 0 to 9."},
         {{"--threads", "0", "in.bmp", "out.png"}, "'0' is not an integer from 1 to 1024."},
@@ -69,7 +76,36 @@ TEST_F(Cli, UsageErrorsExitTwoAndNameTheToken) {
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.err.rfind("glarion: ", 0), 0u) << r.err;
+        // One pointer to the help, on the last line.
+        const std::string help = "'glarion --help'";
+        EXPECT_EQ(r.err.find(help), r.err.rfind(help)) << r.err;
+        EXPECT_TRUE(r.err.ends_with("\nTry 'glarion --help'.\n")) << r.err;
     }
+}
+
+TEST(CliProgress, ATokenOfSeveralPassesShowsThePassAtWork) {
+    const struct {
+        std::string token;
+        int32_t pass, done, rows;
+        std::string shown;
+    } cases[] = {
+        {"blur", 1, 41, 100, " 41%"},
+        {"erode=30", 3, 41, 100, ": pass 3/30, 41%"},
+        {"dilate=2", 2, 0, 7, ": pass 2/2, 0%"},
+        // Before the first pass has begun, the first is at work.
+        {"erode=30", 0, 0, 0, ": pass 1/30, 0%"},
+        // Opening and closing run the count twice: erosions, then dilations.
+        {"opening=5", 7, 5, 10, ": pass 7/10, 50%"},
+        {"closing=1", 2, 10, 10, ": pass 2/2, 100%"},
+        {"motionblur=topleft,4", 2, 1, 4, ": pass 2/4, 25%"},
+        // One pass asked for is a share alone; passes the arguments do not
+        // count are numbered without a total.
+        {"erode=1", 1, 1, 2, " 50%"},
+        {"erode=0", 0, 0, 0, " 0%"},
+        {"zoomin=3", 2, 3, 4, ": pass 2, 75%"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cli::PassProgress(c.token, c.pass, c.done, c.rows), c.shown) << c.token << " pass " << c.pass;
 }
 
 TEST_F(Cli, HelpFitsEightyColumnsAndListsEveryToken) {
@@ -185,6 +221,22 @@ TEST_F(Cli, BatchFolderMissingOrAFile) {
         EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find(c.dir + c.message), std::string::npos) << r.err;
     }
+}
+
+// The memory a picture is expected to need follows the sizes its tokens
+// make, up to the pixel limit.
+TEST_F(Cli, PictureCostFollowsTheEnlargements) {
+    const auto cost = [](std::vector<std::string> Tokens, int64_t MaxPixels) {
+        std::vector<cli::TParsedToken> parsed;
+        for (const auto& t : Tokens) parsed.push_back(cli::ParseToken(t));
+        return cli::PictureCost(kPicture1, parsed, MaxPixels) / 24;  // pixels
+    };
+    constexpr int64_t pixels = 240 * 180, unlimited = int64_t{1} << 40;
+    EXPECT_EQ(cost({"invert", "zoomout=2"}, unlimited), pixels);
+    EXPECT_EQ(cost({"zoomin=0"}, unlimited), pixels);
+    EXPECT_EQ(cost({"zoomin=2", "median", "zoomin=3"}, unlimited), pixels * 36);
+    EXPECT_EQ(cost({"zoomin=2", "zoomin=3"}, pixels * 10), pixels * 10);
+    EXPECT_EQ(cost({"zoomin=2147483647", "zoomin=2147483647"}, unlimited), unlimited);
 }
 
 TEST_F(Cli, InAndOutMayBeTheSameFile) {

@@ -76,6 +76,10 @@ TEST(Convert, MalformedArgumentsAreUsageErrors) {
     } cases[] = {
         {{}, "expected glarion convert rgb=R,G,B"},
         {{"rgb=1,2,3", "hsv=0,0,0"}, "expected glarion convert"},
+        // Files after convert, as other image tools take them: this mode
+        // converts colours, and a file is processed without the word.
+        {{"in.png", "out.png"}, "glarion: convert: this is the colour-conversion mode (glarion convert rgb=R,G,B"},
+        {{"in.png", "out.png"}, "to process a file, leave out 'convert': glarion IN OUT [TOKEN...]."},
         {{"rgb"}, "glarion: rgb: expected rgb=R,G,B"},
         {{"RGB=1,2,3"}, "glarion: RGB=1,2,3: expected rgb=R,G,B"},
         {{"lab=1,2,3"}, "glarion: lab=1,2,3: expected"},

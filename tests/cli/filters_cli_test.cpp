@@ -9,6 +9,7 @@
 
 #include <glarion/glarion.h>
 #include <glarion/imagefile.h>
+#include <glarion/operations.h>
 #include "tool.h"
 #include "tool_fixture.h"
 
@@ -91,15 +92,8 @@ TEST_F(FiltersCli, TokensMatchTheComponentCalls) {
         // v0 is the bottom-left weight: (Col 0, Row 0).
         {"applykernel=3,2,2,1,3,2,-5,1,0,0,0,0,0",
          [](TGlarion& g) {
-             glarion::TGlarionKernel k(nullptr);
-             k.SetHeight(2);
-             k.SetValues(0, 0, 1);
-             k.SetCenterX(2);
-             k.SetCenterY(1);
-             k.SetMultiplier(3);
-             k.SetDivisor(2);
-             k.SetBias(-5);
-             g.ApplyKernel(&k);
+             const int32_t weights[] = {1, 0, 0, 0, 0, 0};
+             g.ApplyKernel(glarion::MakeKernel(weights, 3, 2, 2, 1, 3, 2, -5).get());
          }},
         {"alphablend=" + kPicture2 + ",atop,0.3,0.9",
          [&](TGlarion& g) { g.AlphaBlend(&second, glarion::aoAtop, 0.3f, 0.9f, false); }},

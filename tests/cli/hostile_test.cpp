@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -168,6 +170,132 @@ TEST_F(Hostile, StandardInputIsBoundedInLengthAndInTime) {
     const TResult r = Tool(piped);
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_TRUE(Same(P("piped.png"), P("ref.png")));
+}
+
+TEST_F(Hostile, TheTimeLimitStopsKernelsDecodersAndEncoders) {
+    Make({kPicture1, P("big.bmp"), "zoomin=16", "emboss=top"});
+    ASSERT_EQ(std::system(("convert '" + P("big.bmp") + "' -interlace Plane '" + P("progressive.jpg") + "'").c_str()),
+              0);
+    // A 245 x 245 kernel on 3840 x 2880 pixels would take hours.
+    std::string kernel = "applykernel=245,245,122,122,1,1,0";
+    for (int i = 0; i < 245 * 245; ++i) kernel += ",1";
+    const struct {
+        std::vector<std::string> Args;  // after --time-limit S
+        std::string In;
+        bool Endless;
+    } cases[] = {
+        {{P("big.bmp"), P("out.bmp"), kernel}, P("big.bmp"), true},
+        {{"--quality", "100", P("big.bmp"), P("out.webp")}, P("big.bmp"), false},
+        {{"--compression", "9", P("big.bmp"), P("out.png")}, P("big.bmp"), false},
+        {{P("progressive.jpg"), P("out.bmp")}, P("progressive.jpg"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args[c.Args.size() - 2].substr(0, 40) + " -> " + c.Args.back().substr(0, 40));
+        // The whole run's time, and a limit well inside the step that
+        // decodes or encodes (loading the others takes a tenth of it).
+        double whole = 20;
+        if (!c.Endless) {
+            const TResult full = Tool({c.Args});
+            ASSERT_EQ(full.Status, 0) << full.Err;
+            whole = full.Seconds;
+            for (const auto& e : fs::directory_iterator(dir))
+                if (e.path().stem() == "out") fs::remove(e.path());
+        }
+        const double limit = c.Endless ? 1 : whole * 0.4;
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", limit);
+        std::vector<std::string> args{"--time-limit", text};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const TResult r = Tool({args});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, "glarion: " + c.In + ": stopped at the time limit of " + text +
+                             " s (--time-limit); nothing was written.\n");
+        EXPECT_LT(r.Seconds, c.Endless ? 5 : whole * 0.8) << "the whole run takes " << whole << " s";
+        EXPECT_TRUE(Temporaries(dir).empty());
+        for (const auto& e : fs::directory_iterator(dir)) EXPECT_NE(e.path().stem(), "out") << e.path();
+    }
+}
+
+// An EXIF block (little-endian TIFF structure) whose two directories hold
+// Tags tags each, every one pointing at the same Blob bytes of value.
+std::string AmplifiedExif(uint32_t Blob, int Tags) {
+    std::string b = "II*";
+    b += '\0';
+    const auto put16 = [&](uint32_t V) { b += char(V & 0xFF), b += char(V >> 8 & 0xFF); };
+    const auto put32 = [&](uint32_t V) { put16(V & 0xFFFF), put16(V >> 16); };
+    const uint32_t ifd = 8, size = 2 + 12 * uint32_t(Tags) + 12 + 4, exif = ifd + size, blob = exif + size;
+    put32(ifd);
+    for (const uint32_t at : {ifd, exif}) {
+        put16(uint32_t(Tags) + 1);
+        for (int t = 0; t < Tags; ++t) put16(0x1000 + uint32_t(t)), put16(7), put32(Blob), put32(blob);
+        // The first directory points at the second as its EXIF directory.
+        put16(at == ifd ? 0x8769 : 0x1000 + uint32_t(Tags)), put16(4), put32(1), put32(at == ifd ? exif : 0);
+        put32(0);
+    }
+    b.append(Blob, 'x');
+    return b;
+}
+
+uint32_t Crc32(const std::string& Bytes) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (const char ch : Bytes) {
+        c ^= uint8_t(ch);
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+std::string Big32(uint32_t V) { return {char(V >> 24), char(V >> 16 & 0xFF), char(V >> 8 & 0xFF), char(V & 0xFF)}; }
+
+TEST_F(Hostile, MetadataThatWouldMultiplyIsDroppedBeforeItIsCopied) {
+    // A PNG whose eXIf has 2 x 250 tags on one 1 MiB value (500 MiB once
+    // copied tag by tag), and a JPEG whose APP1 has 2 x 250 on 60 KiB.
+    Make({kPicture1, P("small.png"), "zoomout=5"});
+    Make({kPicture1, P("small.jpg"), "zoomout=5"});
+    std::string png = Read(P("small.png"));
+    const std::string chunk = "eXIf" + AmplifiedExif(1 << 20, 250);
+    png.insert(33, Big32(uint32_t(chunk.size() - 4)) + chunk + Big32(Crc32(chunk)));  // after IHDR
+    std::ofstream(P("amplified.png"), std::ios::binary) << png;
+    std::string jpeg = Read(P("small.jpg"));
+    const std::string app1 = "Exif" + std::string(2, '\0') + AmplifiedExif(60 << 10, 250);
+    jpeg.insert(2, "\xFF\xE1" + Big32(uint32_t(app1.size() + 2)).substr(2) + app1);  // after SOI
+    std::ofstream(P("amplified.jpg"), std::ios::binary) << jpeg;
+    for (const std::string in : {"amplified.png", "amplified.jpg"})
+        for (const std::string out : {"out.png", "out.jpg", "out.tif", "out.webp"}) {
+            SCOPED_TRACE(in + " -> " + out);
+            const TResult r = Tool({{P(in), P(out)}});
+            EXPECT_EQ(r.Status, 0) << r.Err;
+            EXPECT_TRUE(Has(r.Err, "glarion: note: " + P(in) + ": its EXIF")) << r.Err;
+            EXPECT_TRUE(Has(r.Err, "dropped")) << r.Err;
+            EXPECT_LT(r.Seconds, 2);
+            EXPECT_LT(r.PeakKiB, 64 * 1024);
+            EXPECT_LT(fs::file_size(P(out)), 256u << 10);
+        }
+}
+
+TEST_F(Hostile, NotesAndMessagesSayWhatHappened) {
+    Make({kPicture1, P("small.png"), "zoomout=5"});
+    std::string apng = Read(P("small.png"));
+    const std::string actl = "acTL" + Big32(3) + Big32(0);  // three frames, played forever
+    apng.insert(33, Big32(8) + actl + Big32(Crc32(actl)));
+    std::ofstream(P("animated.png"), std::ios::binary) << apng;
+    std::ofstream(P("broken.tif"), std::ios::binary) << std::string("II*\0\x08\0\0\0\x05\0", 10);
+    const struct {
+        std::string In;
+        int Status;
+        std::string Err;
+    } cases[] = {
+        {"animated.png", 0, "glarion: note: " + P("animated.png") + ": 3 frames; only the first is processed.\n"},
+        // libtiff's messages without the name it was given for the file.
+        {"broken.tif", 1,
+         "glarion: " + P("broken.tif") + ": the picture cannot be decoded (TIFFFetchDirectory: Can not read TIFF "
+                                         "directory).\n"},
+    };
+    for (const auto& c : cases) {
+        const TResult r = Tool({{P(c.In), P("out.bmp")}});
+        EXPECT_EQ(r.Status, c.Status) << c.In;
+        EXPECT_EQ(r.Err, c.Err);
+    }
 }
 
 // Pictures large enough that writing each as PNG at level 9 takes a while,

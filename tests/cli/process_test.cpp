@@ -274,7 +274,8 @@ TEST_F(Process, TheTimeLimitStopsTheRunAndWritesNothing) {
     const TRun shown =
         Run({"--progress", "--threads", "1", "--time-limit", "1.2", in, P("o.png"), "erode=2147483647"});
     EXPECT_EQ(shown.Status, 1);
-    EXPECT_TRUE(Has(shown.Err, "\rglarion: " + in + ": erode=2147483647 (1/1) ")) << shown.Err.substr(0, 300);
+    EXPECT_TRUE(Has(shown.Err, "\rglarion: " + in + ": erode=2147483647 (1/1): pass ")) << shown.Err.substr(0, 300);
+    EXPECT_TRUE(Has(shown.Err, "/2147483647, ")) << shown.Err.substr(0, 300);
     EXPECT_TRUE(Has(shown.Err, "%\r")) << shown.Err.substr(0, 300);
     EXPECT_TRUE(Has(shown.Err, "\rglarion: " + in + ": stopped at the time limit of 1.2 s")) << shown.Err.substr(0, 300);
     // Within the limit the run completes.

@@ -11,7 +11,9 @@
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "fixtures.h"
@@ -321,7 +323,7 @@ TEST_F(FastPaths, KernelsMatchTheReferenceCorrelation) {
                 TGlarion g(nullptr);
                 g.SetBitmap(b.get());
                 const TPicture in = PictureOf(g);
-                g.ApplyKernel(MakeKernel(k, &g).get());
+                g.ApplyKernel(MakeKernel(k).get());
                 ASSERT_EQ(PixelsOf(g), RefCorrelate(in, k).Px)
                     << size.W << "x" << size.H << " kernel " << k.KW << "x" << k.KH << " divisor " << k.Divisor
                     << " bias " << k.Bias << ", " << threads << " threads";
@@ -353,6 +355,47 @@ TEST_F(FastPaths, LargeBlocksAreZeroedAndWritable) {
         c = std::move(d);
         EXPECT_EQ(c.Size(), size);
         EXPECT_EQ(d.Size(), 0u);
+    }
+}
+
+// Passes write into blocks left as allocated, a recycled block holding the
+// last picture's bytes: every byte they do not compute (frame, padding) must
+// still come out 0.
+TEST_F(FastPaths, PassesClearTheBytesTheyDoNotWrite) {
+    TGlarionKernel corner(nullptr);
+    corner.SetWidth(5);
+    corner.SetHeight(2);
+    for (int32_t i = 0; i < 10; ++i) corner.SetValues(i % 5, i / 5, i + 1);
+    corner.SetDivisor(11);
+    corner.SetCenterX(4);  // the frame lies left and below
+    const std::vector<std::tuple<std::string, std::function<void(TGlarion&)>, int32_t, int32_t, int32_t, int32_t>> ops = {
+        // name, operation, frame columns left and right, rows below and above
+        {"Blur", [](TGlarion& G) { G.Blur(); }, 1, 1, 1, 1},
+        {"ApplyKernel 5 x 2", [&](TGlarion& G) { G.ApplyKernel(&corner); }, 4, 0, 0, 1},
+        {"Median", [](TGlarion& G) { G.Median(); }, 1, 1, 1, 1},
+        {"Emboss", [](TGlarion& G) { G.Emboss(dirLeft); }, 1, 1, 1, 1},
+        {"Erode", [](TGlarion& G) { G.Erode(1); }, 0, 0, 0, 0},
+    };
+    constexpr int32_t kW = 601, kH = 600;  // blocks above 1 MiB, rows padded
+    for (const auto& [name, op, left, right, below, above] : ops) {
+        SCOPED_TRACE(name);
+        TGlarion g(nullptr);
+        const auto picture = MakeBitmap(kW, kH, [](int32_t, int32_t) { return TRGBPixel{255, 255, 255}; });
+        g.SetBitmap(picture.get());
+        g.SetDirectAccess(true);
+        g.Erode(1);  // the block this pass releases is white, and the next pass recycles it
+        op(g);
+        const auto stride = static_cast<size_t>(StrideOf(g.BitmapInfo()));
+        size_t nonzero = 0;
+        for (int32_t r = 0; r < kH; ++r) {
+            const uint8_t* row = g.Buffer() + static_cast<size_t>(r) * stride;
+            for (size_t i = 3 * kW; i < stride; ++i) nonzero += row[i] != 0;
+            for (int32_t c = 0; c < kW; ++c) {
+                const bool frame = c < left || c >= kW - right || r < below || r >= kH - above;
+                if (frame) nonzero += g.Pixels(r, c) != TRGBPixel{0, 0, 0};
+            }
+        }
+        EXPECT_EQ(nonzero, 0u);
     }
 }
 

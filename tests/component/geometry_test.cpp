@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "block_count.h"
 #include "fixtures.h"
@@ -401,4 +404,69 @@ TEST(ZoomIn, ChainsWithTheOtherOperations) {
             g.Mosaic(1);
             EXPECT_EQ(PictureOf(g), RefMosaic(want, 1));
         }
+}
+
+// Every operation that resizes or replaces the bitmap, outside direct access,
+// on bitmaps with alpha and an edit drawn on the bitmap beforehand: buffer,
+// bitmap words, header, direct-access flag and repaint count as the plain
+// definition gives them, at one thread and at several.
+TEST(ResizingOperations, MatchThePlainDefinitionOutsideDirectAccess) {
+    struct TOp {
+        std::string Name;
+        std::function<void(TGlarion&)> Run;
+        std::function<TPicture(const TPicture&)> Ref;
+        bool KeepsLastLines;  // the last column and bottom row keep their bitmap words
+    };
+    const std::vector<TOp> ops = {
+        {"ZoomIn(2)", [](TGlarion& G) { G.ZoomIn(2); }, [](const TPicture& P) { return RefZoomIn(P, 2); }, false},
+        {"ZoomIn(3)", [](TGlarion& G) { G.ZoomIn(3); }, [](const TPicture& P) { return RefZoomIn(P, 3); }, false},
+        {"ZoomOut(2)", [](TGlarion& G) { G.ZoomOut(2); }, [](const TPicture& P) { return RefZoomOut(P, 2); }, false},
+        {"Mosaic(1)", [](TGlarion& G) { G.Mosaic(1); }, [](const TPicture& P) { return RefMosaic(P, 1); }, true},
+        {"Mosaic(2)", [](TGlarion& G) { G.Mosaic(2); }, [](const TPicture& P) { return RefMosaic(P, 2); }, true},
+    };
+    for (const int32_t threads : {1, 4}) {
+        SetThreadCount(threads);
+        SetBandThreshold(threads > 1 ? 16 : 0);
+        for (const auto& [w, h] : std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {2, 3}, {5, 4}, {37, 23}, {64, 9}})
+            for (const auto& op : ops) {
+                SCOPED_TRACE(op.Name + " on " + SizeName(w, h) + ", " + std::to_string(threads) + " threads");
+                auto bitmap = BitmapOf(RandomPicture(w, h, uint32_t(w * 31 + h)));
+                platform::TSurface surface = bitmap->Surface();
+                for (size_t i = 0; i < surface.Pixels.size(); ++i)
+                    surface.Pixels[i] = (surface.Pixels[i] & 0x00FFFFFFu) | uint32_t(i * 37 % 256) << 24;
+                bitmap->SetImage(std::move(surface), platform::pf32bit);
+                TGlarion g(nullptr);
+                g.SetBitmap(bitmap.get());
+                g.Bitmap()->Canvas().SetPixels(0, 0, platform::clRed);  // an edit outside direct access
+                const TPicture before = PictureOf(g);
+                const platform::TSurface words = g.Bitmap()->Surface();
+                const int repaints = g.InvalidateCount();
+                op.Run(g);
+                const TPicture want = op.Ref(before);
+                if (want.W == 0 || want.H == 0) {  // reduced to nothing
+                    EXPECT_TRUE(g.Bitmap()->Empty());
+                    continue;
+                }
+                EXPECT_EQ(PictureOf(g), want);
+                EXPECT_FALSE(g.DirectAccess());
+                EXPECT_EQ(g.InvalidateCount() - repaints, 1);
+                const auto& hd = g.BitmapInfo().bmiHeader;
+                EXPECT_EQ(hd.biWidth, want.W);
+                EXPECT_EQ(hd.biHeight, want.H);
+                EXPECT_EQ(hd.biBitCount, 24);
+                const platform::TSurface& s = g.Bitmap()->Surface();
+                ASSERT_EQ(s.Width, want.W);
+                ASSERT_EQ(s.Height, want.H);
+                for (int32_t y = 0; y < s.Height; ++y)
+                    for (int32_t x = 0; x < s.Width; ++x) {
+                        const TRGBPixel p = want.At(s.Height - 1 - y, x);
+                        uint32_t expected = 0xFF000000u | uint32_t{p.Red} << 16 | uint32_t{p.Green} << 8 | p.Blue;
+                        const bool kept = x == s.Width - 1 || y == s.Height - 1 || want == before;
+                        if (op.KeepsLastLines && kept) expected = words.At(x, y);
+                        ASSERT_EQ(s.At(x, y), expected) << x << "," << y;
+                    }
+            }
+    }
+    SetThreadCount(0);
+    SetBandThreshold(0);
 }

@@ -29,7 +29,7 @@ TPicture RunKernel(const TPicture& In, const TRefKernel& K) {
     TGlarion g(nullptr);
     auto b = MakeBitmap(In.W, In.H, [&](int32_t r, int32_t c) { return In.At(r, c); });
     g.SetBitmap(b.get());
-    auto k = MakeKernel(K, &g);
+    auto k = MakeKernel(K);
     g.ApplyKernel(k.get());
     EXPECT_FALSE(g.DirectAccess());
     EXPECT_TRUE(PaddingIsZero(g));
@@ -188,7 +188,7 @@ TEST(Kernel, MatchesTheReferenceOnRandomPictures) {
             auto b = RandomBitmap(s.W, s.H, rng());
             g.SetBitmap(b.get());
             const TPicture in = PictureOf(g);
-            auto kernel = MakeKernel(k, &g);
+            auto kernel = MakeKernel(k);
             g.ApplyKernel(kernel.get());
             EXPECT_EQ(PixelsOf(g), RefCorrelate(in, k).Px) << s.W << "x" << s.H << " kernel " << k.KW << "x" << k.KH;
             EXPECT_TRUE(PaddingIsZero(g));

@@ -26,6 +26,29 @@ TEST(PixelArithmetic, LimitByteOverEvery16BitValueAndWideExtremes) {
     EXPECT_EQ(LimitByte(std::numeric_limits<uint32_t>::max()), 255);
 }
 
+// Every half up to 2^20 and the largest ones, each with its two
+// neighbours, in the three floating types.
+template <class F>
+void ExpectRoundingLikeNearbyint() {
+    const auto check = [](F v) {
+        ASSERT_EQ(RoundHalvesToEven(v), static_cast<uint32_t>(std::nearbyint(v))) << static_cast<long double>(v);
+    };
+    for (uint32_t k = 0; k < (1u << 21); ++k) {
+        const F half = static_cast<F>(k) / 2;
+        check(half);
+        check(std::nextafter(half, F(0)));
+        check(std::nextafter(half, F(1u << 22)));
+    }
+    const F top = std::nextafter(static_cast<F>(2147483648.0), F(0));
+    for (F v = top, n = 0; n < 64; v = std::nextafter(v, F(0)), ++n) check(v);
+}
+
+TEST(PixelArithmetic, RoundHalvesToEvenMatchesNearbyint) {
+    ExpectRoundingLikeNearbyint<float>();
+    ExpectRoundingLikeNearbyint<double>();
+    ExpectRoundingLikeNearbyint<long double>();
+}
+
 TEST(PixelArithmetic, ShiftHalvesToEvenMatchesTheDefaultRounding) {
     const auto want = [](uint32_t P, uint32_t S) {
         return static_cast<uint32_t>(std::nearbyint(std::ldexp(double(P), -int(S))));

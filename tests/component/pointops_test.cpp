@@ -121,21 +121,6 @@ TEST(PointOps, CallerDirectAccessIsKept) {
     EXPECT_EQ(BitmapPixelsOf(*g.Bitmap())[0], Grey(20));
 }
 
-TEST(PointOps, EveryOperationWithoutPictureRaisesNoBitmap) {
-    const std::function<void(TGlarion&)> ops[] = {
-        [](TGlarion& g) { g.Add(1); },          [](TGlarion& g) { g.Subtract(1, true); },
-        [](TGlarion& g) { g.Multiply(2); },     [](TGlarion& g) { g.Square(); },
-        [](TGlarion& g) { g.Invert(); },        [](TGlarion& g) { g.LogicalAnd(1); },
-        [](TGlarion& g) { g.LogicalOr(1); },    [](TGlarion& g) { g.LogicalXor(1); },
-        [](TGlarion& g) { g.ShiftLeft(1); },    [](TGlarion& g) { g.ShiftRight(1); },
-    };
-    for (const auto& op : ops) {
-        TGlarion g(nullptr);
-        EXPECT_THROW(op(g), EGlarionNoBitmap);
-        EXPECT_FALSE(g.DirectAccess());
-    }
-}
-
 TEST(PointOps, FailedWriteBackLeavesDirectAccess) {
     // The bitmap shrinks to fewer rows than the buffer while the caller is
     // in direct access: the write-back cannot copy every row.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <glarion/operations.h>
+
 #include "fixtures.h"
 
 namespace glarion::test {
@@ -21,19 +23,9 @@ struct TRefKernel {
     std::vector<int32_t> Weights;  // Col + Row * KW
 };
 
-// A kernel built from the reference description, owned by Owner.
-inline std::unique_ptr<TGlarionKernel> MakeKernel(const TRefKernel& K, TComponent* Owner = nullptr) {
-    auto k = std::make_unique<TGlarionKernel>(Owner);
-    k->SetWidth(K.KW);
-    k->SetHeight(K.KH);
-    for (int32_t row = 0; row < K.KH; ++row)
-        for (int32_t col = 0; col < K.KW; ++col) k->SetValues(col, row, K.Weights[static_cast<size_t>(col + row * K.KW)]);
-    k->SetCenterX(K.CX);
-    k->SetCenterY(K.CY);
-    k->SetMultiplier(K.Multiplier);
-    k->SetDivisor(K.Divisor);
-    k->SetBias(K.Bias);
-    return k;
+// A kernel built from the reference description.
+inline std::unique_ptr<TGlarionKernel> MakeKernel(const TRefKernel& K) {
+    return glarion::MakeKernel(K.Weights, K.KW, K.KH, K.CX, K.CY, K.Multiplier, K.Divisor, K.Bias);
 }
 
 // Correlation: output (r, c) from inputs (r - CY + Row, c - CX + Col); black

@@ -1,9 +1,11 @@
 // The Qt-free core alone: a picture made in memory, inverted, checked against
-// the rule of Invert (every channel c becomes 255 - c); an arrow line drawn on
-// a bitmap.
+// the rule of Invert (every channel c becomes 255 - c); the same done through
+// the operation table, as a program that lists the operations would; an
+// arrow line drawn on a bitmap.
 #include <cstdio>
 
 #include <glarion/glarion.h>
+#include <glarion/operations.h>
 #include <glarion/platform/graphics.h>
 #include <glarion/skarvo.h>
 
@@ -22,9 +24,23 @@ int main() {
                      white.Green, white.Blue);
         return 1;
     }
+    // Invert again, found by its token among the listed operations.
+    const glarion::TOperation* invert = nullptr;
+    for (const glarion::TOperation& op : glarion::Operations())
+        if (glarion::TokenName(op) == "invert") invert = &op;
+    if (!invert || !invert->Arguments.empty()) {
+        std::fprintf(stderr, "the operation table lists no invert without arguments\n");
+        return 1;
+    }
+    invert->Call(g, glarion::ParseArguments(*invert, {}));
+    if (!(g.Pixels(1, 2) == glarion::RGBPixel(200, 100, 7))) {
+        std::fprintf(stderr, "invert through the table did not restore the pixel\n");
+        return 1;
+    }
     arrowline::TSkarvo line(nullptr);
     line.SetWidth(40);
     line.SetHeight(20);
-    std::printf("core: pixels as expected; arrow line %dx%d\n", line.Width(), line.Height());
+    std::printf("core: pixels as expected; %zu operations; arrow line %dx%d\n", glarion::Operations().size(),
+                line.Width(), line.Height());
     return 0;
 }

@@ -157,6 +157,9 @@ TEST_F(Threads, WholePictureLoopsUseThePool) {
         {"compositing table (OVER 0.3 / 0.7)", [&](TGlarion& G) { G.AlphaBlend(other.get(), aoOver, 0.3f, 0.7f, false); }},
         {"MotionBlur", [](TGlarion& G) { G.MotionBlur(dirTopRight, 2); }},
         {"ZoomIn 3", [](TGlarion& G) { G.ZoomIn(3); }},
+        // Bands written back into the bitmap as they finish.
+        {"Invert", [](TGlarion& G) { G.Invert(); }},
+        {"AlphaBlend with its own bitmap", [](TGlarion& G) { G.AlphaBlend(G.Bitmap(), aoXor, 0.6f, 0.25f, false); }},
     };
     for (const auto& [name, op] : loops) {
         SCOPED_TRACE(name);
@@ -170,6 +173,8 @@ TEST_F(Threads, WholePictureLoopsUseThePool) {
         op(many);
         EXPECT_GT(PooledPasses(), before);
         EXPECT_EQ(PixelsOf(many), PixelsOf(one));
+        EXPECT_EQ(many.Bitmap()->Surface().Pixels, one.Bitmap()->Surface().Pixels);
+        EXPECT_EQ(BitmapPixelsOf(*many.Bitmap()), PixelsOf(many));
     }
 }
 

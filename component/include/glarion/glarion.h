@@ -479,6 +479,10 @@ private:
     // the size without the change notification, whose re-read Work would
     // replace; raises before anything changes when it cannot take the size.
     void InstallReshaped(TWorkBuffer& Work);
+    // ZoomIn(2) outside direct access: Zoomed (allocated for the enlarged
+    // picture) and the bitmap's new pixels written in one pass, then
+    // installed.
+    void ZoomTwiceInstalling(TWorkBuffer& Zoomed);
     // The operation drivers reach the work buffer through this.
     friend struct TControlAccess;
     struct TBitmapHandler;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,6 +109,13 @@ void LoadBitmapFromBytes(const void* Data, size_t Size, platform::TBitmap& Bitma
 // descriptor stays open.
 void LoadBitmapFromDescriptor(int Fd, platform::TBitmap& Bitmap, TImageInfo& Info, std::vector<std::string>& Notes,
                               int64_t MaxPixels = kDefaultMaxPixels, const std::string& Name = "-");
+
+// A check the decoders and encoders make between their steps (rows, strips,
+// scans, pages, the encoders' own passes), for a deadline: an exception it
+// throws ends the load or save at once, with nothing written, and reaches
+// the caller. One for the process, set before loads and saves start; an
+// empty function removes it.
+void SetStepCheck(std::function<void()> Check);
 
 // The size Path's header declares, read without decoding a pixel (for
 // planning memory); false when the file cannot be read, is in no format a

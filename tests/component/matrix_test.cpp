@@ -10,7 +10,7 @@
 #include <set>
 
 #include "checks.h"
-#include "operations.h"
+#include "edge_calls.h"
 
 namespace glarion::test {
 namespace {

@@ -1,7 +1,7 @@
 // The stretching copy at the limits of 32-bit rectangles.
 #include <gtest/gtest.h>
 
-#include <glarion/glarion.h>
+#include <glarion/platform/graphics.h>
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "checks.h"
-#include "operations.h"
+#include "edge_calls.h"
 #include "testing.h"
 
 namespace glarion::test {

@@ -1,10 +1,12 @@
-#include "operations.h"
+#include "edge_calls.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <set>
+
+#include <glarion/operations.h>
 
 #include "fixtures.h"
 
@@ -115,18 +117,14 @@ void KernelCalls(std::vector<TCall>& Out) {
                                               Text(fill) + ", scale " + Text(sc.Multiplier) + "/" + Text(sc.Divisor) +
                                               ", bias " + Text(sc.Bias) + ")";
                     Out.push_back({"kernel", label, [=](TGlarion& G) {
-                                       TGlarionKernel kernel(nullptr);
-                                       kernel.SetWidth(k.W);
-                                       kernel.SetHeight(k.H);
+                                       std::vector<int32_t> weights;
                                        for (int32_t r = 0; r < k.H; ++r)
                                            for (int32_t c = 0; c < k.W; ++c)
-                                               kernel.SetValues(c, r, (r + c) % 2 ? fill : -fill - 1);
-                                       kernel.SetCenterX(corner ? k.W - 1 : 0);
-                                       kernel.SetCenterY(corner ? k.H - 1 : 0);
-                                       kernel.SetMultiplier(sc.Multiplier);
-                                       kernel.SetDivisor(sc.Divisor);
-                                       kernel.SetBias(sc.Bias);
-                                       G.ApplyKernel(&kernel);
+                                               weights.push_back((r + c) % 2 ? fill : -fill - 1);
+                                       const auto kernel =
+                                           MakeKernel(weights, k.W, k.H, corner ? k.W - 1 : 0, corner ? k.H - 1 : 0,
+                                                      sc.Multiplier, sc.Divisor, sc.Bias);
+                                       G.ApplyKernel(kernel.get());
                                    }});
                 }
 }
@@ -210,13 +208,8 @@ std::vector<TCall> TypicalCalls() {
         {"compositing", "AlphaBlend(xor, 0.5, 0.5)", [](TGlarion& G) { G.AlphaBlend(Operand(G).get(), aoXor, 0.5f, 0.5f, true); }},
         {"compositing", "AlphaBlend(plus, 0.5, 0.5)", [](TGlarion& G) { G.AlphaBlend(Operand(G).get(), aoPlus, 0.5f, 0.5f, false); }},
         {"kernel", "ApplyKernel(3 x 3 ones / 9)", [](TGlarion& G) {
-             TGlarionKernel k(nullptr);
-             for (int32_t r = 0; r < 3; ++r)
-                 for (int32_t c = 0; c < 3; ++c) k.SetValues(c, r, 1);
-             k.SetCenterX(1);
-             k.SetCenterY(1);
-             k.SetDivisor(9);
-             G.ApplyKernel(&k);
+             const std::vector<int32_t> ones(9, 1);
+             G.ApplyKernel(MakeKernel(ones, 3, 3, 1, 1, 1, 9).get());
          }},
         {"filters", "Blur()", [](TGlarion& G) { G.Blur(); }},
         {"filters", "Smooth(true)", [](TGlarion& G) { G.Smooth(true); }},

@@ -1,0 +1,134 @@
+#include "exif_caps.h"
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace imagefile::detail {
+
+namespace {
+
+// Reads the TIFF structure of an EXIF block (or of a TIFF file) without
+// trusting it: every read is bounded by the block.
+class TTiffWalk {
+public:
+    TTiffWalk(const uint8_t* Data, size_t Size) : FData(Data), FSize(Size) {}
+    bool Header() {
+        if (FSize < 8 || !((FData[0] == 'I' && FData[1] == 'I') || (FData[0] == 'M' && FData[1] == 'M'))) return false;
+        FLittle = FData[0] == 'I';
+        return Get(2, 2) == 42;
+    }
+    uint64_t Get(uint64_t At, int Bytes) const {
+        if (At > FSize || uint64_t(Bytes) > FSize - At) return 0;
+        uint64_t v = 0;
+        for (uint64_t i = 0; i < uint64_t(Bytes); ++i)
+            v |= uint64_t(FData[At + i]) << (8 * (FLittle ? i : uint64_t(Bytes) - 1 - i));
+        return v;
+    }
+
+private:
+    const uint8_t* FData;
+    size_t FSize;
+    bool FLittle = true;
+};
+
+uint64_t TypeSize(uint64_t Type) {
+    switch (Type) {
+        case 3: case 8: return 2;               // SHORT, SSHORT
+        case 4: case 9: case 11: case 13: return 4;  // LONG, SLONG, FLOAT, IFD
+        case 5: case 10: case 12: return 8;     // RATIONAL, SRATIONAL, DOUBLE
+        default: return 1;
+    }
+}
+
+// The tags that point at further directories: SubIFDs, EXIF, GPS, interoperability.
+bool PointsAtDirectory(uint64_t Tag) { return Tag == 0x014A || Tag == 0x8769 || Tag == 0x8825 || Tag == 0xA005; }
+
+}  // namespace
+
+TExifWeight WeighExif(const uint8_t* Data, size_t Size) {
+    TExifWeight w;
+    TTiffWalk walk(Data, Size);
+    if (!walk.Header()) return w;
+    std::vector<uint64_t> pending{walk.Get(4, 4)};
+    std::set<uint64_t> seen;
+    while (!pending.empty() && seen.size() < kMaxExifDirectories && w.Tags <= kMaxExifTags) {
+        const uint64_t at = pending.back();
+        pending.pop_back();
+        if (at == 0 || at >= Size || !seen.insert(at).second) continue;
+        const uint64_t entries = walk.Get(at, 2);
+        for (uint64_t e = 0; e < entries && w.Tags <= kMaxExifTags; ++e) {
+            const uint64_t entry = at + 2 + 12 * e;
+            if (entry + 12 > Size) break;
+            ++w.Tags;
+            const uint64_t tag = walk.Get(entry, 2), bytes = TypeSize(walk.Get(entry + 2, 2)) * walk.Get(entry + 4, 4);
+            if (bytes > 4) w.ValueBytes += bytes;
+            if (PointsAtDirectory(tag)) pending.push_back(walk.Get(entry + 8, 4));
+        }
+        pending.push_back(walk.Get(at + 2 + 12 * entries, 4));
+    }
+    return w;
+}
+
+std::string ExifOverCaps(const uint8_t* Data, size_t Size) {
+    const TExifWeight w = WeighExif(Data, Size);
+    if (w.Tags > kMaxExifTags)
+        return "more than " + std::to_string(kMaxExifTags) + " tags, the most carried";
+    // Values laid side by side fit in the block; more means tags that share
+    // their data, which a metadata library would copy once for each.
+    if (w.ValueBytes > Size + kExifOverlapBytes)
+        return "tags whose values add up to " + std::to_string(w.ValueBytes >> 20) + " MiB in a block of " +
+               std::to_string(Size >> 10) + " KiB";
+    return "";
+}
+
+namespace {
+
+uint64_t Big16(const uint8_t* P) { return uint64_t(P[0]) << 8 | P[1]; }
+uint64_t Little32(const uint8_t* P) { return P[0] | uint64_t(P[1]) << 8 | uint64_t(P[2]) << 16 | uint64_t(P[3]) << 24; }
+
+// An EXIF payload, with or without the "Exif\0\0" that JPEG and some WebP
+// writers put before it.
+std::string PayloadOverCaps(const uint8_t* P, size_t N) {
+    if (N >= 6 && std::memcmp(P, "Exif\0\0", 6) == 0) return ExifOverCaps(P + 6, N - 6);
+    return ExifOverCaps(P, N);
+}
+
+std::string JpegExifOverCaps(const uint8_t* D, size_t N) {
+    for (size_t at = 2; at + 4 <= N && D[at] == 0xFF;) {
+        const uint8_t marker = D[at + 1];
+        if (marker == 0xDA || marker == 0xD9) break;  // the scans begin: no more markers of metadata
+        const size_t length = Big16(D + at + 2);
+        if (length < 2 || at + 2 + length > N) break;
+        if (marker == 0xE1) {
+            const std::string over = PayloadOverCaps(D + at + 4, length - 2);
+            if (!over.empty()) return over;
+        }
+        at += 2 + length;
+    }
+    return "";
+}
+
+std::string WebpExifOverCaps(const uint8_t* D, size_t N) {
+    for (size_t at = 12; at + 8 <= N;) {
+        const uint64_t size = Little32(D + at + 4);
+        if (size > N - at - 8) break;
+        if (std::memcmp(D + at, "EXIF", 4) == 0) {
+            const std::string over = PayloadOverCaps(D + at + 8, size_t(size));
+            if (!over.empty()) return over;
+        }
+        at += 8 + size_t(size) + (size & 1);
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string FileExifOverCaps(const std::string& Format, const uint8_t* Data, size_t Size) {
+    if (Format == "tiff") return ExifOverCaps(Data, Size);
+    if (Format == "jpeg") return JpegExifOverCaps(Data, Size);
+    if (Format == "webp") return WebpExifOverCaps(Data, Size);
+    return "";
+}
+
+}  // namespace imagefile::detail

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Run inside a root where the Debian packages are installed: uses them as
+# their users do. DIR holds tests/consumer/ and demo/picture1.bmp.
+#   try-installed.sh DIR
+set -euo pipefail
+dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=offscreen
+fail() { echo "try-installed.sh: $*" >&2; exit 1; }
+
+# The consumer project through the CMake package and through pkg-config,
+# each also without Qt.
+for way in package package-core pkgconfig pkgconfig-core; do
+  bash "$dir/tests/consumer/check.sh" "$way" /usr "$work/$way" >/dev/null
+done
+
+# <glarion/all.h> brings every public header (the consumer compiles each
+# header, all.h among them, on its own).
+for h in $(cd /usr/include && find glarion -name '*.h' ! -name all.h); do
+  grep -qx "#include <$h>" /usr/include/glarion/all.h || fail "<glarion/all.h> leaves out <$h>"
+done
+
+# The tool.
+glarion "$dir/demo/picture1.bmp" "$work/negative.png" invert
+[ "$(head -c 4 "$work/negative.png" | tail -c 3)" = PNG ] || fail "glarion did not write a PNG"
+# Its manual page, as man shows it: every example on a line of its own.
+man_text=$(MANWIDTH=80 man -P cat glarion 2>/dev/null) || fail "man glarion failed"
+grep -q '^ *glarion photo.jpg edges.png blur sobel=vertical$' <<<"$man_text" || fail "man glarion lacks its examples"
+
+# The Python module.
+python3 -c '
+import sys, glarion
+img = glarion.Image.open(sys.argv[1])
+before = img.array().astype(int)
+after = img.invert().array().astype(int)
+sys.exit(0 if (after == 255 - before).all() else "python: invert changed the wrong pixels")
+' "$dir/demo/picture1.bmp"
+echo "try-installed.sh: the consumer, <glarion/all.h>, the tool, its manual page and the Python module work"
