@@ -280,12 +280,33 @@ TEST_F(Hostile, NotesAndMessagesSayWhatHappened) {
     apng.insert(33, Big32(8) + actl + Big32(Crc32(actl)));
     std::ofstream(P("animated.png"), std::ios::binary) << apng;
     std::ofstream(P("broken.tif"), std::ios::binary) << std::string("II*\0\x08\0\0\0\x05\0", 10);
+    // A TIFF whose first directory is followed by 200,000 empty ones.
+    Make({kPicture1, P("one.tif"), "zoomout=5"});
+    std::string tiff = Read(P("one.tif"));
+    ASSERT_EQ(tiff.substr(0, 4), std::string("II*\0", 4));
+    const auto le = [&](size_t At, int Bytes) {
+        uint32_t v = 0;
+        for (int i = 0; i < Bytes; ++i) v |= uint32_t(uint8_t(tiff[At + size_t(i)])) << (8 * i);
+        return v;
+    };
+    const size_t next = le(4, 4) + 2 + 12 * le(le(4, 4), 2);
+    if (tiff.size() % 2) tiff += '\0';
+    const auto start = uint32_t(tiff.size());
+    for (int b = 0; b < 4; ++b) tiff[next + size_t(b)] = char(start >> (8 * b));
+    for (uint32_t i = 0; i < 200000; ++i) {
+        const uint32_t link = i + 1 < 200000 ? start + 6 * (i + 1) : 0;
+        tiff += std::string(2, '\0') + std::string{char(link), char(link >> 8), char(link >> 16), char(link >> 24)};
+    }
+    std::ofstream(P("pages.tif"), std::ios::binary) << tiff;
     const struct {
         std::string In;
         int Status;
         std::string Err;
     } cases[] = {
         {"animated.png", 0, "glarion: note: " + P("animated.png") + ": 3 frames; only the first is processed.\n"},
+        {"pages.tif", 0,
+         "glarion: note: " + P("pages.tif") + ": 200001 pages; only the first is processed.\n"
+         "glarion: note: " + P("out.bmp") + ": BMP cannot hold EXIF data; dropped.\n"},
         // libtiff's messages without the name it was given for the file.
         {"broken.tif", 1,
          "glarion: " + P("broken.tif") + ": the picture cannot be decoded (TIFFFetchDirectory: Can not read TIFF "
@@ -295,6 +316,7 @@ TEST_F(Hostile, NotesAndMessagesSayWhatHappened) {
         const TResult r = Tool({{P(c.In), P("out.bmp")}});
         EXPECT_EQ(r.Status, c.Status) << c.In;
         EXPECT_EQ(r.Err, c.Err);
+        EXPECT_LT(r.Seconds, 1) << c.In;
     }
 }
 
