@@ -9,6 +9,8 @@ reads them, so the headers stay as they are.
   their own between (a Doxygen member group whose first member's text the
   others share: "// Point operations: ..." above Add, Subtract, ...). A
   destructor never joins a group: it does not share a constructor's text.
+  A class, struct, union or enumeration takes its comment alone and opens
+  no group, so that its members can have groups of their own.
 - A comment after a declaration on the same line documents that declaration.
 - Section rules ("// --- rows ---") are dropped.
 """
@@ -17,6 +19,7 @@ import sys
 
 RULE = re.compile(r"^\s*//\s*-{2,}.*$")
 OWN_LINE = re.compile(r"^(\s*)//(?![/!])\s?(.*)$")
+COMPOUND = re.compile(r"^\s*(?:class|struct|union|enum)\s+\w[^;]*(?:\{|$)")
 TRAILING = re.compile(r"^(?P<code>[^\"/]*?[;,{}])\s+//(?![/!])\s?(?P<text>.*)$")
 
 
@@ -31,6 +34,7 @@ def convert(lines):
     opening = True
     depth = 0
     group = None  # the brace depth a member group was opened at
+    opened = None  # where in out the group of the last comment opened
     after_comment = False
     for line in lines:
         stripped = line.strip()
@@ -48,6 +52,7 @@ def convert(lines):
             if opening and not out:
                 out.append("/// \\file\n")
             elif not opening and not after_comment and group is None:
+                opened = len(out)
                 out.append("///@{\n")
                 group = depth
             out.append(f"{own.group(1)}/// {own.group(2)}\n")
@@ -58,6 +63,10 @@ def convert(lines):
             opening = False
             continue
         opening = False
+        if after_comment and opened is not None and COMPOUND.match(line):
+            del out[opened]
+            group = None
+        opened = None
         after_comment = False
         depth += braces(line)
         trailing = TRAILING.match(line)
