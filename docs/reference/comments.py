@@ -11,7 +11,8 @@ reads them, so the headers stay as they are.
   destructor never joins a group: it does not share a constructor's text.
   A class, struct, union or enumeration takes its comment alone and opens
   no group, so that its members can have groups of their own.
-- A comment after a declaration on the same line documents that declaration.
+- A comment after a declaration on the same line documents that declaration,
+  and one after an enumeration's last value documents that value.
 - Section rules ("// --- rows ---") are dropped.
 """
 import re
@@ -20,7 +21,8 @@ import sys
 RULE = re.compile(r"^\s*//\s*-{2,}.*$")
 OWN_LINE = re.compile(r"^(\s*)//(?![/!])\s?(.*)$")
 COMPOUND = re.compile(r"^\s*(?:class|struct|union|enum)\s+\w[^;]*(?:\{|$)")
-TRAILING = re.compile(r"^(?P<code>[^\"/]*?[;,{}])\s+//(?![/!])\s?(?P<text>.*)$")
+# Code ending a declaration, or an enumeration's last value (no comma).
+TRAILING = re.compile(r"^(?P<code>[^\"/]*?[;,{}]|\s*[A-Za-z_]\w*(?:\s*=\s*[^\"/]+?)?)\s+//(?![/!])\s?(?P<text>.*)$")
 
 
 def braces(line):

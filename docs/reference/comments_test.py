@@ -48,9 +48,13 @@ class CommentFilterTest(unittest.TestCase):
                 self.assertEqual("///@{" in out, grouped)
                 self.assertEqual(out.count("///@{"), out.count("///@}"))
 
-    def test_trailing_comment(self):
-        out = run("struct P {\n    int X;  // across\n};\n")
+    def test_trailing_comments(self):
+        out = run("struct P {\n    int X;  // across\n};\n"
+                  "enum E {\n    eA,  // first\n    eB = 2  // last\n};\n"
+                  "int F();  // one: two\n")
         self.assertIn("    int X; ///< across\n", out)
+        self.assertIn("    eA, ///< first\n    eB = 2 ///< last\n", out)
+        self.assertIn("int F(); ///< one: two\n", out)
 
 
 if __name__ == "__main__":
