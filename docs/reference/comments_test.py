@@ -34,6 +34,10 @@ class CommentFilterTest(unittest.TestCase):
         out = run("// Both.\nvoid F();\nvoid G();\n\nvoid H();\n")
         self.assertIn("///@{\n/// Both.\nvoid F();\nvoid G();\n///@}\n\nvoid H();\n", out)
 
+    def test_comment_line_ending_in_colon_keeps_the_group(self):
+        out = run("class T {\npublic:\n    // Both, as listed:\n    // one, two.\n    void F();\n    void G();\n};\n")
+        self.assertIn("///@{\n    /// Both, as listed:\n    /// one, two.\n    void F();\n    void G();\n///@}\n", out)
+
     def test_compound_forms(self):
         cases = [
             ("struct S {", False),
