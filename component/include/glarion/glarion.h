@@ -444,13 +444,16 @@ public:
     void ApplyKernel(const TGlarionKernel* Kernel);
 
     // 3 x 3 kernel filters, run as ApplyKernel runs any kernel: the
-    // one-pixel frame becomes black. The gradients take the row above minus
-    // the row below when Vertical (finding horizontal edges), otherwise the
-    // right column minus the left; negative results become 0.
-    void Blur();                    // the mean of the nine pixels, rounded
-    void Smooth(bool Vertical);     // Prewitt: the three pixels of a side weighted 1
-    void Sobel(bool Vertical);      // weights 1, 2, 1
-    void Isotropic(bool Vertical);  // weights 1, 1.414, 1
+    // one-pixel frame becomes black. Blur gives the mean of the nine pixels,
+    // rounded. Smooth (Prewitt), Sobel and Isotropic are gradients whose
+    // three pixels of a side weigh 1, 1, 1; 1, 2, 1; and 1, 1.414, 1: the
+    // row above minus the row below when Vertical (finding horizontal
+    // edges), otherwise the right column minus the left; negative results
+    // become 0.
+    void Blur();
+    void Smooth(bool Vertical);
+    void Sobel(bool Vertical);
+    void Isotropic(bool Vertical);
     // A Direction outside the eight values changes nothing.
     void Compass(TDirection Direction);
     void Emboss(TDirection Direction);
