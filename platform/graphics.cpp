@@ -13,19 +13,47 @@
 namespace platform {
 
 void TSurface::Resize(int32_t NewWidth, int32_t NewHeight, uint32_t Fill) {
-    std::vector<uint32_t> next(static_cast<size_t>(NewWidth) * static_cast<size_t>(NewHeight), Fill);
-    int32_t w = std::min(Width, NewWidth), h = std::min(Height, NewHeight);
+    // The new block starts unfilled: each row gets its kept pixels and the
+    // fill after them, in row bands.
+    TPixelWords next;
+    next.resize(static_cast<size_t>(NewWidth) * static_cast<size_t>(NewHeight));
     // A picture 0 wide but some rows high has no pixels to index.
-    if (w == 0) h = 0;
-    ForEachBand(h, w, [&](int32_t First, int32_t Last) {
-        for (int32_t y = First; y < Last; ++y)
-            std::copy_n(&Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width)], w,
-                        &next[static_cast<size_t>(y) * static_cast<size_t>(NewWidth)]);
+    const int32_t w = NewWidth == 0 ? 0 : std::min(Width, NewWidth);
+    const int32_t h = w == 0 ? 0 : std::min(Height, NewHeight);
+    ForEachBand(NewHeight, NewWidth, [&](int32_t First, int32_t Last) {
+        for (int32_t y = First; y < Last; ++y) {
+            uint32_t* row = next.data() + static_cast<size_t>(y) * static_cast<size_t>(NewWidth);
+            const int32_t kept = y < h ? w : 0;
+            if (kept > 0) std::copy_n(&Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width)], kept, row);
+            std::fill(row + kept, row + NewWidth, Fill);
+        }
     });
     Pixels = std::move(next);
     Width = NewWidth;
     Height = NewHeight;
 }
+
+namespace {
+
+// A copy of Source made in row bands.
+TSurface CopySurface(const TSurface& Source) {
+    TSurface copy;
+    copy.Pixels.resize(Source.Pixels.size());
+    copy.Width = Source.Width;
+    copy.Height = Source.Height;
+    const auto width = static_cast<size_t>(Source.Width);
+    if (width == 0 || Source.Pixels.size() != width * static_cast<size_t>(Source.Height)) {
+        std::copy(Source.Pixels.begin(), Source.Pixels.end(), copy.Pixels.begin());
+        return copy;
+    }
+    ForEachBand(Source.Height, Source.Width, [&](int32_t First, int32_t Last) {
+        const size_t first = static_cast<size_t>(First) * width, last = static_cast<size_t>(Last) * width;
+        std::copy(Source.Pixels.data() + first, Source.Pixels.data() + last, copy.Pixels.data() + first);
+    });
+    return copy;
+}
+
+}  // namespace
 
 bool Dib24Size(int64_t Width, int64_t Height, int64_t& Bytes) {
     constexpr int64_t kMax = 0x7FFFFFFF;
@@ -320,7 +348,7 @@ void TCanvas::CopyRect(const TRect& Dest, const TCanvas& Canvas, const TRect& So
     // Copy through a temporary when both sides are the same surface.
     TSurface copy;
     if (src == FTarget) {
-        copy = *src;
+        copy = CopySurface(*src);
         src = &copy;
     }
     // Only destination pixels inside the target surface are visited.
@@ -442,7 +470,7 @@ void TBitmap::Assign(const TPersistent* Source) {
     auto* src = dynamic_cast<const TBitmap*>(Source);
     if (!src) return;
     try {
-        FSurface = src->FSurface;
+        FSurface = CopySurface(src->FSurface);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }

@@ -85,10 +85,10 @@ public:
     }
 
 private:
-    // Large blocks are mapped from the system directly (see Allocate) and
-    // go back the same way; MappedBytes is 0 for blocks from new[].
+    // Blocks come from the platform's pixel memory and go back to it with
+    // the size they were asked for.
     struct TRelease {
-        size_t MappedBytes;  // value-initialised to 0 with the pointer
+        size_t Bytes;  // value-initialised to 0 with the pointer
         void operator()(uint8_t* P) const noexcept;
     };
     std::unique_ptr<uint8_t[], TRelease> FData;
