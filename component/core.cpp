@@ -203,12 +203,9 @@ void TGlarion::Reread(TPixelBlock* Block) {
     }
     // Build the new header aside and commit it with its buffer, so that a
     // failed allocation leaves header and buffer matching each other.
-    BITMAPINFO info = FWork.Info();
-    platform::FillDib24Header(info.bmiHeader, FBitmap->Width(), FBitmap->Height());
+    BITMAPINFO info = BufferHeader(*FBitmap);
     const auto height = static_cast<uint32_t>(FBitmap->Height());
-    GetDIBits(FBitmap.get(), 0, height, nullptr, &info, platform::DIB_RGB_COLORS);
-    auto& h = info.bmiHeader;
-    if (h.biSizeImage == 0) h.biSizeImage = static_cast<uint32_t>(platform::DibStride(h) * h.biHeight);
+    const auto& h = info.bmiHeader;
     TPixelBlock block;
     if (FWork.Size() == h.biSizeImage && FWork) block = FWork.TakeBlock();
     else if (Block && *Block && Block->Size() == h.biSizeImage) block.Swap(*Block);
@@ -221,6 +218,17 @@ void TGlarion::Reread(TPixelBlock* Block) {
     }
     if (wasOpen) EnterDirectAccess();
 }
+
+BITMAPINFO TGlarion::BufferHeader(const TBitmap& Bitmap) const {
+    BITMAPINFO info = FWork.Info();
+    platform::FillDib24Header(info.bmiHeader, Bitmap.Width(), Bitmap.Height());
+    GetDIBits(&Bitmap, 0, static_cast<uint32_t>(Bitmap.Height()), nullptr, &info, platform::DIB_RGB_COLORS);
+    auto& h = info.bmiHeader;
+    if (h.biSizeImage == 0) h.biSizeImage = static_cast<uint32_t>(platform::DibStride(h) * h.biHeight);
+    return info;
+}
+
+bool TGlarion::HearsOwnBitmap() const { return FBitmap->OnChange.target<TBitmapHandler>() != nullptr; }
 
 void TGlarion::InstallBuffer(TWorkBuffer& Work) { FWork.Swap(Work); }
 
