@@ -185,7 +185,7 @@ struct TCase {
     std::function<void(TGlarion&, const platform::TBitmap& Other)> Run;
     std::vector<TPeer> Peers;
     TContent Content = TContent::Random;
-    bool Resizing = false;  // replaces the picture: reloaded before each call
+    bool Resizing = false;  // replaces the picture or changes its size: reloaded before each call
 };
 
 cv::Mat Kernel3(std::initializer_list<float> Screen, float Scale) {
@@ -287,6 +287,37 @@ void AddFilterPeers(std::map<std::string, TPeerSet>& m) {
     m["MotionBlur(topright,1)"] = {{Filter2D(Kernel3({0, 0, 1, 0, 1, 0, 1, 0, 0}, 1.0f / 3))}};
 }
 
+// Quarter turns, resizing (to 60% and 160% of each side, rounded as the
+// row rounds them) and grey.
+void AddReshapingPeers(std::map<std::string, TPeerSet>& m) {
+    for (const auto& [name, code] :
+         {std::pair{"Rotate(90)", cv::ROTATE_90_CLOCKWISE}, {"Rotate(270)", cv::ROTATE_90_COUNTERCLOCKWISE}}) {
+        const auto k = code;
+        m[name] = {{{"cv::rotate", [k](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::rotate(s, d, k); }}}};
+    }
+    const struct {
+        const char* Filter;
+        int Peer;
+    } filters[] = {{"nearest", cv::INTER_NEAREST},
+                   {"linear", cv::INTER_LINEAR},
+                   {"area", cv::INTER_AREA},
+                   {"lanczos3", cv::INTER_LANCZOS4}};
+    for (const auto& f : filters)
+        for (const int percent : {60, 160}) {
+            const int peer = f.Peer;
+            const double scale = percent / 100.0;
+            const std::string peerName =
+                std::string("cv::resize(") + (peer == cv::INTER_LANCZOS4 ? "lanczos4" : f.Filter) + ")";
+            m["Resize(" + std::to_string(percent) + "%," + std::to_string(percent) + "%," + f.Filter + ")"] = {
+                {{peerName, [peer, scale](const cv::Mat& s, const cv::Mat&, cv::Mat& d) {
+                      const cv::Size size(int(std::lround(s.cols * scale)), int(std::lround(s.rows * scale)));
+                      cv::resize(s, d, size, 0, 0, peer);
+                  }}}};
+        }
+    m["Grey"] = {{{"cv::cvtColor(GRAY)",
+                   [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) { cv::cvtColor(s, d, cv::COLOR_BGR2GRAY); }}}};
+}
+
 void AddGeometryPeers(std::map<std::string, TPeerSet>& m) {
     for (const auto& [name, code] : {std::pair{"Flip(vertical)", 0}, {"Flip(horizontal)", 1}, {"Flip(both)", -1}}) {
         const int k = code;
@@ -317,6 +348,7 @@ void AddGeometryPeers(std::map<std::string, TPeerSet>& m) {
     m["ZoomOut(2)"] = {{{"cv::resize(/2,area)", [](const cv::Mat& s, const cv::Mat&, cv::Mat& d) {
                              cv::resize(s, d, {s.cols / 2, s.rows / 2}, 0, 0, cv::INTER_AREA);
                          }}}};
+    AddReshapingPeers(m);
 }
 
 // Every case of the operation table, with its peers, then the colour-space
@@ -331,8 +363,9 @@ std::vector<TCase> Cases() {
         for (const auto& a : c.Args)
             if (a.Kernel) set.Peers.push_back(Filter2D(PeerKernel(*a.Kernel)));
         const auto run = [c](TGlarion& g, const platform::TBitmap& other) { c.Run(g, &other); };
-        v.push_back({c.Name, run, set.Peers, TContent::Random, c.Operation->Resamples});
-        if (set.Smooth) v.push_back({c.Name + " [smooth]", run, set.Peers, TContent::Smooth, c.Operation->Resamples});
+        const bool reload = c.Operation->Resamples || c.Operation->Reshapes;
+        v.push_back({c.Name, run, set.Peers, TContent::Random, reload});
+        if (set.Smooth) v.push_back({c.Name + " [smooth]", run, set.Peers, TContent::Smooth, reload});
     }
 
     // Colour spaces: every pixel converted, a row of results at a time.

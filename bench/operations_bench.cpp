@@ -1,6 +1,6 @@
 // Every operation of the table with each of its examples, on every size.
 // Operations that keep every pixel in its place run on one control inside
-// direct access; those that resample (and may change the size) start every
+// direct access; those that resample or may change the size start every
 // iteration from the original picture, loaded outside the timing, and are
 // timed with their write-back into the bitmap. A picture argument is the
 // control's own bitmap: in direct access it keeps the picture as loaded.
@@ -51,7 +51,7 @@ void RegisterResampling(const bench::TOperationCase& C) {
 
 void RegisterOperationBenchmarks() {
     for (const bench::TOperationCase& c : bench::OperationCases()) {
-        if (c.Operation->Resamples)
+        if (c.Operation->Resamples || c.Operation->Reshapes)
             RegisterResampling(c);
         else
             bench::RegisterOnSizes(c.Name, [c](TGlarion& g) { c.Run(g, g.Bitmap()); });

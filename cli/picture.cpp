@@ -123,6 +123,8 @@ std::string ProcessPicture(const std::string& In, const std::string& Out, const 
                 context.Alpha = nullptr;
             }
             token.Action(context);
+            // A grey result is written grey where the format can.
+            if (token.Entry->Greys) info.Grey = true;
         }
         step.clear();
         if (Progress) Progress->Step = static_cast<int32_t>(Run.Tokens.size());

@@ -1,7 +1,6 @@
 #include "report.h"
 
 #include <algorithm>
-#include <charconv>
 #include <ostream>
 #include <vector>
 
@@ -11,23 +10,17 @@ namespace cli {
 
 namespace {
 
-// The passes a token asks for, or 0 when it makes one pass (or an unknown
-// number): the count argument of the morphology tokens, twice it for the two
-// halves of opening and closing, the passes of motionblur.
+// The passes a token asks for, as its operation counts them, or 0 when it
+// makes one pass (or a number only the picture decides).
 int64_t PlannedPasses(const std::string& Token) {
     const size_t eq = Token.find('=');
-    if (eq == std::string::npos) return 0;
-    const std::string name = Token.substr(0, eq);
-    const std::vector<std::string> args = SplitArgs(Token.substr(eq + 1));
-    const auto count = [](const std::string& Text) {
-        int64_t n = 0;
-        const auto [end, ec] = std::from_chars(Text.data(), Text.data() + Text.size(), n);
-        return ec == std::errc() && end == Text.data() + Text.size() && n > 0 ? n : 0;
-    };
-    if (name == "erode" || name == "dilate") return count(args[0]);
-    if (name == "opening" || name == "closing") return 2 * count(args[0]);
-    if (name == "motionblur" && args.size() == 2) return count(args[1]);
-    return 0;
+    const glarion::TOperation* op = glarion::FindOperation(Token.substr(0, eq));
+    if (!op || !op->Passes || eq == std::string::npos) return 0;
+    try {
+        return op->Passes(glarion::ParseArguments(*op, SplitArgs(Token.substr(eq + 1))));
+    } catch (const glarion::EGlarionArgument&) {
+        return 0;
+    }
 }
 
 }  // namespace

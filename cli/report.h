@@ -53,9 +53,10 @@ private:
 };
 
 // The progress line's account of one token: " 41%" for a token of one
-// pass, ": pass 3/30, 41%" for one of several (erode=30), the percentage the
-// rows done of the pass at work. Pass counts from 1; the total is the one the
-// token's arguments ask for (its passes stop early once the picture settles).
+// pass, ": pass 3/30, 41%" for one of several (30 asked for), the percentage
+// the rows done of the pass at work. Pass counts from 1; the total is the one
+// the token's arguments ask for, as its row of the operation table counts
+// them (its passes stop early once the picture settles).
 std::string PassProgress(const std::string& Token, int32_t Pass, int32_t RowsDone, int32_t Rows);
 
 // The moment a run must stop by (--time-limit), checked between steps and

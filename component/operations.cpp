@@ -94,7 +94,13 @@ TArgValue ParseKernel(const std::vector<std::string>& Texts) {
 TArgValue ParseOne(const TArgument& A, const std::string& Text) {
     TArgValue v;
     switch (A.Kind) {
-        case TArgKind::Integer: v.Integer = ParseInteger(Text, A.Min, A.Max); break;
+        case TArgKind::Integer:
+            v.Integer = ParseInteger(Text, A.Min, A.Max);
+            if (v.Integer % A.Step != 0)
+                Refuse(Quoted(Text) + " is not a multiple of " + std::to_string(A.Step) + " from " +
+                       std::to_string(A.Min) + " to " + std::to_string(A.Max));
+            break;
+        case TArgKind::Extent: v = ParseExtent(Text, A.Max); break;
         case TArgKind::Real: v.Real = ParseSingle(Text); break;
         case TArgKind::Choice: v.Integer = static_cast<int64_t>(ParseChoice(Text, Words(*A.Choices))); break;
         case TArgKind::Orientation: v.Integer = ParseChoice(Text, {"vertical", "horizontal"}) == 0; break;
@@ -122,6 +128,15 @@ const TEnumeration& FlipModes() {
     static const TEnumeration e{"FlipMode",
                                 "VERTICAL turns the picture upside down, HORIZONTAL mirrors it, BOTH does both.",
                                 {"vertical", "horizontal", "both"}};
+    return e;
+}
+
+const TEnumeration& ResizeFilters() {
+    static const TEnumeration e{"ResizeFilter",
+                                "NEAREST repeats or drops pixels, LINEAR interpolates between the nearest two in "
+                                "each direction, AREA averages what a new pixel covers, LANCZOS3 is a three-lobed "
+                                "Lanczos window.",
+                                {"nearest", "linear", "area", "lanczos3"}};
     return e;
 }
 
@@ -172,13 +187,21 @@ std::string MethodName(const TOperation& Op) {
 }
 
 std::string Usage(const TOperation& Op) {
-    std::string usage = TokenName(Op);
+    std::string usage = TokenName(Op), open;
     for (size_t i = 0; i < Op.Arguments.size(); ++i) {
         const TArgument& a = Op.Arguments[i];
         const std::string sep = i == 0 ? "=" : ",";
-        usage += a.Kind == TArgKind::Flag ? "[" + sep + a.Name + "]" : sep + UsageOf(a);
+        if (a.Kind == TArgKind::Flag) {
+            usage += "[" + sep + a.Name + "]";
+        } else if (a.Optional) {
+            // resize=W[,H[,FILTER]]: each optional argument inside the one before.
+            usage += "[" + sep + UsageOf(a);
+            open += "]";
+        } else {
+            usage += sep + UsageOf(a);
+        }
     }
-    return usage;
+    return usage + open;
 }
 
 std::string HelpLine(const TOperation& Op) { return Expand(Op, UsageOf); }
@@ -191,11 +214,15 @@ std::string DocSentence(const TOperation& Op) {
 
 TArgValues ParseArguments(const TOperation& Op, const std::vector<std::string>& Texts) {
     if (Op.Arguments.size() == 1 && Op.Arguments[0].Kind == TArgKind::Kernel) return {ParseKernel(Texts)};
-    const auto required = static_cast<size_t>(std::count_if(
-        Op.Arguments.begin(), Op.Arguments.end(), [](const TArgument& A) { return A.Kind != TArgKind::Flag; }));
+    const auto required = static_cast<size_t>(
+        std::count_if(Op.Arguments.begin(), Op.Arguments.end(),
+                      [](const TArgument& A) { return A.Kind != TArgKind::Flag && !A.Optional; }));
     CheckArgumentCount(Texts.size(), required, Op.Arguments.size());
     TArgValues values(Op.Arguments.size());
-    for (size_t i = 0; i < Texts.size(); ++i) values[i] = ParseOne(Op.Arguments[i], Texts[i]);
+    for (size_t i = 0; i < Op.Arguments.size(); ++i) {
+        if (i < Texts.size()) values[i] = ParseOne(Op.Arguments[i], Texts[i]);
+        else if (Op.Arguments[i].Optional) values[i].Integer = Op.Arguments[i].Default;
+    }
     return values;
 }
 
@@ -235,6 +262,25 @@ int64_t ParseInteger(std::string_view Text, int64_t Min, int64_t Max) {
     const auto [ptr, ec] = std::from_chars(first, last, v);
     if (Text.empty() || ec != std::errc() || ptr != last || v < Min || v > Max)
         Refuse(Quoted(Text) + " is not an integer from " + std::to_string(Min) + " to " + std::to_string(Max));
+    return v;
+}
+
+TArgValue ParseExtent(std::string_view Text, int64_t Max) {
+    TArgValue v;
+    if (Text.empty() || Text.back() != '%') {
+        v.Integer = ParseInteger(Text, 0, Max);
+        return v;
+    }
+    const std::string_view number = Text.substr(0, Text.size() - 1);
+    double percent = 0;
+    try {
+        percent = ParseReal(number);
+    } catch (const EGlarionArgument&) {
+        percent = 0;
+    }
+    if (!(percent > 0) || percent > 1e9) Refuse(Quoted(Text) + " is not a percentage above 0");
+    v.Real = static_cast<float>(percent);
+    v.Percent = true;
     return v;
 }
 
@@ -340,6 +386,19 @@ TArgument Flag(std::string Name) {
 
 TArgument Picture(std::string Name, std::string Label) {
     return {TArgKind::Picture, std::move(Name), std::move(Label)};
+}
+
+TArgument Extent(std::string Name, std::string Label) {
+    TArgument a{TArgKind::Extent, std::move(Name), std::move(Label), 0, INT32_MAX};
+    a.HasDefault = true;
+    return a;
+}
+
+TArgument Optional(TArgument A, int64_t Default) {
+    A.Optional = true;
+    A.HasDefault = true;
+    A.Default = Default;
+    return A;
 }
 
 TArgument Kernel(std::string Name) {

@@ -1,4 +1,5 @@
 // The rows of compositing, the kernel engine and the kernel filters.
+#include <algorithm>
 #include <initializer_list>
 
 #include "operations_rows.h"
@@ -45,6 +46,7 @@ void AddGradients(TTable& Table) {
                          [](TGlarion& G, const TArgValues& A) {
                              G.MotionBlur(static_cast<TDirection>(A[0].Integer), static_cast<int32_t>(A[1].Integer));
                          },
+                     .Passes = [](const TArgValues& A) { return std::max<int64_t>(A[1].Integer, 0); },
                      .Examples = {"topright,1"}});
 }
 

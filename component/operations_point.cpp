@@ -37,6 +37,10 @@ void AddPointOperations(TTable& Table) {
                      .Call = CallPlain<&TGlarion::Invert>});
     Table.push_back({.Name = "Square", .Doc = "every channel c becomes c * c, limited to 255",
                      .Call = CallPlain<&TGlarion::Square>});
+    Table.push_back({.Name = "Grey",
+                     .Doc = "every pixel becomes its luma, 0.299 red + 0.587 green + 0.114 blue (BT.601)",
+                     .Call = CallPlain<&TGlarion::Grey>,
+                     .Greys = true});
     Table.push_back({.Name = "Add",
                      .Doc = "adds {v} (-32768..32767) to every channel, limited to 0..255",
                      .Arguments = {value},

@@ -31,6 +31,11 @@ TArgument Orientation();
 TArgument Flag(std::string Name);
 TArgument Picture(std::string Name, std::string Label);
 TArgument Kernel(std::string Name);
+// A side of a new size (see TArgKind::Extent), 0 for callers that take
+// keywords.
+TArgument Extent(std::string Name, std::string Label);
+// A that the tool's token may leave out, Default then.
+TArgument Optional(TArgument A, int64_t Default);
 
 // Calls of the common shapes of member function, for a row's Call.
 template <void (TGlarion::*Op)()>

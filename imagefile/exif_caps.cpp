@@ -8,30 +8,6 @@ namespace imagefile::detail {
 
 namespace {
 
-// Reads the TIFF structure of an EXIF block (or of a TIFF file) without
-// trusting it: every read is bounded by the block.
-class TTiffWalk {
-public:
-    TTiffWalk(const uint8_t* Data, size_t Size) : FData(Data), FSize(Size) {}
-    bool Header() {
-        if (FSize < 8 || !((FData[0] == 'I' && FData[1] == 'I') || (FData[0] == 'M' && FData[1] == 'M'))) return false;
-        FLittle = FData[0] == 'I';
-        return Get(2, 2) == 42;
-    }
-    uint64_t Get(uint64_t At, int Bytes) const {
-        if (At > FSize || uint64_t(Bytes) > FSize - At) return 0;
-        uint64_t v = 0;
-        for (uint64_t i = 0; i < uint64_t(Bytes); ++i)
-            v |= uint64_t(FData[At + i]) << (8 * (FLittle ? i : uint64_t(Bytes) - 1 - i));
-        return v;
-    }
-
-private:
-    const uint8_t* FData;
-    size_t FSize;
-    bool FLittle = true;
-};
-
 uint64_t TypeSize(uint64_t Type) {
     switch (Type) {
         case 3: case 8: return 2;               // SHORT, SSHORT

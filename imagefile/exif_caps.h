@@ -6,8 +6,38 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace imagefile::detail {
+
+// Reads the TIFF structure of an EXIF block (or of a TIFF file) without
+// trusting it: every read is bounded by the block.
+class TTiffWalk {
+public:
+    TTiffWalk(const uint8_t* Data, size_t Size) : FData(Data), FSize(Size) {}
+    // Reads the byte order; true for a classic TIFF (42), and for a BigTIFF
+    // (43) when Big is allowed.
+    bool Header(bool AllowBig = false) {
+        if (FSize < 16 || !((FData[0] == 'I' && FData[1] == 'I') || (FData[0] == 'M' && FData[1] == 'M'))) return false;
+        FLittle = FData[0] == 'I';
+        FBig = Get(2, 2) == 43;
+        return Get(2, 2) == 42 || (AllowBig && FBig);
+    }
+    bool Big() const { return FBig; }
+    uint64_t Get(uint64_t At, int Bytes) const {
+        if (At > FSize || uint64_t(Bytes) > FSize - At) return 0;
+        uint64_t v = 0;
+        for (uint64_t i = 0; i < uint64_t(Bytes); ++i)
+            v |= uint64_t(FData[At + i]) << (8 * (FLittle ? i : uint64_t(Bytes) - 1 - i));
+        return v;
+    }
+
+private:
+    const uint8_t* FData;
+    size_t FSize;
+    bool FLittle = true;
+    bool FBig = false;
+};
 
 // The most tags a block may hold, in all its directories.
 constexpr uint64_t kMaxExifTags = 4096;

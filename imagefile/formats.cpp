@@ -11,9 +11,13 @@ namespace {
 
 struct TRegistry {
     std::mutex Mutex;
-    std::vector<std::shared_ptr<const THandler>> Handlers = {detail::BmpHandler(),  detail::PngHandler(),
-                                                             detail::JpegHandler(), detail::TiffHandler(),
-                                                             detail::WebpHandler(), detail::GifHandler()};
+    std::vector<std::shared_ptr<const THandler>> Handlers = [] {
+        std::vector<std::shared_ptr<const THandler>> h = {detail::BmpHandler(),  detail::PngHandler(),
+                                                          detail::JpegHandler(), detail::TiffHandler(),
+                                                          detail::WebpHandler(), detail::GifHandler()};
+        for (auto& pnm : detail::PnmHandlers()) h.push_back(std::move(pnm));
+        return h;
+    }();
 };
 
 TRegistry& Registry() {

@@ -18,6 +18,8 @@ std::shared_ptr<const THandler> JpegHandler();
 std::shared_ptr<const THandler> TiffHandler();
 std::shared_ptr<const THandler> WebpHandler();
 std::shared_ptr<const THandler> GifHandler();
+// PPM, PGM and PBM: one reader, three writers.
+std::vector<std::shared_ptr<const THandler>> PnmHandlers();
 
 // 16 bits a channel to 8, rounded to nearest.
 constexpr uint8_t Round16(uint32_t V) { return uint8_t((V * 255 + 32767) / 65535); }

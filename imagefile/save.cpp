@@ -63,6 +63,21 @@ TFormatHolds Weigh(const THandler& H, const TImageInfo& Info, bool AlphaFits, st
     return h;
 }
 
+// Formats of grey levels or of black and white alone: a note when the
+// picture holds more.
+void NoteLostColour(const THandler& H, const platform::TSurface& S, TEncodeRequest& R, std::vector<std::string>& Notes) {
+    const bool grey = AllGrey(S);
+    R.Grey = grey;
+    if (R.Carry.Grey) {
+        if (!grey) Notes.push_back(H.Label() + " holds grey levels only: the colours are written as their grey.");
+        return;
+    }
+    const bool bilevel = std::all_of(S.Pixels.begin(), S.Pixels.end(), [](uint32_t P) {
+        return (P & 0xFFFFFFu) == 0 || (P & 0xFFFFFFu) == 0xFFFFFFu;
+    });
+    if (!bilevel) Notes.push_back(H.Label() + " holds black and white only: pixels darker than half grey are written black, the others white.");
+}
+
 TEncodeRequest Request(const THandler& H, const std::string& Name, const platform::TBitmap& Bitmap,
                        const TImageInfo& Info, const TSaveOptions& Options, std::vector<std::string>& Notes) {
     const platform::TSurface& s = Bitmap.Surface();
@@ -82,6 +97,7 @@ TEncodeRequest Request(const THandler& H, const std::string& Name, const platfor
                             " gets full colour.");
     }
     r.Grey = !r.Palette && Info.Grey && r.Carry.Grey && AllGrey(s);
+    if (!r.Carry.Colour && !r.Carry.Palette) NoteLostColour(H, s, r, Notes);
     r.Quality = Options.Quality >= 0 ? Options.Quality : H.Quality().Default;
     r.Compression = Options.Compression >= 0 ? Options.Compression : H.Compression().Default;
     return r;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "exif_caps.h"
 #include "handlers.h"
 #include "steps.h"
 #include "io.h"
@@ -317,6 +318,27 @@ public:
     void Save(const TEncodeRequest& Request, TWriter& Out) const override;
 };
 
+// The pages of a TIFF: its chain of directories walked from the bytes, as
+// libtiff's own count of a million pages took seconds and could not be
+// stopped; the step check is made on the way, and a chain that loops ends
+// at its first repeat.
+int CountPages(const uint8_t* D, size_t N) {
+    TTiffWalk walk(D, N);
+    if (!walk.Header(true)) return 1;
+    const bool big = walk.Big();
+    std::vector<bool> seen(N, false);
+    int pages = 0;
+    for (uint64_t at = big ? walk.Get(8, 8) : walk.Get(4, 4); at != 0 && at < N && !seen[at] && pages < INT32_MAX;) {
+        if (pages % 4096 == 0) CheckStep();
+        seen[at] = true;
+        ++pages;
+        const uint64_t entries = big ? walk.Get(at, 8) : walk.Get(at, 2);
+        if (entries > N) break;
+        at = big ? walk.Get(at + 8 + 20 * entries, 8) : walk.Get(at + 2 + 12 * entries, 4);
+    }
+    return std::max(pages, 1);
+}
+
 void TTiffFormat::Load(const uint8_t* D, size_t N, const std::string& Name, int64_t MaxPixels, TDecoded& Out,
                        TImageInfo& Info, std::vector<std::string>&) const {
     TStream stream{D, nullptr, N, 0};
@@ -333,7 +355,7 @@ void TTiffFormat::Load(const uint8_t* D, size_t N, const std::string& Name, int6
     ReadSideData(tiff.get(), Info);
     SplitAlpha(Out.Surface, Info);
     Out.AlphaFormat = layout.Alpha || !Info.Alpha.empty();
-    Info.Frames = std::max(1, int(TIFFNumberOfDirectories(tiff.get())));
+    Info.Frames = CountPages(D, N);
 }
 
 void SetTags(TIFF* T, const TEncodeRequest& R, int Channels, bool Palette) {

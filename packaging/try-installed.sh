@@ -22,7 +22,7 @@ for h in $(cd /usr/include && find glarion -name '*.h' ! -name all.h); do
 done
 
 # The tool.
-glarion "$dir/demo/picture1.bmp" "$work/negative.png" invert
+glarion -q "$dir/demo/picture1.bmp" "$work/negative.png" invert
 [ "$(head -c 4 "$work/negative.png" | tail -c 3)" = PNG ] || fail "glarion did not write a PNG"
 # Its manual page, as man shows it: every example on a line of its own.
 man_text=$(MANWIDTH=80 man -P cat glarion 2>/dev/null) || fail "man glarion failed"

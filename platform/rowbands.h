@@ -51,6 +51,10 @@ void RunBands(int32_t Bands, int32_t Threads, TBandFunction Fn, void* Context);
 int64_t PooledPasses();
 int64_t PoolWakeups();
 
+// The most work (pixels, or pixels times taps) one band of ForEachBand holds
+// when the rows allow more bands.
+constexpr int64_t kBandWork = int64_t{1} << 24;
+
 // Splits rows 0 .. Rows - 1 into consecutive bands and calls Fn(First, Last)
 // for each band [First, Last), on several threads when the picture
 // (Rows * PixelsPerRow pixels) is large. Each row belongs to exactly one
@@ -61,10 +65,6 @@ int64_t PoolWakeups();
 // throws, no further band starts, and the first exception is passed on
 // after the bands running have finished. Done(Rows done) is called on the
 // calling thread after each band it ran.
-// The most work (pixels, or pixels times taps) one band of ForEachBand holds
-// when the rows allow more bands.
-constexpr int64_t kBandWork = int64_t{1} << 24;
-
 template <class F, class FDone>
 void ForEachBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn, FDone&& Done) {
     if (Rows <= 0) return;

@@ -389,19 +389,26 @@ void TImage::DropAlpha(const std::string& Name) {
     Warn("the alpha channel is dropped: " + Name + " resamples the picture.");
 }
 
-void TImage::FollowPlane(const glarion::TOperation& Op, const glarion::TArgValues& Args) {
+void TImage::FollowPlane(const glarion::TOperation& Op, const glarion::TArgValues& Args, int32_t Width,
+                         int32_t Height) {
     if (FInfo.Alpha.empty() || !Op.MapPlane) return;
-    const auto& h = FControl->BitmapInfo().bmiHeader;
-    Op.MapPlane(Args, FInfo.Alpha, h.biWidth, h.biHeight);
+    Op.MapPlane(Args, FInfo.Alpha, Width, Height);
 }
 
 void TImage::Apply(const glarion::TOperation& Op, const glarion::TArgValues& Args, TImage* Other,
                    const std::function<void(TGlarion&, const platform::TBitmap*)>& Call) {
     {
         py::gil_scoped_release unlocked;
+        // The plane moves from the picture's size before the call (crop,
+        // rotate and resize change it).
+        const auto size = [this] {
+            const auto& h = FControl->BitmapInfo().bmiHeader;
+            return std::pair{h.biWidth, h.biHeight};
+        };
         if (Other == nullptr || Other == this) {
             std::lock_guard lock(FMutex);
             CheckChangeable();
+            const auto [width, height] = size();
             if (Other) {
                 // B is this very picture: a copy taken first.
                 glarion::TBitmap copy;
@@ -410,13 +417,14 @@ void TImage::Apply(const glarion::TOperation& Op, const glarion::TArgValues& Arg
             } else {
                 Call(*FControl, nullptr);
             }
-            FollowPlane(Op, Args);
+            FollowPlane(Op, Args, width, height);
         } else {
             std::scoped_lock lock(FMutex, Other->FMutex);
             Other->CheckPicture();
             CheckChangeable();
+            const auto [width, height] = size();
             Call(*FControl, Other->FControl->Bitmap());
-            FollowPlane(Op, Args);
+            FollowPlane(Op, Args, width, height);
         }
     }
     if (Op.Resamples) DropAlpha(glarion::MethodName(Op));

@@ -81,7 +81,9 @@ private:
     void CheckPicture() const;
     void CheckChangeable() const;
     void DropAlpha(const std::string& Name);
-    void FollowPlane(const glarion::TOperation& Op, const glarion::TArgValues& Args);
+    // Moves the alpha plane as Op moved the pixels of a Width x Height
+    // picture.
+    void FollowPlane(const glarion::TOperation& Op, const glarion::TArgValues& Args, int32_t Width, int32_t Height);
     void Adopt(imagefile::TImageInfo Info);
     imagefile::TImageInfo InfoForSaving() const;
     int ChannelsLocked() const;

@@ -30,7 +30,7 @@ using pyglarion::TImage;
 // Exceptions of the component, as the module's classes (set in the module's
 // initialisation below; each is a subclass of Error).
 struct TErrorClasses {
-    py::object Error, NoBitmap, BitmapConvert, BitmapSize, Kernel, ColorRange, ImageFile;
+    py::object Error, NoBitmap, BitmapConvert, BitmapSize, Kernel, ColorRange, Range, ImageFile;
 };
 TErrorClasses* gErrors = nullptr;
 
@@ -66,6 +66,9 @@ PYBIND11_MODULE(_glarion, m) {
     errors.Kernel = make("KernelError", kernelBases, "A kernel of a size below 1 or with its anchor outside it.");
     const py::tuple rangeBases = py::make_tuple(errors.Error, py::handle(PyExc_ValueError));
     errors.ColorRange = make("ColorRangeError", rangeBases, "A colour value out of its range.");
+    errors.Range = make("RangeError", rangeBases,
+                        "An argument the operation cannot work with: a crop rectangle outside the picture, a size "
+                        "below 1.");
     const py::tuple fileBases = py::make_tuple(errors.Error, py::handle(PyExc_OSError));
     errors.ImageFile = make("ImageFileError", fileBases, "A file that cannot be read, decoded or written.");
     pyglarion::SetWarningClass(make("ImageWarning", PyExc_UserWarning,
@@ -84,6 +87,8 @@ PYBIND11_MODULE(_glarion, m) {
             Raise(gErrors->Kernel, e);
         } catch (const glarion::EColorSpaceConvert& e) {
             Raise(gErrors->ColorRange, e);
+        } catch (const glarion::EGlarionRange& e) {
+            Raise(gErrors->Range, e);
         } catch (const imagefile::EImageFile& e) {
             Raise(gErrors->ImageFile, e);
         } catch (const platform::EOutOfMemory& e) {

@@ -110,7 +110,24 @@ glarion::TArgValue Convert(const glarion::TArgument& A, const py::object& V, con
     out.Integer = A.Default;
     if (!V && A.Kind != TArgKind::Kernel) return out;
     switch (A.Kind) {
-        case TArgKind::Integer: out.Integer = Ranged(V, A.Min, A.Max, A.Name); break;
+        case TArgKind::Integer:
+            out.Integer = Ranged(V, A.Min, A.Max, A.Name);
+            if (out.Integer % A.Step != 0)
+                throw py::value_error(A.Name + " must be a multiple of " + std::to_string(A.Step) + ", got " +
+                                      std::to_string(out.Integer));
+            break;
+        case TArgKind::Extent:
+            // Pixels as an integer, or a text as the tool takes it ("50%").
+            if (py::isinstance<py::str>(V)) {
+                try {
+                    out = glarion::ParseExtent(V.cast<std::string>(), A.Max);
+                } catch (const glarion::EGlarionArgument& e) {
+                    throw py::value_error(A.Name + ": " + e.what());
+                }
+            } else {
+                out.Integer = Ranged(V, 0, A.Max, A.Name);
+            }
+            break;
         case TArgKind::Real: out.Real = static_cast<float>(V.cast<double>()); break;
         case TArgKind::Choice:
             out.Integer = Ranged(V, 0, static_cast<int64_t>(A.Choices->Items.size()) - 1, A.Name);

@@ -18,6 +18,7 @@ std::string TypeOf(const glarion::TArgument& A) {
         case TArgKind::Flag: return "bool";
         case TArgKind::Picture: return "Image";
         case TArgKind::Kernel: return "npt.ArrayLike";
+        case TArgKind::Extent: return "int | str";
     }
     return "object";
 }
@@ -25,6 +26,7 @@ std::string TypeOf(const glarion::TArgument& A) {
 std::string DefaultOf(const glarion::TArgument& A) {
     if (!A.HasDefault) return "";
     if (A.Kind == TArgKind::Orientation || A.Kind == TArgKind::Flag) return A.Default != 0 ? "True" : "False";
+    if (A.Kind == TArgKind::Choice) return A.Choices->Name + "." + MemberName(A.Choices->Items[static_cast<size_t>(A.Default)]);
     return std::to_string(A.Default);
 }
 

@@ -23,14 +23,17 @@ GLARION_PACKAGES=(
   qt6-image-formats-plugins
   pybind11-dev python3-dev python3-numpy python3-pytest python3-venv python3-pip
   python3-dask python3-distributed
+  libopencv-dev python3-pil
 )
+# libopencv-dev and python3-pil are for the tests alone: Resize and Grey are
+# compared with OpenCV's resize and Pillow's, pixel by pixel.
 # scripts/package: debhelper builds the Debian packages (debian/control's
 # Build-Depends are the packages above), lintian checks them, debootstrap
 # makes the clean root they are tried in.
 GLARION_PACKAGE_TOOLS=(dpkg-dev debhelper dh-python lintian debootstrap)
 # The benchmark comparison needs OpenCV; the tool's benchmark runs vips beside it
 # (ImageMagick is in the list above).
-GLARION_BENCH_PACKAGES=(libopencv-dev libvips-tools python3-opencv)
+GLARION_BENCH_PACKAGES=(libvips-tools python3-opencv)
 
 # Installs whichever of the given packages are missing (sudo when not root).
 glarion_install() {

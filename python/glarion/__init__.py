@@ -24,6 +24,8 @@ from ._glarion import (
     ImageWarning,
     KernelError,
     NoBitmapError,
+    RangeError,
+    ResizeFilter,
     __version__,
     cmyk_to_rgb,
     hsl_to_rgb,
@@ -73,6 +75,6 @@ def open(file, max_pixels=None):  # noqa: A001 - the module's name for Image.ope
 
 __all__ = [name for name, _ in _glarion._operations] + [
     "BitmapConvertError", "BitmapSizeError", "BlendOp", "ColorRangeError", "Direction", "Error", "FlipMode",
-    "Image", "ImageFileError", "ImageWarning", "KernelError", "NoBitmapError", "cmyk_to_rgb", "hsl_to_rgb", "hsv_to_rgb",
+    "Image", "ImageFileError", "ImageWarning", "KernelError", "NoBitmapError", "RangeError", "ResizeFilter", "cmyk_to_rgb", "hsl_to_rgb", "hsv_to_rgb",
     "open", "rgb_to_cmyk", "rgb_to_hsl", "rgb_to_hsv", "set_thread_count", "thread_count",
 ]

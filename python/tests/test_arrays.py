@@ -164,7 +164,10 @@ def tool_png(tmp_path, source, *tokens):
     (lambda i: i.invert().median(), ["invert", "median"]),
     (lambda i: i.flip(FlipMode.HORIZONTAL), ["flip=horizontal"]),
     (lambda i: i.flip(FlipMode.BOTH).add(5), ["flip=both", "add=5"]),
-], ids=["in place", "flip", "half turn"])
+    (lambda i: i.crop(1, 2, 3, 2).rotate(90), ["crop=1,2,3,2", "rotate=90"]),
+    (lambda i: i.rotate(270).resize("250%", filter=glarion.ResizeFilter.LANCZOS3),
+     ["rotate=270", "resize=250%,0,lanczos3"]),
+], ids=["in place", "flip", "half turn", "crop and turn", "turn and resize"])
 def test_alpha_is_carried_as_the_tool_carries_it(tmp_path, call, tokens):
     source = tmp_path / "rgba.png"
     glarion.Image(RGBA).save(source)

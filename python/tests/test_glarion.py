@@ -13,7 +13,7 @@ import numpy as np
 import pytest
 
 import glarion
-from glarion import BlendOp, Direction, FlipMode
+from glarion import BlendOp, Direction, FlipMode, ResizeFilter
 
 TOOL = os.environ["GLARION_TOOL"]
 PICTURES = os.environ["GLARION_PICTURES"]
@@ -49,6 +49,9 @@ OPERATIONS = [
     (lambda i: i.flip(FlipMode.HORIZONTAL).zoom_in(2), ["flip=horizontal", "zoomin=2"]),
     (lambda i: i.zoom_out(2).mosaic(2), ["zoomout=2", "mosaic=2"]),
     (lambda i: i.erode(2).closing(1).median(), ["erode=2", "closing=1", "median"]),
+    (lambda i: i.crop(30, 20, 170, 101).rotate(90).grey(), ["crop=30,20,170,101", "rotate=90", "grey"]),
+    (lambda i: i.rotate(degrees=270).resize(0, 77, ResizeFilter.LANCZOS3), ["rotate=270", "resize=0,77,lanczos3"]),
+    (lambda i: i.resize("50%").resize(301, 40, filter=ResizeFilter.AREA), ["resize=50%", "resize=301,40,area"]),
 ]
 
 
@@ -128,6 +131,12 @@ ERRORS = [
     (lambda: glarion.open(CAT).multiply("2"), TypeError, "f must be a float"),
     (lambda: glarion.open(CAT).alpha_blend(np.zeros((2, 2, 3), np.uint8), BlendOp.OVER, 1, 1), TypeError,
      "other must be an Image"),
+    (lambda: glarion.open(CAT).crop(200, 0, 41, 10), glarion.RangeError, "Crop rectangle outside the picture."),
+    (lambda: glarion.open(CAT).crop(0, 0, 0, 10), ValueError, "1..2147483647"),
+    (lambda: glarion.open(CAT).rotate(100), ValueError, "multiple of 90"),
+    (lambda: glarion.open(CAT).resize(0, 0), glarion.RangeError, "Resize size out of range."),
+    (lambda: glarion.open(CAT).resize("-5%"), ValueError, "percentage above 0"),
+    (lambda: glarion.open(CAT).resize(2**31), ValueError, "0..2147483647"),
 ]
 
 
@@ -203,7 +212,7 @@ def test_the_stub_lists_every_method_with_its_parameters():
              and any(isinstance(b, ast.Name) and b.id == "IntEnum" for b in n.bases)}
     for name, members in enums.items():
         assert [m.name for m in getattr(glarion, name)] == members
-    assert set(enums) == {"Direction", "FlipMode", "BlendOp"}
+    assert set(enums) == {"Direction", "FlipMode", "BlendOp", "ResizeFilter"}
     assert inspect.isclass(glarion.Direction) and glarion.Direction.TOP_LEFT == 7
 
 

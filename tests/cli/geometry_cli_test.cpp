@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "geometry_reference.h"
+#include <glarion/operations.h>
 #include <glarion/imagefile.h>
 #include "tool.h"
 #include "tool_fixture.h"
@@ -120,4 +121,59 @@ TEST_F(GeometryCli, FailuresExitOneAndLeaveOutUntouched) {
     const Result r = Tool({"--max-pixels", "172800", kPicture2, out, "zoomin=2"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(LoadPicture(out).W, 480);
+}
+
+// Crop, rotate, resize and grey give the component's own result; a carried
+// alpha plane is cut, turned and resampled with the pixels, and a grey result
+// is written as a grey picture.
+TEST_F(GeometryCli, ReshapingTokensCarryAlphaAndGreyIsWrittenGrey) {
+    // An RGBA picture: picture1 with an alpha plane that differs everywhere.
+    platform::TBitmap cat;
+    imagefile::LoadBitmapFromFile(kPicture1, cat);
+    imagefile::TImageInfo rgba;
+    rgba.Width = cat.Width();
+    rgba.Height = cat.Height();
+    for (int32_t i = 0; i < cat.Width() * cat.Height(); ++i) rgba.Alpha.push_back(static_cast<uint8_t>(i * 7 % 251));
+    std::vector<std::string> notes;
+    const std::string in = Path("in.png");
+    imagefile::SaveBitmapToFile(in, cat, rgba, notes);
+    const struct {
+        std::string Token;
+        std::function<void(TGlarion&)> Op;
+        const char* Plane;  // the row whose MapPlane moves the alpha
+    } cases[] = {
+        {"crop=30,20,170,101", [](TGlarion& g) { g.Crop(30, 20, 170, 101); }, "crop"},
+        {"rotate=90", [](TGlarion& g) { g.Rotate(1); }, "rotate"},
+        {"rotate=270", [](TGlarion& g) { g.Rotate(3); }, "rotate"},
+        {"resize=50%", [](TGlarion& g) { g.Resize(120, 90, rfLinear); }, "resize"},
+        {"resize=0,77,lanczos3", [](TGlarion& g) { g.Resize(103, 77, rfLanczos3); }, "resize"},
+    };
+    for (const auto& c : cases) {
+        const std::string out = Path("out.png");
+        const Result r = Tool({in, out, c.Token});
+        ASSERT_EQ(r.status, 0) << c.Token << ": " << r.err;
+        EXPECT_EQ(r.err.find("alpha"), std::string::npos) << r.err;
+        platform::TBitmap written;
+        imagefile::TImageInfo info;
+        imagefile::LoadBitmapFromFile(out, written, info, notes);
+        TGlarion g(nullptr);
+        g.SetBitmap(&cat);
+        c.Op(g);
+        EXPECT_EQ(LoadPicture(out), PictureOf(g)) << c.Token;
+        const TOperation& op = *FindOperation(c.Plane);
+        std::vector<uint8_t> alpha = rgba.Alpha;
+        op.MapPlane(ParseExample(op, c.Token.substr(c.Token.find('=') + 1)), alpha, cat.Width(), cat.Height());
+        EXPECT_EQ(info.Alpha, alpha) << c.Token;
+    }
+    const std::string grey = Path("grey.png");
+    const Result r = Tool({kPicture1, grey, "grey"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    platform::TBitmap written;
+    imagefile::TImageInfo info;
+    imagefile::LoadBitmapFromFile(grey, written, info, notes);
+    EXPECT_TRUE(info.Grey);
+    TGlarion g(nullptr);
+    g.SetBitmap(&cat);
+    g.Grey();
+    EXPECT_EQ(LoadPicture(grey), PictureOf(g));
 }

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +41,16 @@ std::string Read(const fs::path& P) {
     return ::testing::AssertionFailure() << A << " (" << a.size() << " bytes) differs from " << B << " ("
                                          << b.size() << " bytes)";
 }
+
+// Under AddressSanitizer the tool runs several times slower and holds freed
+// memory back (its quarantine): the bounds on time are scaled, and those on
+// memory are the optimised build's alone.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+constexpr double kSlower = kSanitized ? 10 : 1;
 
 bool Has(const std::string& Text, const std::string& Part) { return Text.find(Part) != std::string::npos; }
 
@@ -158,8 +169,10 @@ TEST_F(Hostile, StandardInputIsBoundedInLengthAndInTime) {
         const TResult r = Tool(s);
         EXPECT_EQ(r.Status, 1);
         EXPECT_EQ(r.Err, c.Err);
-        EXPECT_LT(r.Seconds, c.Seconds);
-        EXPECT_LT(r.PeakKiB, c.PeakMiB * 1024);
+        EXPECT_LT(r.Seconds, c.Seconds * kSlower);
+        if (!kSanitized) {
+            EXPECT_LT(r.PeakKiB, c.PeakMiB * 1024);
+        }
         EXPECT_FALSE(fs::exists(dir / "z.png"));
         EXPECT_TRUE(Temporaries(dir).empty());
     }
@@ -192,16 +205,18 @@ TEST_F(Hostile, TheTimeLimitStopsKernelsDecodersAndEncoders) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Args[c.Args.size() - 2].substr(0, 40) + " -> " + c.Args.back().substr(0, 40));
         // The whole run's time, and a limit well inside the step that
-        // decodes or encodes (loading the others takes a tenth of it).
-        double whole = 20;
-        if (!c.Endless) {
+        // decodes or encodes (loading the others takes a tenth of it):
+        // The quickest of three runs, so that a busy machine makes the
+        // limit only looser.
+        double whole = c.Endless ? 20 : 1e9;
+        for (int run = 0; run < 3 && !c.Endless; ++run) {
             const TResult full = Tool({c.Args});
             ASSERT_EQ(full.Status, 0) << full.Err;
-            whole = full.Seconds;
+            whole = std::min(whole, full.Seconds);
             for (const auto& e : fs::directory_iterator(dir))
                 if (e.path().stem() == "out") fs::remove(e.path());
         }
-        const double limit = c.Endless ? 1 : whole * 0.4;
+        const double limit = c.Endless ? 1 : whole * 0.3;
         char text[32];
         std::snprintf(text, sizeof text, "%g", limit);
         std::vector<std::string> args{"--time-limit", text};
@@ -210,7 +225,7 @@ TEST_F(Hostile, TheTimeLimitStopsKernelsDecodersAndEncoders) {
         EXPECT_EQ(r.Status, 1);
         EXPECT_EQ(r.Err, "glarion: " + c.In + ": stopped at the time limit of " + text +
                              " s (--time-limit); nothing was written.\n");
-        EXPECT_LT(r.Seconds, c.Endless ? 5 : whole * 0.8) << "the whole run takes " << whole << " s";
+        EXPECT_LT(r.Seconds, c.Endless ? 5 * kSlower : whole * 0.8) << "the whole run takes " << whole << " s";
         EXPECT_TRUE(Temporaries(dir).empty());
         for (const auto& e : fs::directory_iterator(dir)) EXPECT_NE(e.path().stem(), "out") << e.path();
     }
@@ -267,7 +282,7 @@ TEST_F(Hostile, MetadataThatWouldMultiplyIsDroppedBeforeItIsCopied) {
             EXPECT_EQ(r.Status, 0) << r.Err;
             EXPECT_TRUE(Has(r.Err, "glarion: note: " + P(in) + ": its EXIF")) << r.Err;
             EXPECT_TRUE(Has(r.Err, "dropped")) << r.Err;
-            EXPECT_LT(r.Seconds, 2);
+            EXPECT_LT(r.Seconds, 2 * kSlower);
             EXPECT_LT(r.PeakKiB, 64 * 1024);
             EXPECT_LT(fs::file_size(P(out)), 256u << 10);
         }
@@ -280,12 +295,33 @@ TEST_F(Hostile, NotesAndMessagesSayWhatHappened) {
     apng.insert(33, Big32(8) + actl + Big32(Crc32(actl)));
     std::ofstream(P("animated.png"), std::ios::binary) << apng;
     std::ofstream(P("broken.tif"), std::ios::binary) << std::string("II*\0\x08\0\0\0\x05\0", 10);
+    // A TIFF whose first directory is followed by 200,000 empty ones.
+    Make({kPicture1, P("one.tif"), "zoomout=5"});
+    std::string tiff = Read(P("one.tif"));
+    ASSERT_EQ(tiff.substr(0, 4), std::string("II*\0", 4));
+    const auto le = [&](size_t At, int Bytes) {
+        uint32_t v = 0;
+        for (int i = 0; i < Bytes; ++i) v |= uint32_t(uint8_t(tiff[At + size_t(i)])) << (8 * i);
+        return v;
+    };
+    const size_t next = le(4, 4) + 2 + 12 * le(le(4, 4), 2);
+    if (tiff.size() % 2) tiff += '\0';
+    const auto start = uint32_t(tiff.size());
+    for (int b = 0; b < 4; ++b) tiff[next + size_t(b)] = char(start >> (8 * b));
+    for (uint32_t i = 0; i < 200000; ++i) {
+        const uint32_t link = i + 1 < 200000 ? start + 6 * (i + 1) : 0;
+        tiff += std::string(2, '\0') + std::string{char(link), char(link >> 8), char(link >> 16), char(link >> 24)};
+    }
+    std::ofstream(P("pages.tif"), std::ios::binary) << tiff;
     const struct {
         std::string In;
         int Status;
         std::string Err;
     } cases[] = {
         {"animated.png", 0, "glarion: note: " + P("animated.png") + ": 3 frames; only the first is processed.\n"},
+        {"pages.tif", 0,
+         "glarion: note: " + P("pages.tif") + ": 200001 pages; only the first is processed.\n"
+         "glarion: note: " + P("out.bmp") + ": BMP cannot hold EXIF data; dropped.\n"},
         // libtiff's messages without the name it was given for the file.
         {"broken.tif", 1,
          "glarion: " + P("broken.tif") + ": the picture cannot be decoded (TIFFFetchDirectory: Can not read TIFF "
@@ -295,6 +331,7 @@ TEST_F(Hostile, NotesAndMessagesSayWhatHappened) {
         const TResult r = Tool({{P(c.In), P("out.bmp")}});
         EXPECT_EQ(r.Status, c.Status) << c.In;
         EXPECT_EQ(r.Err, c.Err);
+        EXPECT_LT(r.Seconds, kSlower) << c.In;
     }
 }
 
@@ -401,7 +438,9 @@ TEST_F(Hostile, TheMemoryBudgetBoundsThePicturesAtWork) {
     const TResult batch = Tool({args});
     EXPECT_EQ(batch.Status, 0) << batch.Err;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 6);
-    EXPECT_LT(batch.PeakKiB, one.PeakKiB * 5 / 4) << "one picture alone needs " << one.PeakKiB << " KiB";
+    if (!kSanitized) {
+        EXPECT_LT(batch.PeakKiB, one.PeakKiB * 5 / 4) << "one picture alone needs " << one.PeakKiB << " KiB";
+    }
     // Sizes the option refuses.
     for (const std::string bad : {"12", "0.5M", "1Q", "G", "-1G"}) {
         const TResult r = Tool({{"--memory", bad, "--out-dir", P("out"), "--", inputs[0]}});

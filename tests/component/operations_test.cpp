@@ -158,26 +158,66 @@ TEST(OperationTable, MakeKernelSetsEveryPartAndRefusesBadShapes) {
 }
 
 // A plane carried beside the picture (one byte a pixel, top row first)
-// ends up where flip puts the pixels.
-TEST(OperationTable, APlaneFollowsTheFlip) {
-    constexpr int32_t w = 5, h = 3;
-    const auto bitmap = MakeBitmap(w, h, [](int32_t r, int32_t c) {
-        return TRGBPixel{static_cast<uint8_t>((h - 1 - r) * w + c), 0, 0};
-    });
-    for (const char* mode : {"vertical", "horizontal", "both"}) {
+// ends up where the operation puts the pixels, resampled as they are.
+TEST(OperationTable, APlaneFollowsThePixels) {
+    constexpr int32_t w = 7, h = 5;
+    const auto value = [](int32_t X, int32_t Y) { return static_cast<uint8_t>((Y * w + X) * 37 % 256); };
+    const auto bitmap =
+        MakeBitmap(w, h, [&](int32_t r, int32_t c) { return TRGBPixel{value(c, h - 1 - r), 0, 0}; });
+    const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+        {"flip", {"vertical"}},       {"flip", {"horizontal"}},   {"flip", {"both"}},
+        {"crop", {"2,1,4,3"}},        {"crop", {"0,0,7,5"}},      {"rotate", {"90"}},
+        {"rotate", {"180"}},          {"rotate", {"270"}},        {"resize", {"3", "11", "nearest"}},
+        {"resize", {"160%", "0"}},    {"resize", {"0", "2", "area"}}, {"resize", {"9", "4", "lanczos3"}},
+    };
+    for (const auto& [name, texts] : cases) {
+        std::vector<std::string> parts;
+        for (const auto& t : texts)
+            for (size_t start = 0, comma;; start = comma + 1) {
+                comma = t.find(',', start);
+                parts.push_back(t.substr(start, comma - start));
+                if (comma == std::string::npos) break;
+            }
         TGlarion g(nullptr);
         g.SetBitmap(bitmap.get());
         std::vector<uint8_t> plane(w * h);
-        for (size_t i = 0; i < plane.size(); ++i) plane[i] = static_cast<uint8_t>(i);
-        const TOperation& flip = Op("flip");
-        const TArgValues args = ParseArguments(flip, {mode});
-        flip.Call(g, args);
-        flip.MapPlane(args, plane, w, h);
         for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x)
-                EXPECT_EQ(plane[static_cast<size_t>(y * w + x)], g.ScanLine(h - 1 - y).Pixels(x).Blue)
-                    << mode << " " << x << "," << y;
+            for (int32_t x = 0; x < w; ++x) plane[static_cast<size_t>(y * w + x)] = value(x, y);
+        const TOperation& op = Op(name);
+        ASSERT_NE(op.MapPlane, nullptr) << name;
+        const TArgValues args = ParseArguments(op, parts);
+        op.Call(g, args);
+        op.MapPlane(args, plane, w, h);
+        const int32_t nw = g.BitmapInfo().bmiHeader.biWidth, nh = g.BitmapInfo().bmiHeader.biHeight;
+        ASSERT_EQ(plane.size(), static_cast<size_t>(nw * nh)) << name << " " << texts[0];
+        for (int32_t y = 0; y < nh; ++y)
+            for (int32_t x = 0; x < nw; ++x)
+                EXPECT_EQ(plane[static_cast<size_t>(y * nw + x)], g.ScanLine(nh - 1 - y).Pixels(x).Blue)
+                    << name << " " << texts[0] << " at " << x << "," << y;
     }
+}
+
+// The size a resize makes: pixels, percentages, and a side 0 or left out
+// following the other by the aspect ratio, rounded, at least 1.
+TEST(OperationTable, ResizeReportsTheSizeItWouldMake) {
+    const TOperation& resize = Op("resize");
+    ASSERT_NE(resize.ResultSize, nullptr);
+    const struct {
+        std::vector<std::string> Texts;
+        int64_t W, H;
+    } cases[] = {{{"50%"}, 120, 90},       {{"640", "0"}, 640, 480},  {{"0", "45"}, 60, 45},
+                 {{"33", "7", "area"}, 33, 7}, {{"12.5%", "200%"}, 30, 360}, {{"1", "0"}, 1, 1},
+                 {{"0", "0"}, 0, 0},        {{"2147483647"}, 2147483647, 1610612735}};
+    for (const auto& c : cases) {
+        const TPictureSize size = resize.ResultSize(ParseArguments(resize, c.Texts), 240, 180);
+        EXPECT_EQ(size.Width, c.W) << c.Texts[0];
+        EXPECT_EQ(size.Height, c.H) << c.Texts[0];
+    }
+    for (const auto& bad : {std::vector<std::string>{"0%"}, {"-1"}, {"5", "x%"}, {"5", "5", "cubic"},
+                                               {"1", "2", "linear", "4"}, {"nan%"}})
+        EXPECT_THROW(ParseArguments(resize, bad), EGlarionArgument) << bad[0];
+    EXPECT_EQ(Usage(resize), "resize=W[,H[,FILTER]]");
+    EXPECT_THROW(ParseArguments(Op("rotate"), {"45"}), EGlarionArgument);
 }
 
 TEST(OperationTable, ZoomInReportsTheSizeItWouldMake) {

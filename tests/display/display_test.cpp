@@ -125,6 +125,21 @@ protected:
     bool InModal(const std::function<void()>& Start, const std::function<bool(QWidget*)>& Inspect) {
         return WhileModal(Start, [&](QWidget* Modal) { return QTest::qWaitFor([&] { return Inspect(Modal); }, kTimeout); });
     }
+    // Waits until W's frame has stayed in one place for a moment: a window
+    // placed by its outer edges moves again once the window manager has
+    // framed it, and a click aimed before that misses.
+    bool WaitUntilSettled(const QWidget* W) {
+        QRect last;
+        int stable = 0;
+        return QTest::qWaitFor(
+            [&] {
+                const QRect now = OuterRectFromServer(W);
+                stable = !now.isNull() && now == last ? stable + 1 : 0;
+                last = now;
+                return stable >= 5;
+            },
+            kTimeout);
+    }
     // Types Keys and waits until the program has taken each of them, so that
     // what they did (or did not do) can be seen.
     bool TypeAndWait(const QStringList& Keys) {
@@ -178,6 +193,9 @@ TEST_F(Display, EnterPressesTheFocusedButton) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Main->Button15->hasFocus(); }, kTimeout));
     TReference left(":/picture1.bmp"), right(":/picture2.bmp");
     for (const char* key : {"Return", "KP_Enter"}) {
+        // The wait window of the command before took the focus for a while:
+        // a key typed before the main window has it back goes elsewhere.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Main->Button15->hasFocus(); }, kTimeout)) << key;
         left.Control.Add(1);
         right.Control.Add(1);
         Type({key});
@@ -234,6 +252,7 @@ TEST_F(Display, EnterAndEscInTheAboutMemoLeaveTheWindowOpen) {
                            [&](QWidget* Modal) {
                                auto* about = demo::AboutForm;
                                if (Modal != about || !QTest::qWaitForWindowActive(about, kTimeout)) return false;
+                               if (!WaitUntilSettled(about)) return false;
                                ClickOn(about->Memo1);
                                if (!QTest::qWaitFor([&] { return about->Memo1->hasFocus(); }, kTimeout)) return false;
                                const QScrollBar* bar = about->Memo1->verticalScrollBar();
@@ -293,7 +312,8 @@ TEST_F(Display, RightClickReportsTheReleaseBeforeTheMenuOpens) {
     EXPECT_TRUE(WhileModal([&] { ClickOn(Main->Button19); },
                            [&](QWidget* Modal) {
                                auto* link = demo::AboutForm->UrlLabel1;
-                               if (Modal != demo::AboutForm || !QTest::qWaitForWindowActive(Modal, kTimeout))
+                               if (Modal != demo::AboutForm || !QTest::qWaitForWindowActive(Modal, kTimeout) ||
+                                   !WaitUntilSettled(Modal))
                                    return false;
                                linkMenu = link->Menu()->Menu();
                                record(link, linkMenu);

@@ -299,3 +299,41 @@ TEST_F(Formats, EncoderOptionsOutsideTheFormatAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Formats, NetpbmFilesHoldTheirKindAndSayWhatTheyCannot) {
+    platform::TBitmap colour, grey, bilevel;
+    Picture(colour, 9, 4, [](int X, int Y) { return uint32_t(X * 20 << 16 | Y * 60 << 8 | 7); });
+    Picture(grey, 9, 4, [](int X, int) { return uint32_t(X * 25) * 0x010101u; });
+    Picture(bilevel, 9, 4, [](int X, int Y) { return (X + Y) % 2 ? 0xFFFFFFu : 0u; });
+    const struct {
+        const char* Ext;
+        const platform::TBitmap* In;
+        bool Exact;
+        const char* Note;  // "" when none
+    } cases[] = {
+        {"ppm", &colour, true, ""},
+        {"pgm", &grey, true, ""},
+        {"pgm", &colour, false, "PGM holds grey levels only"},
+        {"pbm", &bilevel, true, ""},
+        {"pbm", &grey, false, "PBM holds black and white only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Ext) + (c.Exact ? " exact" : " reduced"));
+        std::vector<std::string> notes;
+        const std::string out = Path(std::string("n.") + c.Ext);
+        imagefile::SaveBitmapToFile(out, *c.In, {}, notes);
+        EXPECT_EQ(notes.empty() ? std::string() : notes[0].substr(0, std::strlen(c.Note)), c.Note);
+        platform::TBitmap back;
+        imagefile::LoadBitmapFromFile(out, back);
+        EXPECT_EQ(back.Surface().Pixels == c.In->Surface().Pixels, c.Exact);
+    }
+    // The plain forms, with a comment and a 16-bit maximum.
+    platform::TBitmap b;
+    imagefile::LoadBitmapFromFile(Put("plain.pgm", "P2\n# made by hand\n2 1\n65535\n0 65535\n"), b);
+    EXPECT_EQ(Pixel(b, 0, 0), 0u);
+    EXPECT_EQ(Pixel(b, 1, 0), 0xFFFFFFu);
+}
+
+}  // namespace

@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <glarion/platform/classes.h>
 #include <glarion/platform/controls.h>
@@ -199,6 +200,11 @@ class EGlarionKernel : public EGlarion {
 class EColorSpaceConvert : public EGlarion {
     using EGlarion::EGlarion;
 };
+// An argument the operation cannot work with: a crop rectangle outside the
+// picture, a new size below 1, a filter it does not know.
+class EGlarionRange : public EGlarion {
+    using EGlarion::EGlarion;
+};
 
 // --- enumerations ----------------------------------------------------------------
 
@@ -217,6 +223,13 @@ enum TDirection : uint8_t {
 enum TAlphaBlendOp : uint8_t { aoOver, aoIn, aoOut, aoAtop, aoXor, aoPlus };
 
 enum TFlipMode : uint8_t { fmVertical, fmHorizontal, fmBoth };
+
+// How Resize computes a new pixel from the old ones: the nearest one; linear
+// interpolation of the two nearest in each direction; the mean of the area
+// the new pixel covers, each old pixel weighted by its share of it; a
+// Lanczos window of three lobes, widened by the reduction factor when the
+// picture shrinks.
+enum TResizeFilter : uint8_t { rfNearest, rfLinear, rfArea, rfLanczos3 };
 
 // --- convolution kernel ------------------------------------------------------
 
@@ -395,6 +408,32 @@ public:
     // empty. Without a picture nothing happens and nothing is raised.
     void ZoomOut(int32_t Order);
 
+    // Everyday geometry beside the operations above. Each builds its result
+    // in a new buffer and installs it: the bitmap takes the new size at once,
+    // its pixels follow when direct access is left, as after any operation.
+    // Arguments are checked before anything changes; a result whose 24-bit
+    // buffer would exceed 2^31 - 1 bytes raises platform::EOutOfMemory.
+    //
+    // Keeps the rectangle of Width x Height pixels whose top-left corner is
+    // column X, row Y counted from the TOP of the picture, as a user reads
+    // it (not a buffer row). A rectangle not wholly inside the picture, or
+    // of a size below 1, raises EGlarionRange "Crop rectangle outside the
+    // picture." and changes nothing.
+    void Crop(int32_t X, int32_t Y, int32_t Width, int32_t Height);
+    // Turns the picture Quarters quarter turns clockwise (negative:
+    // counter-clockwise), taken modulo 4; exact. 0 changes no pixel.
+    void Rotate(int32_t Quarters);
+    // Resamples the picture to Width x Height with Filter, each direction in
+    // turn (across the rows first, the result rounded to bytes, then up the
+    // columns), in fixed-point arithmetic. A size below 1 raises
+    // EGlarionRange "Resize size out of range.", a Filter outside
+    // TResizeFilter "Resize filter out of range.", before anything changes.
+    void Resize(int32_t Width, int32_t Height, TResizeFilter Filter);
+    // Replaces every pixel by its luma (ITU-R BT.601 weights 0.299 red,
+    // 0.587 green, 0.114 blue, in 16-bit fixed point, rounded) in all three
+    // channels.
+    void Grey();
+
     // Passes of the 3 x 3 step with MinPixel (Erode) or MaxPixel (Dilate);
     // 0 or fewer passes change no pixel. Windows are clipped to the picture,
     // so pictures one pixel wide or high work too. The passes stop at the
@@ -434,6 +473,12 @@ private:
     // old size, buffer and direct-access state come back before the
     // exception propagates.
     void ResizeInstalling(int32_t Width, int32_t Height, TWorkBuffer& Work);
+    // Installs Work, an operation's result of another size, in the
+    // operation's bracket (direct access entered unless the caller is in it,
+    // and left again, writing the pixels, if entered here). The bitmap takes
+    // the size without the change notification, whose re-read Work would
+    // replace; raises before anything changes when it cannot take the size.
+    void InstallReshaped(TWorkBuffer& Work);
     // ZoomIn(2) outside direct access: Zoomed (allocated for the enlarged
     // picture) and the bitmap's new pixels written in one pass, then
     // installed.
@@ -497,6 +542,16 @@ THSL RGBToHSL(TRGBPixel RGB);
 TRGBPixel HSLToRGB(THSL HSL);
 uint8_t HSLChannel(double M1, double M2, double Hue);
 TCMYK RGBToCMYK(TRGBPixel RGB);
+
+// --- planes beside the picture ---------------------------------------------------
+
+// Resamples a plane of one byte a pixel (an alpha channel kept beside the
+// picture, for instance), Width x Height with rows Width bytes apart and row 0
+// at the top, to NewWidth x NewHeight exactly as TGlarion::Resize resamples a
+// picture's channels. Sizes below 1 or a Filter outside TResizeFilter raise
+// EGlarionRange as Resize does.
+std::vector<uint8_t> ResizePlane(const uint8_t* Plane, int32_t Width, int32_t Height, int32_t NewWidth,
+                                 int32_t NewHeight, TResizeFilter Filter);
 TRGBPixel CMYKToRGB(TCMYK CMYK);
 
 }  // namespace glarion

@@ -11,8 +11,9 @@
 //    member function's name ("ZoomIn"), the help line, the arguments and a
 //    call that unpacks them. Set Resamples when pixels leave their places,
 //    ResultSize when the picture may grow, MapPlane when pixels move but
-//    stay whole (a carried alpha plane then follows them), and Examples
-//    (the argument texts the benchmarks and the gallery run).
+//    stay whole (a carried alpha plane then follows them), Passes when it
+//    repeats a pass a count of times, and Examples (the argument texts the
+//    benchmarks and the gallery run).
 // 3. Nothing else: the tool's token (`zoomin=N`), its --help line, the
 //    Python method (`zoom_in(order=2)`), its docstring and stub entry come
 //    from the row. tests/component/operations_test.cpp runs every row's
@@ -55,6 +56,7 @@ struct TEnumeration {
 const TEnumeration& Directions();
 const TEnumeration& FlipModes();
 const TEnumeration& BlendOps();
+const TEnumeration& ResizeFilters();
 // Every enumeration an argument refers to, each once.
 std::vector<const TEnumeration*> Enumerations();
 
@@ -69,24 +71,33 @@ enum class TArgKind : uint8_t {
     Flag,         // an optional last word, the argument's Name: 1 when given
     Picture,      // a second picture: a file to load, or an image object
     Kernel,       // the weights with their size, anchor, multiplier, divisor, bias
+    // A side of a new size: pixels from 0 to Max (0: the side the aspect
+    // ratio gives), or "P%", P percent of the picture's side (P > 0).
+    Extent,
 };
 
 struct TArgument {
     TArgKind Kind = TArgKind::Integer;
     std::string Name = {};   // Python's keyword, lower case: "bitmap_alpha"
     std::string Label = {};  // in the tool's usage: "ALPHA"; empty: the choices as a|b|c
-    int64_t Min = 0, Max = 0;               // Integer
+    int64_t Min = 0, Max = 0;               // Integer, Extent (Max)
     const TEnumeration* Choices = nullptr;  // Choice
     // The value callers that take keywords may leave out. The tool's tokens
-    // give every argument but a Flag.
+    // give every argument but a Flag and an Optional one.
     bool HasDefault = false;
     int64_t Default = 0;
+    // The tool's token may end before this argument (every later one is
+    // Optional too); it then takes Default.
+    bool Optional = false;
+    // Integer: the value is a multiple of Step.
+    int64_t Step = 1;
 };
 
 // A parsed argument; the field its kind uses is set.
 struct TArgValue {
-    int64_t Integer = 0;  // Integer; Choice (the index); Orientation and Flag (0 or 1)
-    float Real = 0;       // Real
+    int64_t Integer = 0;  // Integer; Choice (the index); Orientation and Flag (0 or 1); Extent in pixels
+    float Real = 0;       // Real; Extent as a percentage when Percent
+    bool Percent = false;  // Extent
     std::string File;     // Picture given as text: the caller loads it
     const TBitmap* Picture = nullptr;  // Picture: the caller sets it before the call
     std::shared_ptr<const TGlarionKernel> Kernel;  // Kernel
@@ -112,7 +123,19 @@ struct TOperation {
     TPictureSize (*ResultSize)(const TArgValues& Args, int64_t Width, int64_t Height) = nullptr;
     // Moves a plane of one byte a pixel (Width x Height, row 0 the top row)
     // as the operation moves whole pixels; null where every pixel stays.
+    // The plane may change size with the picture.
     void (*MapPlane)(const TArgValues& Args, std::vector<uint8_t>& Plane, int32_t Width, int32_t Height) = nullptr;
+    // The passes Args ask for, for a progress display, where the operation
+    // makes several (0: one, or a number only the picture decides); null
+    // where it always makes one.
+    int64_t (*Passes)(const TArgValues& Args) = nullptr;
+    // The picture may come out at another size although no plane is
+    // dropped (crop, quarter turns, resize); callers that restore the
+    // picture between calls reload it.
+    bool Reshapes = false;
+    // Every pixel of the result is grey (three equal channels): a writer may
+    // store the picture with one channel.
+    bool Greys = false;
     // Argument texts, as the tool takes them, that show the operation at
     // work; none for an operation without arguments. A Picture argument's
     // text is its Label: the caller supplies the picture.
@@ -155,6 +178,9 @@ double ParseReal(std::string_view Text);
 // Rounded once, straight to single precision; beyond its range is refused.
 float ParseSingle(std::string_view Text);
 size_t ParseChoice(std::string_view Text, const std::vector<std::string>& Words);
+// A side of a new size as ParseArguments reads an Extent: "P%" (P > 0) or
+// pixels from 0 to Max.
+TArgValue ParseExtent(std::string_view Text, int64_t Max);
 // Refuses Given texts unless Min <= Given <= Max ("expected 1 to 2 arguments, got 3").
 void CheckArgumentCount(size_t Given, size_t Min, size_t Max);
 

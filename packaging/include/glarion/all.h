@@ -25,6 +25,7 @@
 
 #include <glarion/imagefile.h>
 #include <glarion/imagefile/handler.h>
+#include <glarion/imagefile/temporaries.h>
 
 #include <glarion/qt/controlhost.h>
 #include <glarion/qt/cursors.h>
