@@ -187,6 +187,7 @@ TEST_F(Hostile, StandardInputIsBoundedInLengthAndInTime) {
 
 TEST_F(Hostile, TheTimeLimitStopsKernelsDecodersAndEncoders) {
     Make({kPicture1, P("big.bmp"), "zoomin=16", "emboss=top"});
+    Make({kPicture1, P("big.png"), "zoomin=24"});
     ASSERT_EQ(std::system(("convert '" + P("big.bmp") + "' -interlace Plane '" + P("progressive.jpg") + "'").c_str()),
               0);
     // A 245 x 245 kernel on 3840 x 2880 pixels would take hours.
@@ -201,6 +202,8 @@ TEST_F(Hostile, TheTimeLimitStopsKernelsDecodersAndEncoders) {
         {{"--quality", "100", P("big.bmp"), P("out.webp")}, P("big.bmp"), false},
         {{"--compression", "9", P("big.bmp"), P("out.png")}, P("big.bmp"), false},
         {{P("progressive.jpg"), P("out.bmp")}, P("progressive.jpg"), false},
+        // Decoding takes nine tenths of this run.
+        {{P("big.png"), P("out.bmp"), "zoomout=4"}, P("big.png"), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Args[c.Args.size() - 2].substr(0, 40) + " -> " + c.Args.back().substr(0, 40));
