@@ -35,7 +35,8 @@ const THandler& Check(const uint8_t* D, size_t N, const std::string& Name, int64
 void ReadFileMetadata(const THandler& H, const uint8_t* D, size_t N, TImageInfo& Info,
                       std::vector<std::string>& Notes) {
     int exifChunks = 0;
-    const std::vector<uint8_t> firstExif = H.Name() == "webp" ? detail::WebpFirstExifOnly(D, N, exifChunks) : std::vector<uint8_t>();
+    const std::vector<uint8_t> firstExif =
+        H.Name() == "webp" ? detail::WebpFirstExifOnly(D, N, exifChunks) : std::vector<uint8_t>();
     if (!firstExif.empty()) {
         Notes.push_back(std::to_string(exifChunks) + " EXIF chunks; only the first is carried.");
         D = firstExif.data();

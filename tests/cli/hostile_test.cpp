@@ -271,8 +271,7 @@ std::string App1(const std::string& Exif) {
     return "\xFF\xE1" + Big32(uint32_t(payload.size() + 2)).substr(2) + payload;
 }
 
-// A WebP written by the tool from a JPEG holding Exif, with its EXIF chunk
-// repeated Copies times.
+// The WebP with its EXIF chunk repeated Copies times.
 std::string RepeatedExifChunk(const std::string& Webp, int Copies) {
     const auto le32 = [&](size_t At) {
         uint32_t v = 0;
@@ -308,9 +307,12 @@ TEST_F(Hostile, MetadataThatWouldMultiplyIsDroppedBeforeItIsCopied) {
     png.insert(33, Big32(uint32_t(chunk.size() - 4)) + chunk + Big32(Crc32(chunk)));  // after IHDR
     std::ofstream(P("amplified.png"), std::ios::binary) << png;
     const std::string jpeg = Read(P("small.jpg"));
-    std::ofstream(P("amplified.jpg"), std::ios::binary) << jpeg.substr(0, 2) + App1(AmplifiedExif(60 << 10, 250)) + jpeg.substr(2);
-    std::ofstream(P("wide.jpg"), std::ios::binary) << jpeg.substr(0, 2) + App1(AmplifiedExif(8, 300)) + jpeg.substr(2);
-    std::ofstream(P("one.jpg"), std::ios::binary) << jpeg.substr(0, 2) + App1(AmplifiedExif(6000, 1)) + jpeg.substr(2);
+    const auto withExif = [&](const std::string& Name, const std::string& Exif) {
+        std::ofstream(P(Name), std::ios::binary) << jpeg.substr(0, 2) + App1(Exif) + jpeg.substr(2);  // after SOI
+    };
+    withExif("amplified.jpg", AmplifiedExif(60 << 10, 250));
+    withExif("wide.jpg", AmplifiedExif(8, 300));
+    withExif("one.jpg", AmplifiedExif(6000, 1));
     Make({P("one.jpg"), P("one.webp")});
     std::ofstream(P("chunks.webp"), std::ios::binary) << RepeatedExifChunk(Read(P("one.webp")), 2000);
     const struct {
