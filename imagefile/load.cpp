@@ -83,7 +83,10 @@ void LoadRegular(int Fd, int64_t Size, const std::string& Name, platform::TBitma
                  std::vector<std::string>& Notes, int64_t MaxPixels) {
     detail::TMapping view(Fd, size_t(Size));
     if (view.Data() != nullptr) {
-        LoadBytes(view.Data(), view.Size(), Name, Bitmap, Info, Notes, MaxPixels, detail::TMapping::Release);
+        // The file's pages are given back once decoded, before the work
+        // buffer is made beside the picture.
+        LoadBytes(view.Data(), view.Size(), Name, Bitmap, Info, Notes, MaxPixels, detail::TMapping::Release,
+                  [&] { detail::TMapping::Release(view.Data(), view.Size()); });
         return;
     }
     std::vector<uint8_t> bytes = detail::ReadAll(Fd, Name);

@@ -268,7 +268,7 @@ void ReadRgba(TIFF* T, const std::string& Name, TDecoded& Out) {
     TIFFRGBAImageEnd(&image);
     if (!ok) Undecodable(Name, "Unable to read image data");
     // The raster is A, B, G, R from the top byte down, bottom row first.
-    std::vector<uint32_t>& px = Out.Surface.Pixels;
+    platform::TPixelWords& px = Out.Surface.Pixels;
     for (uint32_t& p : px) p = (p & 0xFF00FF00u) | (p & 0xFF) << 16 | ((p >> 16) & 0xFF);
     for (int32_t y = 0; y < s.Height / 2; ++y)
         std::swap_ranges(px.begin() + std::ptrdiff_t(y) * s.Width, px.begin() + std::ptrdiff_t(y + 1) * s.Width,
