@@ -17,9 +17,10 @@ namespace platform {
 struct TSurface {
     int32_t Width = 0;  // columns
     int32_t Height = 0;  // rows
-    std::vector<uint32_t> Pixels;  // Width * Height words, row by row; the owner keeps the count right
+    std::vector<uint32_t> Pixels;  // Width * Height words, row by row from the top
 
-    bool Contains(int32_t X, int32_t Y) const { return X >= 0 && Y >= 0 && X < Width && Y < Height; }  // (X, Y) inside
+    // Whether (X, Y) is a pixel of the surface.
+    bool Contains(int32_t X, int32_t Y) const { return X >= 0 && Y >= 0 && X < Width && Y < Height; }
     // The pixel at column X of row Y (from the top), unchecked: callers keep
     // within the surface (Contains).
     uint32_t& At(int32_t X, int32_t Y) { return Pixels[static_cast<size_t>(Y) * static_cast<size_t>(Width) + static_cast<size_t>(X)]; }
