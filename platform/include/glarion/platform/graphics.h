@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <glarion/platform/classes.h>
+#include <glarion/platform/pixelmemory.h>
 #include <glarion/platform/types.h>
 
 #pragma GCC visibility push(default)
@@ -17,7 +18,7 @@ namespace platform {
 struct TSurface {
     int32_t Width = 0;  // columns
     int32_t Height = 0;  // rows
-    std::vector<uint32_t> Pixels;  // Width * Height words, row by row from the top
+    TPixelWords Pixels;  // Width * Height words, row by row from the top
 
     // Whether (X, Y) is a pixel of the surface.
     bool Contains(int32_t X, int32_t Y) const { return X >= 0 && Y >= 0 && X < Width && Y < Height; }
