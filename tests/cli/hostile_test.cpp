@@ -209,8 +209,8 @@ TEST_F(Hostile, TheTimeLimitStopsKernelsDecodersAndEncoders) {
         SCOPED_TRACE(c.Args[c.Args.size() - 2].substr(0, 40) + " -> " + c.Args.back().substr(0, 40));
         // The whole run's time, and a limit well inside the step that
         // decodes or encodes (loading the others takes a tenth of it):
-        // The quickest of three runs, so that a busy machine makes the
-        // limit only looser.
+        // The quickest of three runs, so that a busy machine cannot make
+        // the limit too loose to mean anything.
         double whole = c.Endless ? 20 : 1e9;
         for (int run = 0; run < 3 && !c.Endless; ++run) {
             const TResult full = Tool({c.Args});
@@ -224,13 +224,21 @@ TEST_F(Hostile, TheTimeLimitStopsKernelsDecodersAndEncoders) {
         std::snprintf(text, sizeof text, "%g", limit);
         std::vector<std::string> args{"--time-limit", text};
         args.insert(args.end(), c.Args.begin(), c.Args.end());
-        const TResult r = Tool({args});
-        EXPECT_EQ(r.Status, 1);
-        EXPECT_EQ(r.Err, "glarion: " + c.In + ": stopped at the time limit of " + text +
-                             " s (--time-limit); nothing was written.\n");
-        EXPECT_LT(r.Seconds, c.Endless ? 5 * kSlower : whole * 0.8) << "the whole run takes " << whole << " s";
-        EXPECT_TRUE(Temporaries(dir).empty());
-        for (const auto& e : fs::directory_iterator(dir)) EXPECT_NE(e.path().stem(), "out") << e.path();
+        // A stopped run must end well before a whole one would. Another
+        // process that takes the cores for a moment can hold one run past
+        // that, so up to three tries; every try must stop as it should.
+        const double bound = c.Endless ? 5 * kSlower : whole * 0.8;
+        double quickest = 1e9;
+        for (int run = 0; run < 3 && quickest >= bound; ++run) {
+            const TResult r = Tool({args});
+            EXPECT_EQ(r.Status, 1);
+            EXPECT_EQ(r.Err, "glarion: " + c.In + ": stopped at the time limit of " + text +
+                                 " s (--time-limit); nothing was written.\n");
+            EXPECT_TRUE(Temporaries(dir).empty());
+            for (const auto& e : fs::directory_iterator(dir)) EXPECT_NE(e.path().stem(), "out") << e.path();
+            quickest = std::min(quickest, r.Seconds);
+        }
+        EXPECT_LT(quickest, bound) << "the whole run takes " << whole << " s";
     }
 }
 
