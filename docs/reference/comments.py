@@ -39,7 +39,7 @@ def convert(lines):
     for line in lines:
         stripped = line.strip()
         own = OWN_LINE.match(line)
-        ends_group = (not stripped or (own and not after_comment) or RULE.match(line) or stripped.endswith(":")
+        ends_group = (not stripped or (own and not after_comment) or RULE.match(line) or (not own and stripped.endswith(":"))
                       or stripped.startswith(("#", "~", "virtual ~")) or braces(line) < 0)
         if groups and depth == groups[-1] and ends_group:
             out.append("///@}\n")

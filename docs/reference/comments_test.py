@@ -42,6 +42,10 @@ class MemberGroups(unittest.TestCase):
                     opened += line.count("///@{") - line.count("///@}")
                     self.assertGreaterEqual(opened, 0)
 
+    def test_comment_line_ending_in_colon_keeps_the_group(self):
+        out = run("// Head.\n#pragma once\n// Both of them,\n// as listed:\nvoid F();\nvoid G();\n")
+        self.assertIn("///@{\n/// Both of them,\n/// as listed:\nvoid F();\nvoid G();\n///@}\n", out)
+
     def test_destructor_leaves_the_constructors_group(self):
         out = run("// Head.\n\nclass C {\n    // Makes one.\n    C();\n    ~C();\n};\n")
         self.assertIn("    C();\n///@}\n    ~C();", out)

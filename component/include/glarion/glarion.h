@@ -49,14 +49,19 @@ using platform::TStrings;
 
 // --- pixels, buffers, rows ---------------------------------------------------
 
+// One pixel of a 24-bit buffer: three packed bytes in buffer order, passed
+// by value.
 struct TRGBPixel {
-    uint8_t Blue;
-    uint8_t Green;
-    uint8_t Red;
+    uint8_t Blue;   // the first byte
+    uint8_t Green;  // the second byte
+    uint8_t Red;    // the third byte
+    // Equal when all three channels are.
     friend bool operator==(const TRGBPixel&, const TRGBPixel&) = default;
 };
 static_assert(sizeof(TRGBPixel) == 3, "TRGBPixel must be three packed bytes");
 
+// The pixel of these channels; the arguments come Red first, the bytes
+// Blue first.
 TRGBPixel RGBPixel(uint8_t Red, uint8_t Green, uint8_t Blue);
 
 // An owned block of raw bytes: the work buffer, a scratch block, or a copy of
@@ -64,7 +69,8 @@ TRGBPixel RGBPixel(uint8_t Red, uint8_t Green, uint8_t Blue);
 class TPixelBlock {
 public:
     TPixelBlock() = default;
-    // A moved-from block is empty, its size 0.
+    // Takes Other's bytes (releasing this block's own, on assignment); a
+    // moved-from block is empty, its size 0.
     TPixelBlock(TPixelBlock&& Other) noexcept { Swap(Other); }
     TPixelBlock& operator=(TPixelBlock&& Other) noexcept {
         TPixelBlock(std::move(Other)).Swap(*this);
@@ -73,13 +79,18 @@ public:
     // Size bytes, every one 0 when Zeroed, otherwise left as allocated.
     static TPixelBlock Allocate(size_t Size, bool Zeroed);
 
+    // The first byte; null for an empty block.
     uint8_t* Data() const { return FData.get(); }
+    // The bytes allocated; 0 for an empty block.
     size_t Size() const { return FSize; }
+    // True when the block holds bytes.
     explicit operator bool() const { return FData != nullptr; }
+    // Releases the bytes: the block is empty afterwards.
     void Reset() {
         FData.reset();
         FSize = 0;
     }
+    // Exchanges the bytes of the two blocks; never throws.
     void Swap(TPixelBlock& Other) noexcept {
         FData.swap(Other.FData);
         std::swap(FSize, Other.FSize);
@@ -107,19 +118,26 @@ inline ptrdiff_t StrideOf(const BITMAPINFO& Info) {
 class TWorkBuffer {
 public:
     TWorkBuffer() = default;
+    // Info's picture in Block, which the buffer takes over.
     TWorkBuffer(const BITMAPINFO& Info, TPixelBlock Block) : FInfo(Info), FBlock(std::move(Block)) {}
     // Size bytes for the picture Info describes, zeroed when Zeroed.
     static TWorkBuffer Allocate(const BITMAPINFO& Info, size_t Size, bool Zeroed) {
         return {Info, TPixelBlock::Allocate(Size, Zeroed)};
     }
 
+    // The header, and the picture's width and height from it.
     const BITMAPINFO& Info() const { return FInfo; }
     int32_t Width() const { return FInfo.bmiHeader.biWidth; }
     int32_t Height() const { return FInfo.bmiHeader.biHeight; }
+    // Bytes from one row to the next.
     ptrdiff_t Stride() const { return StrideOf(FInfo); }
+    // The first byte of row 0; null without a block.
     uint8_t* Data() const { return FBlock.Data(); }
+    // The first byte of Row (buffer order); unchecked.
     uint8_t* Row(int32_t Row) const { return FBlock.Data() + Row * Stride(); }
+    // The block's bytes, which may exceed the rows'; 0 without a block.
     size_t Size() const { return FBlock.Size(); }
+    // True when the buffer has a block.
     explicit operator bool() const { return static_cast<bool>(FBlock); }
 
     // Gives up the block (the header stays) and returns it.
@@ -128,6 +146,7 @@ public:
         block.Swap(FBlock);
         return block;
     }
+    // Exchanges headers and blocks; never throws.
     void Swap(TWorkBuffer& Other) noexcept {
         std::swap(FInfo, Other.FInfo);
         FBlock.Swap(Other.FBlock);
@@ -140,6 +159,7 @@ private:
 
 // The pixel whose three bytes (Blue, Green, Red) begin at P.
 inline TRGBPixel LoadPixel(const uint8_t* P) { return {P[0], P[1], P[2]}; }
+// Writes V's three bytes (Blue, Green, Red) from P on.
 inline void StorePixel(uint8_t* P, TRGBPixel V) {
     P[0] = V.Blue;
     P[1] = V.Green;
@@ -150,13 +170,15 @@ inline void StorePixel(uint8_t* P, TRGBPixel V) {
 class TScanline {
 public:
     TScanline() = default;
+    // The row whose first byte is Row.
     explicit TScanline(uint8_t* Row) : FRow(Row) {}
 
+    // The pixel in column Index; SetPixels stores one there. Unchecked.
     TRGBPixel Pixels(int32_t Index) const { return LoadPixel(FRow + 3 * static_cast<ptrdiff_t>(Index)); }
     void SetPixels(int32_t Index, TRGBPixel P) { StorePixel(FRow + 3 * static_cast<ptrdiff_t>(Index), P); }
-    uint8_t* Row() const { return FRow; }
+    uint8_t* Row() const { return FRow; }  // the row's first byte
 
-    uint8_t* FRow = nullptr;
+    uint8_t* FRow = nullptr;  // the row's first byte; null for a default accessor
 };
 
 
@@ -164,7 +186,10 @@ public:
 // header (biWidth, biHeight from the bitmap). Raises EGlarionBitmapConvert
 // "Unable to get bitmap." when no row can be read; Buffer is then empty.
 void GetDIB24(const TBitmap* Bitmap, TPixelBlock& Buffer, int32_t& Size, BITMAPINFO& Info);
+// The accessor of Row of a buffer the control does not own, the stride
+// taken from Info; unchecked.
 TScanline MakeScanline(uint8_t* Buffer, const BITMAPINFO& Info, int32_t Row);
+// Stores Pixel at Row, Col of such a buffer; unchecked.
 void PutPixel24(uint8_t* Buffer, const BITMAPINFO& Info, int32_t Row, int32_t Col, TRGBPixel Pixel);
 
 // --- threads ---------------------------------------------------------------------
@@ -177,19 +202,28 @@ void PutPixel24(uint8_t* Buffer, const BITMAPINFO& Info, int32_t Row, int32_t Co
 // once share one pool of workers. Set it from the thread that calls the
 // controls.
 void SetThreadCount(int32_t Count);
+// The thread count now in force, 1 to 1024, after the default and the
+// environment are applied.
 int32_t ThreadCount();
 
 // --- exceptions ----------------------------------------------------------------
 
+// The base of every failure of the component; Message() holds its fixed
+// text.
 class EGlarion : public platform::Exception {
     using Exception::Exception;
 };
+// "No bitmap loaded.": direct access, or an operation, on an empty bitmap.
 class EGlarionNoBitmap : public EGlarion {
     using EGlarion::EGlarion;
 };
+// "Unable to get bitmap." or "Unable to set bitmap.": the bitmap's pixels
+// could not be read into a 24-bit buffer or written back.
 class EGlarionBitmapConvert : public EGlarion {
     using EGlarion::EGlarion;
 };
+// "Bitmap sizes are not the same.": a two-picture operation on pictures of
+// different sizes.
 class EGlarionBitmapSize : public EGlarion {
     using EGlarion::EGlarion;
 };
@@ -197,6 +231,8 @@ class EGlarionBitmapSize : public EGlarion {
 class EGlarionKernel : public EGlarion {
     using EGlarion::EGlarion;
 };
+// "HSV values out of range." or "HSL values out of range.": HSVToRGB or
+// HSLToRGB given a component outside its range, or NaN.
 class EColorSpaceConvert : public EGlarion {
     using EGlarion::EGlarion;
 };
@@ -210,18 +246,22 @@ class EGlarionRange : public EGlarion {
 
 // Neighbours on screen, in the order of a direction pad.
 enum TDirection : uint8_t {
-    dirTop,
-    dirBottom,
-    dirRight,
-    dirLeft,
-    dirTopRight,
-    dirBottomRight,
-    dirBottomLeft,
-    dirTopLeft
+    dirTop,          // above: the next buffer row
+    dirBottom,       // below: the previous buffer row
+    dirRight,        // to the right
+    dirLeft,         // to the left
+    dirTopRight,     // above right
+    dirBottomRight,  // below right
+    dirBottomLeft,   // below left
+    dirTopLeft       // above left
 };
 
+// The Porter-Duff operators of AlphaBlend, the control's picture being A:
+// A over B, A in B, A out of B, A atop B, A xor B, A plus B.
 enum TAlphaBlendOp : uint8_t { aoOver, aoIn, aoOut, aoAtop, aoXor, aoPlus };
 
+// The mirror of Flip: the rows reversed (upside down), the columns reversed
+// (left to right), or both (a half turn).
 enum TFlipMode : uint8_t { fmVertical, fmHorizontal, fmBoth };
 
 // How Resize computes a new pixel from the old ones: the nearest one; linear
@@ -239,8 +279,10 @@ enum TResizeFilter : uint8_t { rfNearest, rfLinear, rfArea, rfLanczos3 };
 // window, which is the bottom row on screen.
 class TGlarionKernel : public TComponent {
 public:
+    // A 3 x 3 kernel of zero weights, scale 1 / 1, bias 0, anchor (0, 0).
     explicit TGlarionKernel(TComponent* AOwner);
 
+    // The size in weights; sets with SetWidth and SetHeight.
     int32_t Width() const { return FWidth; }
     int32_t Height() const { return FHeight; }
     // A new size clears every weight to 0; the same size keeps them. The
@@ -248,9 +290,15 @@ public:
     void SetWidth(int32_t Value);
     void SetHeight(int32_t Value);
 
+    // The weight at Col, Row; SetValues stores one. Unchecked: builds
+    // without NDEBUG assert that Col and Row lie inside the kernel.
     int32_t Values(int32_t Col, int32_t Row) const { return FValues[Index(Col, Row)]; }
     void SetValues(int32_t Col, int32_t Row, int32_t Value) { FValues[Index(Col, Row)] = Value; }
 
+    // The scale and offset: each window's sum S becomes S * Multiplier /
+    // Divisor, rounded halves away from zero (-1 when Divisor is 0 or the
+    // quotient leaves 32 bits), plus Bias, limited to 0..255. Each sets with
+    // its SetX; no value is refused.
     int32_t Multiplier() const { return FMultiplier; }
     void SetMultiplier(int32_t Value) { FMultiplier = Value; }
     int32_t Divisor() const { return FDivisor; }
@@ -258,12 +306,15 @@ public:
     int32_t Bias() const { return FBias; }
     void SetBias(int32_t Value) { FBias = Value; }
 
-    // Values outside 0..Width-1 (0..Height-1) are ignored.
+    // The anchor: the column and row of the weight that lies over the pixel
+    // being computed; each sets with SetCenterX, SetCenterY. Values outside
+    // 0..Width-1 (0..Height-1) are ignored.
     int32_t CenterX() const { return FCenterX; }
     int32_t CenterY() const { return FCenterY; }
     void SetCenterX(int32_t Value) { SetCenter(0, Value); }
     void SetCenterY(int32_t Value) { SetCenter(1, Value); }
 
+    // The Width x Height weights in storage order (Col + Row * Width).
     const int32_t* Weights() const { return FValues.get(); }
 
 private:
@@ -289,21 +340,32 @@ private:
 // TGlarion::SetOnProgress).
 using TProgressEvent = std::function<void(int32_t RowsDone, int32_t Rows)>;
 
+// The image-processing control: a bitmap it shows and owns, the work buffer
+// beside it, and the operations on that buffer (see the conventions at the
+// top of this header).
 class TGlarion : public platform::TGraphicControl {
 public:
+    // An empty control of 65 x 65 pixels, its About lines filled.
     explicit TGlarion(TComponent* AOwner);
+    // Leaves direct access, writing the buffer back; a failure of that is
+    // swallowed.
     ~TGlarion() override;
 
     // Four identification lines; writing is ignored.
     TStrings* About() const { return FAbout.get(); }
     void SetAbout(TStrings*) {}
 
+    // The picture the control shows, owned by the control; sets with
+    // SetBitmap.
     TBitmap* Bitmap() const { return FBitmap.get(); }
     // Ignored in direct access. Nil gives a new empty bitmap and leaves the
     // work buffer alone; otherwise the picture is copied (Value stays the
     // caller's) and the work buffer re-read, also when Value is Bitmap().
     void SetBitmap(const TBitmap* Value);
 
+    // True while the work buffer, not the bitmap, holds the picture.
+    // SetDirectAccess(true) is EnterDirectAccess, (false) LeaveDirectAccess;
+    // setting the current value does nothing.
     bool DirectAccess() const { return FDirectAccess; }
     void SetDirectAccess(bool Value);
     // Raises EGlarionNoBitmap "No bitmap loaded." on an empty bitmap.
@@ -321,6 +383,9 @@ public:
     // an empty bitmap releases the buffer.
     void BitmapChanged(platform::TObject* Sender);
 
+    // The work buffer's pixel at Row (buffer order), Col; SetPixels stores
+    // one. Outside direct access a stored pixel reaches the bitmap only at
+    // the next LeaveDirectAccess and is lost at the bitmap's next change.
     TRGBPixel Pixels(int32_t Row, int32_t Col) const {
         assert(Col >= 0 && Col < FWork.Width() && "column outside the picture");
         return ScanLine(Row).Pixels(Col);
@@ -329,6 +394,8 @@ public:
         assert(Col >= 0 && Col < FWork.Width() && "column outside the picture");
         ScanLine(Row).SetPixels(Col, P);
     }
+    // The accessor of work-buffer row Row; valid until the buffer is
+    // replaced (by an operation or a change of the bitmap).
     TScanline ScanLine(int32_t Row) const {
         assert(FWork && Row >= 0 && Row < FWork.Height() && "row outside the picture");
         return TScanline(FWork.Row(Row));
@@ -376,6 +443,13 @@ public:
     // anything changes.
     void ApplyKernel(const TGlarionKernel* Kernel);
 
+    // 3 x 3 kernel filters, run as ApplyKernel runs any kernel: the
+    // one-pixel frame becomes black. Blur gives the mean of the nine pixels,
+    // rounded. Smooth (Prewitt), Sobel and Isotropic are gradients whose
+    // three pixels of a side weigh 1, 1, 1; 1, 2, 1; and 1, 1.414, 1: the
+    // row above minus the row below when Vertical (finding horizontal
+    // edges), otherwise the right column minus the left; negative results
+    // become 0.
     void Blur();
     void Smooth(bool Vertical);
     void Sobel(bool Vertical);
@@ -458,6 +532,8 @@ public:
     void Mosaic(int32_t BlockShift);
 
 protected:
+    // Copies the bitmap 1:1 onto the control, its last column and row left
+    // out; at design time an empty control gets a dashed frame.
     void Paint() override;
 
 private:
@@ -516,31 +592,52 @@ TRGBPixel MaxPixel(TRGBPixel Current, TRGBPixel Candidate);
 
 // --- colour spaces -------------------------------------------------------------
 
+// A colour in the hexcone model.
 struct THSV {
-    double H;  // degrees
-    double S;
-    double V;
+    double H;  // hue in degrees, 0 to 360
+    double S;  // saturation, 0 to 1
+    double V;  // value, 0 to 1
 };
+// A colour in the double-hexcone model.
 struct THSL {
-    double H;  // degrees
-    double S;
-    double L;
+    double H;  // hue in degrees, 0 to 360
+    double S;  // saturation, 0 to 1
+    double L;  // lightness, 0 to 1: (largest + smallest channel) / 512
 };
 // Ink amounts 0..255; as one 32-bit value C is the low byte, K the high one.
 struct TCMYK {
-    uint8_t C;
-    uint8_t M;
-    uint8_t Y;
-    uint8_t K;
+    uint8_t C;  // cyan beyond K
+    uint8_t M;  // magenta beyond K
+    uint8_t Y;  // yellow beyond K
+    uint8_t K;  // black, shared by the three
+    // Equal when all four amounts are.
     friend bool operator==(const TCMYK&, const TCMYK&) = default;
 };
 static_assert(sizeof(TCMYK) == 4, "TCMYK must be four packed bytes");
 
+// The conversions keep no state, raise only where said and may be called
+// from any thread. A component between 0 and 1 becomes a byte as
+// trunc(x * 255), so a colour taken to HSV or HSL and back can come out one
+// lower per channel.
+//
+// RGB to HSV: H in [0, 360), 0 for a grey; S and V in 0..1.
 THSV RGBToHSV(TRGBPixel RGB);
+// HSV to RGB, an H of 360 taken as 0. Raises EColorSpaceConvert "HSV values
+// out of range." unless 0 <= H <= 360 and S and V lie in 0..1 (NaN fails).
 TRGBPixel HSVToRGB(THSV HSV);
+// RGB to HSL: H in [0, 360), 0 for a grey; S in 0..1; L on the 512 scale,
+// so white has L 0.99609375.
 THSL RGBToHSL(TRGBPixel RGB);
+// HSL to RGB; white's HSL gives 254 in each channel. Raises
+// EColorSpaceConvert "HSL values out of range." unless 0 <= H <= 360 and S
+// and L lie in 0..1 (NaN fails).
 TRGBPixel HSLToRGB(THSL HSL);
+// One channel of HSLToRGB from its M1 and M2 and the channel's hue in
+// degrees (one turn below 0 or above 360 is folded back): trunc(x * 255),
+// limited to 0..255, NaN giving 0.
 uint8_t HSLChannel(double M1, double M2, double Hue);
+// K the least of 255 - Red, 255 - Green, 255 - Blue; C, M and Y what each
+// ink needs beyond K, so one of them is 0.
 TCMYK RGBToCMYK(TRGBPixel RGB);
 
 // --- planes beside the picture ---------------------------------------------------
@@ -552,6 +649,7 @@ TCMYK RGBToCMYK(TRGBPixel RGB);
 // EGlarionRange as Resize does.
 std::vector<uint8_t> ResizePlane(const uint8_t* Plane, int32_t Width, int32_t Height, int32_t NewWidth,
                                  int32_t NewHeight, TResizeFilter Filter);
+// Each channel 255 - (its ink + K), 0 where that sum reaches 255.
 TRGBPixel CMYKToRGB(TCMYK CMYK);
 
 }  // namespace glarion

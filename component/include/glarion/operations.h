@@ -53,6 +53,8 @@ struct TEnumeration {
     std::vector<std::string> Items;  // snake_case: "top_right"; the tool's word drops the '_'
 };
 
+// The items of TDirection, TFlipMode, TAlphaBlendOp and TResizeFilter, each
+// built once and kept for the program's life.
 const TEnumeration& Directions();
 const TEnumeration& FlipModes();
 const TEnumeration& BlendOps();
@@ -63,6 +65,8 @@ std::vector<const TEnumeration*> Enumerations();
 // The word the tool takes for an item: "top_right" -> "topright".
 std::string ItemWord(const std::string& Item);
 
+// What an argument is, and so how it is parsed and which field of
+// TArgValue holds it.
 enum class TArgKind : uint8_t {
     Integer,      // an integer from Min to Max
     Real,         // a single-precision number
@@ -76,11 +80,13 @@ enum class TArgKind : uint8_t {
     Extent,
 };
 
+// One argument of an operation: its kind, names and range.
 struct TArgument {
-    TArgKind Kind = TArgKind::Integer;
+    TArgKind Kind = TArgKind::Integer;  // how it is parsed
     std::string Name = {};   // Python's keyword, lower case: "bitmap_alpha"
     std::string Label = {};  // in the tool's usage: "ALPHA"; empty: the choices as a|b|c
-    int64_t Min = 0, Max = 0;               // Integer, Extent (Max)
+    // The range of an Integer, both ends included; Max also bounds an Extent.
+    int64_t Min = 0, Max = 0;
     const TEnumeration* Choices = nullptr;  // Choice
     // The value callers that take keywords may leave out. The tool's tokens
     // give every argument but a Flag and an Optional one.
@@ -102,17 +108,21 @@ struct TArgValue {
     const TBitmap* Picture = nullptr;  // Picture: the caller sets it before the call
     std::shared_ptr<const TGlarionKernel> Kernel;  // Kernel
 };
+// One parsed value per argument of an operation, in the arguments' order.
 using TArgValues = std::vector<TArgValue>;
 
+// A picture's size in pixels, wide enough for sizes an operation asks for.
 struct TPictureSize {
+    // Width and height in pixels.
     int64_t Width, Height;
 };
 
+// One row of the operation table (see the top of this header).
 struct TOperation {
     std::string Name = {};    // the member function's: "LogicalAnd"
     std::string Family = {};  // the heading the operation is listed under
     std::string Doc = {};     // one line, no final full stop; {name} marks an argument
-    std::vector<TArgument> Arguments = {};
+    std::vector<TArgument> Arguments = {};  // in the member function's order
     // Runs the member function with Args (one value per argument, parsed).
     void (*Call)(TGlarion& G, const TArgValues& Args) = nullptr;
     // Pixels leave their places (resampling): a plane carried beside the

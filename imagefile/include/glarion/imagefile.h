@@ -24,9 +24,14 @@ namespace imagefile {
 // system's error number when the system refused (0 otherwise).
 class EImageFile : public platform::Exception {
 public:
+    // The message File + ": " + Reason, a full stop added unless Reason
+    // ends in one.
     EImageFile(const std::string& File, const std::string& Reason, int Errno = 0);
+    // The file's name as given.
     const std::string& File() const { return FFile; }
+    // What went wrong, as passed to the constructor.
     const std::string& Reason() const { return FReason; }
+    // The system's error number, 0 when the system did not refuse.
     int Errno() const { return FErrno; }
 
 private:
@@ -48,6 +53,7 @@ constexpr int kMaxJpegScans = 100;
 // saving. Everything is optional: a default TImageInfo means "nothing known".
 struct TImageInfo {
     std::string Format;               // format of IN, lower case ("png", "jpeg", "bmp")
+    // The picture's width and height in pixels.
     int Width = 0, Height = 0;        // size of the picture loaded
     // One byte a pixel, Width x Height, row 0 the top row, column 0 the left;
     // empty when IN has no alpha channel or every pixel is opaque.
@@ -55,6 +61,7 @@ struct TImageInfo {
     int BitsPerChannel = 8;           // depth of IN's channels before reduction to 8
     bool Grey = false;                // IN is a grey picture (grey format or grey palette)
     bool Palette = false;             // IN is a palette picture (the bitmap holds the palette)
+    // The resolution across and down, in dots per metre.
     int DotsPerMeterX = 0, DotsPerMeterY = 0;  // 0 when IN states none
     std::vector<std::pair<std::string, std::string>> Text;  // text chunks or comments: key, value
     std::vector<uint8_t> Icc;         // ICC colour profile
@@ -80,6 +87,8 @@ struct TSaveOptions {
     // format's default.
     int Compression = -1;
 };
+// The defaults that -1 stands for: JPEG and WebP quality 90, PNG
+// compression 6 (deflate level 6), TIFF compression 0 (none).
 constexpr int kDefaultQuality = 90;
 constexpr int kDefaultPngCompression = 6;
 constexpr int kDefaultTiffCompression = 0;
@@ -171,8 +180,11 @@ void StripMetadata(TImageInfo& Info);
 // A format this installation reads or writes.
 struct TImageFormat {
     std::string Name;  // lower case, as given to --format or an extension
+    // Whether the installation can read it, and write it.
     bool Read = false, Write = false;
 };
+// Every format name and alias the handlers know, the registered ones too,
+// each once, sorted by name.
 std::vector<TImageFormat> ImageFormats();
 
 // True when Format (an extension or --format value, any case, with or

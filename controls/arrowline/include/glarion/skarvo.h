@@ -25,7 +25,12 @@ using platform::TNotifyEvent;
 using platform::TObject;
 using platform::TPoint;
 
+// Where the line runs: corner to corner, from the top-left or from the
+// bottom-left; across the middle row; down the middle column. The first
+// named end is the start point.
 enum TLineSlant : uint8_t { lsTopLeftToBottomRight, lsBottomLeftToTopRight, lsHorizontal, lsVertical };
+// Which ends get a head: none; the start point (the left end, or the top of
+// a vertical line); the end point; both.
 enum TArrowHeadStyle : uint8_t { ahsNone, ahsTopLeft, ahsBottomRight, ahsBoth };
 
 // Settings of the heads. Each writer does nothing when the value equals the
@@ -33,15 +38,19 @@ enum TArrowHeadStyle : uint8_t { ahsNone, ahsTopLeft, ahsBottomRight, ahsBoth };
 // change of Filled while Style is ahsNone fires nothing (nothing is shown).
 class TArrowHead : public platform::TPersistent {
 public:
+    // A filled triangle in the brush when true, two strokes of the pen (the
+    // wings) when false; sets with SetFilled.
     bool Filled() const { return FFilled; }
     void SetFilled(bool Value);
     int32_t Length() const { return FLength; }  // tip to base, along the line
-    void SetLength(int32_t Value);
+    void SetLength(int32_t Value);  // sets Length
+    // Which ends have a head; sets with SetStyle.
     TArrowHeadStyle Style() const { return FStyle; }
     void SetStyle(TArrowHeadStyle Value);
     int32_t Width() const { return FWidth; }  // base; each wing lies Width div 2 off the line
-    void SetWidth(int32_t Value);
+    void SetWidth(int32_t Value);  // sets Width
 
+    // Fired by Changed; the owning TSkarvo binds it to repaint.
     TNotifyEvent OnChange;
 
 protected:
@@ -58,6 +67,8 @@ private:
 // One head: the first wing, the tip, the second wing.
 using THeadPoints = std::array<TPoint, 3>;
 
+// The arrow line control: the line and its heads drawn with its own pen and
+// brush, and OnLineClick for clicks near the line.
 class TSkarvo : public platform::TGraphicControl {
 public:
     // 65 x 65, black one-pixel solid pen, black brush, lsTopLeftToBottomRight,
@@ -78,6 +89,8 @@ public:
     platform::TPen* Pen() const { return FPen.get(); }
     void SetPen(const platform::TPen* Value);
 
+    // Where the line runs; sets with SetLineSlant, which repaints on a
+    // change.
     TLineSlant LineSlant() const { return FLineSlant; }
     void SetLineSlant(TLineSlant Value);
 
@@ -100,6 +113,7 @@ public:
     void Click() override;
 
 protected:
+    // Draws the line from the start point to the end point, then the heads.
     void Paint() override;
     // Fires OnLineClick with this control as Sender.
     virtual void LineClick();

@@ -24,8 +24,11 @@ constexpr platform::TCursor crHand = 5;
 // 17 x 22 pixels, hot spot at the fingertip (5, 0).
 QCursor HandCursor();
 
+// The hyperlink label (see the top of this header).
 class TUrlLabel : public qtbridge::TLabel {
 public:
+    // Blue underlined text, the hand cursor (registered as crHand), purple as
+    // ActiveColor, an empty URL and the "Copy" menu.
     explicit TUrlLabel(QWidget* parent = nullptr);
     ~TUrlLabel() override;
 
@@ -41,7 +44,11 @@ public:
     qtbridge::TPopupMenu* Menu() const { return FMenu.get(); }
 
 protected:
+    // Fires OnClick, then opens URL, or the caption when URL is blank, with
+    // the desktop's default handler; nothing is opened when both are blank.
     void Click() override;
+    // The left button shows ActiveColor while it is down; MouseUp brings
+    // back the colour the text had before.
     void MouseDown(platform::TMouseButton Button, platform::TShiftState Shift, int32_t X, int32_t Y) override;
     void MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int32_t X, int32_t Y) override;
 

@@ -20,27 +20,38 @@ namespace imagefile {
 // What a format can hold beside its colour rows.
 struct TFormatHolds {
     bool Colour = true;       // full colour (false: palette pictures only)
+    // An alpha channel.
     bool Alpha = false;
     bool Grey = false;        // one grey channel
     bool Palette = false;     // a palette of up to 256 colours
+    // The resolution, as TImageInfo's dots per metre.
     bool Resolution = false;
+    // Text chunks or comments, as TImageInfo::Text.
     bool Text = false;
+    // An ICC colour profile.
     bool Icc = false;
+    // An EXIF block.
     bool Exif = false;
+    // An XMP packet.
     bool Xmp = false;
+    // An IPTC block.
     bool Iptc = false;
 };
 
 // An encoder option's range; Applies false when the format takes none.
 struct TOptionRange {
+    // Whether the format takes the option at all.
     bool Applies = false;
+    // The values taken, both ends included, and the one -1 stands for.
     int Min = 0, Max = 0, Default = 0;
 };
 
 // What the first bytes declare: the picture's size and, when known, the
 // bytes the file must have to hold its pixels.
 struct TDeclared {
+    // Whether the first bytes declare a size.
     bool Known = false;
+    // The declared size in pixels.
     int64_t Width = 0, Height = 0;
     int64_t NeededBytes = 0;  // 0 when not known
 };
@@ -52,19 +63,25 @@ using TRelease = void (*)(const uint8_t* Data, size_t Size);
 // A decoded picture: pixels 0xFFRRGGBB, row 0 the top row; the palette of a
 // palette picture; whether the bitmap gets the 32-bit format.
 struct TDecoded {
+    // The pixels.
     platform::TSurface Surface;
+    // The palette of a palette picture; empty otherwise.
     std::vector<platform::TColor> Palette;
+    // The bitmap gets the 32-bit format (the picture has alpha).
     bool AlphaFormat = false;
 };
 
 // What the encoder is asked to write, after the side data has been weighed
 // against the format.
 struct TEncodeRequest {
+    // The picture to write.
     const platform::TBitmap* Bitmap = nullptr;
+    // Its side data; Carry says which parts to write.
     const TImageInfo* Info = nullptr;
     const std::vector<uint8_t>* Alpha = nullptr;  // Width x Height, or null
     bool Grey = false;     // every pixel grey and IN was grey
     bool Palette = false;  // write the bitmap's palette (every pixel is in it)
+    // The quality and compression to write with.
     int Quality = 0, Compression = 0;  // resolved: the defaults filled in
     TFormatHolds Carry;    // which of Info's side data to write
     std::string Name;      // the file, for messages
@@ -78,15 +95,20 @@ public:
     virtual void Write(const void* Data, size_t Size) = 0;
 };
 
+// One image format as the library's loaders and savers use it: its names,
+// how its files are recognised and checked, and its decoder and encoder.
 class THandler {
 public:
     virtual ~THandler() = default;
     virtual std::string Name() const = 0;              // "jpeg": lower case, the canonical name
     virtual std::string Label() const = 0;             // "JPEG": for notes
     virtual std::vector<std::string> Aliases() const { return {}; }  // "jpg", "jpe"
+    // Whether the handler decodes (Load), and encodes (Save), the format.
     virtual bool CanRead() const { return true; }
     virtual bool CanWrite() const { return true; }
+    // True when the Size bytes at Data, a file's start, are this format's.
     virtual bool Sniff(const uint8_t* Data, size_t Size) const = 0;
+    // The size the file's first bytes declare; unknown by default.
     virtual TDeclared Declared(const uint8_t* /*Data*/, size_t /*Size*/) const { return {}; }
     // The reason to refuse the file before decoding, or "".
     virtual std::string Refusal(const uint8_t* /*Data*/, size_t /*Size*/, TRelease /*Release*/) const { return {}; }
