@@ -4,24 +4,7 @@
 #include <cstring>
 #include <new>
 
-// Large blocks are mapped from the system (see TPixelBlock::Allocate). Mapped
-// blocks have no guard zones, so the sanitizer builds keep every block on the
-// heap, where an access outside it is caught.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GLARION_HEAP_BLOCKS_ONLY 1
-#endif
-#endif
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(GLARION_HEAP_BLOCKS_ONLY)
-#define GLARION_MAPPED_BLOCKS 1
-#endif
-
-#ifdef GLARION_MAPPED_BLOCKS
-#include <sys/mman.h>
-
-#include <mutex>
-#endif
-
+#include <glarion/platform/pixelmemory.h>
 #include <glarion/glarion.h>
 #include "operation.h"
 #include "testing.h"
@@ -39,84 +22,17 @@ TAllocationFailureHook gAllocationFailureHook = nullptr;
 
 void SetAllocationFailureHook(TAllocationFailureHook Hook) { gAllocationFailureHook = Hook; }
 
-namespace {
-
-// Blocks from this size up are mapped with huge pages where the system has
-// them: a fresh block of a large picture is then a few dozen page faults
-// instead of thousands, and it comes zeroed without a pass of its own.
-constexpr size_t kMappedBlock = size_t{1} << 20;
-
-#ifdef GLARION_MAPPED_BLOCKS
-// The last large block released is kept for the next allocation of the
-// same size: an operation that installs a scratch block releases the old
-// work buffer, and the next operation asks for a block of just that size,
-// which then needs no fresh pages.
-// Never destroyed: blocks may be released by objects that outlive every
-// static destructor; the system takes the mapping back at exit.
-struct TSpareBlock {
-    std::mutex Lock;
-    uint8_t* Data = nullptr;
-    size_t Size = 0;
-};
-TSpareBlock& Spare() {
-    static TSpareBlock* spare = new TSpareBlock;
-    return *spare;
-}
-
-uint8_t* TakeSpare(size_t Size) {
-    TSpareBlock& spare = Spare();
-    std::lock_guard<std::mutex> lock(spare.Lock);
-    if (!spare.Data || spare.Size != Size) return nullptr;
-    uint8_t* p = spare.Data;
-    spare.Data = nullptr;
-    spare.Size = 0;
-    return p;
-}
-#endif
-
-}  // namespace
-
-void TPixelBlock::TRelease::operator()(uint8_t* P) const noexcept {
-#ifdef GLARION_MAPPED_BLOCKS
-    if (MappedBytes != 0) {
-        uint8_t* old = nullptr;
-        size_t oldSize = 0;
-        {
-            TSpareBlock& spare = Spare();
-            std::lock_guard<std::mutex> lock(spare.Lock);
-            old = spare.Data;
-            oldSize = spare.Size;
-            spare.Data = P;
-            spare.Size = MappedBytes;
-        }
-        if (old) munmap(old, oldSize);
-        return;
-    }
-#endif
-    delete[] P;
-}
+void TPixelBlock::TRelease::operator()(uint8_t* P) const noexcept { platform::ReleasePixelMemory(P, Bytes); }
 
 TPixelBlock TPixelBlock::Allocate(size_t Size, bool Zeroed) {
     if (gAllocationFailureHook && gAllocationFailureHook(Size)) throw platform::EOutOfMemory();
     TPixelBlock block;
-#ifdef GLARION_MAPPED_BLOCKS
-    if (Size >= kMappedBlock) {
-        if (uint8_t* spare = TakeSpare(Size)) {
-            if (Zeroed) std::memset(spare, 0, Size);
-            block.FData = std::unique_ptr<uint8_t[], TRelease>(spare, TRelease{Size});
-            block.FSize = Size;
-            return block;
-        }
-        void* p = mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) throw platform::EOutOfMemory();
-        madvise(p, Size, MADV_HUGEPAGE);  // a hint: without huge pages the block works all the same
-        block.FData = std::unique_ptr<uint8_t[], TRelease>(static_cast<uint8_t*>(p), TRelease{Size});
-        block.FSize = Size;
-        return block;  // anonymous mappings start zeroed
+    try {
+        block.FData = std::unique_ptr<uint8_t[], TRelease>(
+            static_cast<uint8_t*>(platform::AllocatePixelMemory(Size, Zeroed)), TRelease{Size});
+    } catch (const std::bad_alloc&) {
+        throw platform::EOutOfMemory();
     }
-#endif
-    block.FData.reset(Zeroed ? new (std::nothrow) uint8_t[Size]() : new (std::nothrow) uint8_t[Size]);
-    if (!block.FData && Size != 0) throw platform::EOutOfMemory();
     block.FSize = Size;
     return block;
 }
@@ -287,12 +203,9 @@ void TGlarion::Reread(TPixelBlock* Block) {
     }
     // Build the new header aside and commit it with its buffer, so that a
     // failed allocation leaves header and buffer matching each other.
-    BITMAPINFO info = FWork.Info();
-    platform::FillDib24Header(info.bmiHeader, FBitmap->Width(), FBitmap->Height());
+    BITMAPINFO info = BufferHeader(*FBitmap);
     const auto height = static_cast<uint32_t>(FBitmap->Height());
-    GetDIBits(FBitmap.get(), 0, height, nullptr, &info, platform::DIB_RGB_COLORS);
-    auto& h = info.bmiHeader;
-    if (h.biSizeImage == 0) h.biSizeImage = static_cast<uint32_t>(platform::DibStride(h) * h.biHeight);
+    const auto& h = info.bmiHeader;
     TPixelBlock block;
     if (FWork.Size() == h.biSizeImage && FWork) block = FWork.TakeBlock();
     else if (Block && *Block && Block->Size() == h.biSizeImage) block.Swap(*Block);
@@ -305,6 +218,17 @@ void TGlarion::Reread(TPixelBlock* Block) {
     }
     if (wasOpen) EnterDirectAccess();
 }
+
+BITMAPINFO TGlarion::BufferHeader(const TBitmap& Bitmap) const {
+    BITMAPINFO info = FWork.Info();
+    platform::FillDib24Header(info.bmiHeader, Bitmap.Width(), Bitmap.Height());
+    GetDIBits(&Bitmap, 0, static_cast<uint32_t>(Bitmap.Height()), nullptr, &info, platform::DIB_RGB_COLORS);
+    auto& h = info.bmiHeader;
+    if (h.biSizeImage == 0) h.biSizeImage = static_cast<uint32_t>(platform::DibStride(h) * h.biHeight);
+    return info;
+}
+
+bool TGlarion::HearsOwnBitmap() const { return FBitmap->OnChange.target<TBitmapHandler>() != nullptr; }
 
 void TGlarion::InstallBuffer(TWorkBuffer& Work) { FWork.Swap(Work); }
 

@@ -10,6 +10,7 @@
 
 #include <glarion/glarion.h>
 #include "operation.h"
+#include "stretch.h"
 
 namespace glarion {
 
@@ -249,10 +250,48 @@ void TGlarion::ZoomOut(int32_t Order) {
     target.SetWidth(source.Width() >> shift);
     // Both rectangles leave out their bitmap's last column and row: the
     // target's stay white, as a newly sized bitmap starts.
-    target.Canvas().CopyRect(platform::TRect{0, 0, target.Width() - 1, target.Height() - 1}, source.Canvas(),
-                             platform::TRect{0, 0, source.Width() - 1, source.Height() - 1});
-    SetBitmap(&target);
+    if (!ZoomOutInstalling(target)) {
+        target.Canvas().CopyRect(platform::TRect{0, 0, target.Width() - 1, target.Height() - 1}, source.Canvas(),
+                                 platform::TRect{0, 0, source.Width() - 1, source.Height() - 1});
+        SetBitmap(&target);
+    }
     scope.Close();
+}
+
+bool TGlarion::ZoomOutInstalling(TBitmap& Target) {
+    const int32_t w = Target.Width(), h = Target.Height();
+    if (w < 2 || h < 2 || !HearsOwnBitmap()) return false;
+    BITMAPINFO info = BufferHeader(Target);
+    const size_t bytes = info.bmiHeader.biSizeImage;
+    // A buffer of the old size would be the old block re-read in place.
+    if (bytes == FWork.Size() && FWork) return false;
+    TWorkBuffer reduced = TWorkBuffer::Allocate(info, bytes, true);
+    // Every band of target rows goes into the buffer while in cache; the
+    // buffer's rows run bottom up, and the last row, left white, is read
+    // on its own.
+    struct TContext {
+        TBitmap* Target;
+        TWorkBuffer* Buffer;
+        int32_t Height;
+    } context{&Target, &reduced, h};
+    const auto intoBuffer = [](void* Context, int32_t First, int32_t Last) {
+        const auto& c = *static_cast<TContext*>(Context);
+        BITMAPINFO header = c.Buffer->Info();  // the read fills in a header of its own
+        platform::GetDIBits(c.Target, static_cast<uint32_t>(c.Height - Last), static_cast<uint32_t>(Last - First),
+                            c.Buffer->Data(), &header, platform::DIB_RGB_COLORS);
+    };
+    const TBitmap& source = *FBitmap;
+    platform::StretchAnd(&Target.SurfaceForWrite(), platform::TRect{0, 0, w - 1, h - 1}, &source.Surface(),
+                         platform::TRect{0, 0, source.Width() - 1, source.Height() - 1}, intoBuffer, &context);
+    intoBuffer(&context, h - 1, h);
+    // What assigning Target gives: its pixels, format and palette, one
+    // notification (whose re-read the buffer already holds), one repaint.
+    FBitmap->OnChange = nullptr;
+    FBitmap->SetImage(std::move(Target.SurfaceForWrite()), Target.PixelFormat(), Target.Palette());
+    BindBitmap();
+    InstallBuffer(reduced);
+    Invalidate();
+    return true;
 }
 
 }  // namespace glarion

@@ -30,7 +30,8 @@ void TGlarion::InstallReshaped(TWorkBuffer& Work) {
     const size_t pixels = static_cast<size_t>(Work.Width()) * static_cast<size_t>(Work.Height());
     try {
         if (pixels > surface.Pixels.capacity()) {
-            std::vector<uint32_t> block(pixels);
+            platform::TPixelWords block;
+            block.resize(pixels);  // unfilled: leaving direct access writes every pixel
             surface.Pixels.swap(block);
         } else {
             surface.Pixels.resize(pixels);

@@ -55,7 +55,7 @@ bool ToIndexed(const platform::TBitmap& Bitmap, const std::vector<uint8_t>* Alph
         Out.Colours.push_back(c);
         index.emplace(c, uint8_t(i));  // the first of equal entries
     }
-    const std::vector<uint32_t>& pixels = Bitmap.Surface().Pixels;
+    const platform::TPixelWords& pixels = Bitmap.Surface().Pixels;
     Out.Index.resize(pixels.size());
     std::vector<int> alpha(Alpha != nullptr ? palette.size() : 0, -1);
     for (size_t i = 0; i < pixels.size(); ++i) {

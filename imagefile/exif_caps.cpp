@@ -1,6 +1,8 @@
 #include "exif_caps.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -33,6 +35,7 @@ TExifWeight WeighExif(const uint8_t* Data, size_t Size) {
         pending.pop_back();
         if (at == 0 || at >= Size || !seen.insert(at).second) continue;
         const uint64_t entries = walk.Get(at, 2);
+        w.LargestDirectory = std::max(w.LargestDirectory, entries);
         for (uint64_t e = 0; e < entries && w.Tags <= kMaxExifTags; ++e) {
             const uint64_t entry = at + 2 + 12 * e;
             if (entry + 12 > Size) break;
@@ -50,6 +53,9 @@ std::string ExifOverCaps(const uint8_t* Data, size_t Size) {
     const TExifWeight w = WeighExif(Data, Size);
     if (w.Tags > kMaxExifTags)
         return "more than " + std::to_string(kMaxExifTags) + " tags, the most carried";
+    if (w.LargestDirectory > kMaxExifDirectoryTags)
+        return "a directory of " + std::to_string(w.LargestDirectory) + " tags, more than the " +
+               std::to_string(kMaxExifDirectoryTags) + " the metadata library reads";
     // Values laid side by side fit in the block; more means tags that share
     // their data, which a metadata library would copy once for each.
     if (w.ValueBytes > Size + kExifOverlapBytes)
@@ -85,17 +91,23 @@ std::string JpegExifOverCaps(const uint8_t* D, size_t N) {
     return "";
 }
 
-std::string WebpExifOverCaps(const uint8_t* D, size_t N) {
+// Visits a WebP's chunks after its header (type, payload, size) while Visit
+// returns true; a chunk that runs past the file ends the walk.
+void WebpChunks(const uint8_t* D, size_t N, const std::function<bool(const uint8_t*, size_t, size_t)>& Visit) {
     for (size_t at = 12; at + 8 <= N;) {
         const uint64_t size = Little32(D + at + 4);
-        if (size > N - at - 8) break;
-        if (std::memcmp(D + at, "EXIF", 4) == 0) {
-            const std::string over = PayloadOverCaps(D + at + 8, size_t(size));
-            if (!over.empty()) return over;
-        }
+        if (size > N - at - 8 || !Visit(D + at, at, size_t(size))) break;
         at += 8 + size_t(size) + (size & 1);
     }
-    return "";
+}
+
+std::string WebpExifOverCaps(const uint8_t* D, size_t N) {
+    std::string over;
+    WebpChunks(D, N, [&](const uint8_t* Chunk, size_t, size_t Size) {
+        if (std::memcmp(Chunk, "EXIF", 4) == 0) over = PayloadOverCaps(Chunk + 8, Size);
+        return over.empty();
+    });
+    return over;
 }
 
 }  // namespace
@@ -105,6 +117,25 @@ std::string FileExifOverCaps(const std::string& Format, const uint8_t* Data, siz
     if (Format == "jpeg") return JpegExifOverCaps(Data, Size);
     if (Format == "webp") return WebpExifOverCaps(Data, Size);
     return "";
+}
+
+std::vector<uint8_t> WebpFirstExifOnly(const uint8_t* D, size_t N, int& Chunks) {
+    const auto isExif = [](const uint8_t* Chunk) { return std::memcmp(Chunk, "EXIF", 4) == 0; };
+    Chunks = 0;
+    WebpChunks(D, N, [&](const uint8_t* Chunk, size_t, size_t) {
+        if (isExif(Chunk)) ++Chunks;
+        return true;
+    });
+    if (Chunks < 2) return {};
+    std::vector<uint8_t> kept(D, D + 12);
+    int exif = 0;
+    WebpChunks(D, N, [&](const uint8_t* Chunk, size_t At, size_t Size) {
+        if (!isExif(Chunk) || ++exif == 1) kept.insert(kept.end(), Chunk, D + std::min(N, At + 8 + Size + (Size & 1)));
+        return true;
+    });
+    const auto riff = uint32_t(kept.size() - 8);
+    for (size_t b = 0; b < 4; ++b) kept[4 + b] = uint8_t(riff >> (8 * b));
+    return kept;
 }
 
 }  // namespace imagefile::detail

@@ -41,6 +41,9 @@ private:
 
 // The most tags a block may hold, in all its directories.
 constexpr uint64_t kMaxExifTags = 4096;
+// The most tags in one directory: libexiv2 skips a larger one without a
+// word, on reading and on writing alike.
+constexpr uint64_t kMaxExifDirectoryTags = 256;
 // The most directories walked.
 constexpr size_t kMaxExifDirectories = 256;
 // How far the values' bytes may exceed the block's size (values that
@@ -50,6 +53,7 @@ constexpr uint64_t kExifOverlapBytes = uint64_t{1} << 20;
 struct TExifWeight {
     uint64_t Tags = 0;
     uint64_t ValueBytes = 0;  // bytes the values hold outside their entries, each counted
+    uint64_t LargestDirectory = 0;  // the tags its largest directory declares
 };
 
 // Weighs the TIFF structure at Data (an EXIF block, or a whole TIFF file).
@@ -61,5 +65,10 @@ std::string ExifOverCaps(const uint8_t* Data, size_t Size);
 // The same for the EXIF blocks a whole file of Format ("tiff", "jpeg",
 // "webp") holds where the metadata library would read them.
 std::string FileExifOverCaps(const std::string& Format, const uint8_t* Data, size_t Size);
+
+// A WebP holds one EXIF chunk, and the metadata library would merge them
+// all into one block: with more than one, the file without the EXIF chunks
+// after the first (Chunks receives how many there are); empty otherwise.
+std::vector<uint8_t> WebpFirstExifOnly(const uint8_t* Data, size_t Size, int& Chunks);
 
 }  // namespace imagefile::detail

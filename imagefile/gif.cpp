@@ -18,6 +18,7 @@ namespace {
 struct TSource {
     const uint8_t* Data;
     size_t Size, At;
+    bool Ended = false;  // a read asked for more than was left
 };
 
 int Read(GifFileType* G, GifByteType* Buf, int N) {
@@ -25,19 +26,29 @@ int Read(GifFileType* G, GifByteType* Buf, int N) {
     const size_t n = std::min(size_t(N), s->Size - s->At);
     std::memcpy(Buf, s->Data + s->At, n);
     s->At += n;
+    s->Ended = s->Ended || n < size_t(N);
     return int(n);
 }
+
+bool Ended(const GifFileType* G) { return static_cast<const TSource*>(G->UserData)->Ended; }
 
 using TGif = std::unique_ptr<GifFileType, void (*)(GifFileType*)>;
 
 void CloseDecoder(GifFileType* G) { DGifCloseFile(G, nullptr); }
 
-[[noreturn]] void Fail(const std::string& Name, int Error) {
-    if (Error == D_GIF_ERR_READ_FAILED || Error == D_GIF_ERR_EOF_TOO_SOON)
-        throw EImageFile(Name, "the file is truncated");
+std::string ErrorText(int Error) {
     const char* text = GifErrorString(Error);
-    throw EImageFile(Name, std::string("the picture cannot be decoded (") + (text ? text : "GIF error") + ")");
+    return text != nullptr ? text : "GIF error";
 }
+
+// giflib names a read past the end in several ways, or leaves no error at
+// all: whatever it says, a failure once the reader ran out is a truncation.
+[[noreturn]] void Fail(const std::string& Name, int Error, bool Ended) {
+    if (Ended || Error == D_GIF_ERR_READ_FAILED) throw EImageFile(Name, "the file is truncated");
+    throw EImageFile(Name, "the picture cannot be decoded (" + ErrorText(Error) + ")");
+}
+
+[[noreturn]] void Fail(const std::string& Name, const GifFileType* G) { Fail(Name, G->Error, Ended(G)); }
 
 // The rows of the frame in file order: interlaced frames store every eighth
 // row first, then the fourth, the second and the rest.
@@ -78,7 +89,7 @@ void DecodeFrame(GifFileType* G, const std::string& Name, TFrame& F, TDecoded& O
         if (DGifGetLine(G, line.data(), d.Width) == GIF_ERROR) {
             // Data that ends before the frame is full: as other readers
             // do, the rows decoded are kept and the rest is background.
-            if (G->Error != D_GIF_ERR_EOF_TOO_SOON) Fail(Name, G->Error);
+            if (Ended(G) || G->Error != D_GIF_ERR_EOF_TOO_SOON) Fail(Name, G);
             F.Short = true;
             GifByteType* block = nullptr;
             while (DGifGetCodeNext(G, &block) != GIF_ERROR && block != nullptr) {
@@ -103,15 +114,14 @@ void DecodeFrame(GifFileType* G, const std::string& Name, TFrame& F, TDecoded& O
 void ReadExtension(GifFileType* G, const std::string& Name, TFrame& F) {
     int code = 0;
     GifByteType* block = nullptr;
-    if (DGifGetExtension(G, &code, &block) == GIF_ERROR) Fail(Name, G->Error);
+    if (DGifGetExtension(G, &code, &block) == GIF_ERROR) Fail(Name, G);
     if (!F.Decoded && code == GRAPHICS_EXT_FUNC_CODE && block != nullptr && block[0] >= 4 && (block[1] & 1) != 0)
         F.Transparent = block[4];
     while (block != nullptr)
-        if (DGifGetExtensionNext(G, &block) == GIF_ERROR) Fail(Name, G->Error);
+        if (DGifGetExtensionNext(G, &block) == GIF_ERROR) Fail(Name, G);
 }
 
-// Skips a frame after the first; false when its data is damaged (the
-// frames are then counted up to it).
+// Skips a frame after the first; false when its data is damaged.
 bool SkipFrame(GifFileType* G) {
     int size = 0;
     GifByteType* block = nullptr;
@@ -121,6 +131,22 @@ bool SkipFrame(GifFileType* G) {
     return true;
 }
 
+// The records up to the trailer: the first frame decoded, the others
+// counted and skipped. Raises EImageFile at the first damage.
+void ReadRecords(GifFileType* G, const std::string& Name, TFrame& F, TDecoded& Out, TImageInfo& Info) {
+    for (GifRecordType type = UNDEFINED_RECORD_TYPE; type != TERMINATE_RECORD_TYPE;) {
+        if (DGifGetRecordType(G, &type) == GIF_ERROR) Fail(Name, G);
+        if (type == EXTENSION_RECORD_TYPE) ReadExtension(G, Name, F);
+        if (type != IMAGE_DESC_RECORD_TYPE) continue;
+        if (DGifGetImageDesc(G) == GIF_ERROR) Fail(Name, G);
+        ++F.Count;
+        if (!F.Decoded)
+            DecodeFrame(G, Name, F, Out, Info);
+        else if (!SkipFrame(G))
+            Fail(Name, G);
+    }
+}
+
 class TGifFormat : public THandler {
 public:
     std::string Name() const override { return "gif"; }
@@ -128,9 +154,16 @@ public:
     bool Sniff(const uint8_t* D, size_t N) const override {
         return N >= 6 && (std::memcmp(D, "GIF87a", 6) == 0 || std::memcmp(D, "GIF89a", 6) == 0);
     }
+    // The screen descriptor and the global colour table it announces come
+    // first: a file that ends inside them is truncated.
     TDeclared Declared(const uint8_t* D, size_t N) const override {
         TDeclared d;
-        if (N >= 10) d = {true, LE16(D + 6), LE16(D + 8), 0};
+        d.NeededBytes = N > 10 && (D[10] & 0x80) != 0 ? 13 + 3 * (int64_t(2) << (D[10] & 7)) : 13;
+        if (N >= 10) {
+            d.Known = true;
+            d.Width = LE16(D + 6);
+            d.Height = LE16(D + 8);
+        }
         return d;
     }
     TFormatHolds Holds() const override {
@@ -146,29 +179,22 @@ public:
 
 void TGifFormat::Load(const uint8_t* D, size_t N, const std::string& Name, int64_t MaxPixels, TDecoded& Out,
                       TImageInfo& Info, std::vector<std::string>& Notes) const {
-    TSource source{D, N, 0};
+    TSource source{D, N, 0, false};
     int error = 0;
     TGif gif(DGifOpen(&source, Read, &error), CloseDecoder);
-    if (!gif) Fail(Name, error);
+    if (!gif) Fail(Name, error, source.Ended);
     MakeSurface(Out.Surface, gif->SWidth, gif->SHeight, MaxPixels, Name);
     Info.Format = "gif";
     TFrame frame;
-    for (GifRecordType type = UNDEFINED_RECORD_TYPE; type != TERMINATE_RECORD_TYPE;) {
-        if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) {
-            if (frame.Decoded) break;  // a damaged tail after the first frame
-            Fail(Name, gif->Error);
-        }
-        if (type == EXTENSION_RECORD_TYPE) ReadExtension(gif.get(), Name, frame);
-        if (type != IMAGE_DESC_RECORD_TYPE) continue;
-        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
-            if (frame.Decoded) break;
-            Fail(Name, gif->Error);
-        }
-        ++frame.Count;
-        if (!frame.Decoded)
-            DecodeFrame(gif.get(), Name, frame, Out, Info);
-        else if (!SkipFrame(gif.get()))
-            break;
+    try {
+        ReadRecords(gif.get(), Name, frame, Out, Info);
+    } catch (const EImageFile&) {
+        if (!frame.Decoded) throw;
+        // The first frame is whole: what follows it is counted up to the
+        // damage, and said.
+        Notes.push_back(Ended(gif.get())
+                            ? std::string("the file ends early, after its first frame.")
+                            : "its data after the first frame is damaged (" + ErrorText(gif->Error) + ").");
     }
     if (!frame.Decoded) throw EImageFile(Name, "the picture cannot be decoded (a GIF without a frame)");
     Info.Frames = frame.Count;

@@ -30,6 +30,24 @@ const THandler& Check(const uint8_t* D, size_t N, const std::string& Name, int64
     return *h;
 }
 
+// The EXIF, XMP and IPTC blocks of a format the metadata library reads
+// from the whole file, their caps checked before it copies anything.
+void ReadFileMetadata(const THandler& H, const uint8_t* D, size_t N, TImageInfo& Info,
+                      std::vector<std::string>& Notes) {
+    int exifChunks = 0;
+    const std::vector<uint8_t> firstExif =
+        H.Name() == "webp" ? detail::WebpFirstExifOnly(D, N, exifChunks) : std::vector<uint8_t>();
+    if (!firstExif.empty()) {
+        Notes.push_back(std::to_string(exifChunks) + " EXIF chunks; only the first is carried.");
+        D = firstExif.data();
+        N = firstExif.size();
+    }
+    const std::string over = detail::FileExifOverCaps(H.Name(), D, N);
+    const std::string problem = over.empty() ? detail::ReadMetadata(D, N, Info) : "";
+    if (!over.empty()) Notes.push_back("its EXIF, XMP and IPTC data are dropped: the EXIF data has " + over + ".");
+    if (!problem.empty()) Notes.push_back("its EXIF, XMP or IPTC data could not be read (" + problem + ").");
+}
+
 void Finish(TImageInfo& Info, const TDecoded& Out, std::vector<std::string>& Notes) {
     Info.Width = Out.Surface.Width;
     Info.Height = Out.Surface.Height;
@@ -48,13 +66,7 @@ void LoadBytes(const uint8_t* D, size_t N, const std::string& Name, platform::TB
     const THandler& h = Check(D, N, Name, MaxPixels, Release);
     TImageInfo info;
     std::vector<std::string> notes;
-    if (h.MetadataAfterEncoding()) {
-        // Checked before the metadata library copies anything.
-        const std::string over = detail::FileExifOverCaps(h.Name(), D, N);
-        const std::string problem = over.empty() ? detail::ReadMetadata(D, N, info) : "";
-        if (!over.empty()) notes.push_back("its EXIF, XMP and IPTC data are dropped: the EXIF data has " + over + ".");
-        if (!problem.empty()) notes.push_back("its EXIF, XMP or IPTC data could not be read (" + problem + ").");
-    }
+    if (h.MetadataAfterEncoding()) ReadFileMetadata(h, D, N, info, notes);
     TDecoded out;
     h.Load(D, N, Name, MaxPixels, out, info, notes);
     if (Done) Done();
@@ -71,7 +83,10 @@ void LoadRegular(int Fd, int64_t Size, const std::string& Name, platform::TBitma
                  std::vector<std::string>& Notes, int64_t MaxPixels) {
     detail::TMapping view(Fd, size_t(Size));
     if (view.Data() != nullptr) {
-        LoadBytes(view.Data(), view.Size(), Name, Bitmap, Info, Notes, MaxPixels, detail::TMapping::Release);
+        // The file's pages are given back once decoded, before the work
+        // buffer is made beside the picture.
+        LoadBytes(view.Data(), view.Size(), Name, Bitmap, Info, Notes, MaxPixels, detail::TMapping::Release,
+                  [&] { detail::TMapping::Release(view.Data(), view.Size()); });
         return;
     }
     std::vector<uint8_t> bytes = detail::ReadAll(Fd, Name);

@@ -24,11 +24,11 @@ void Source(int O, int32_t W, int32_t H, int32_t X, int32_t Y, int32_t& SX, int3
     }
 }
 
-template <typename T>
-std::vector<T> Turn(const std::vector<T>& In, int O, int32_t W, int32_t H) {
+template <typename TVector>
+TVector Turn(const TVector& In, int O, int32_t W, int32_t H) {
     const bool swap = O >= 5;
     const int32_t w = swap ? H : W, h = swap ? W : H;
-    std::vector<T> out(In.size());
+    TVector out(In.size());
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             int32_t sx = 0, sy = 0;

@@ -98,12 +98,31 @@ void Check(const std::string& Name, int Result) {
     if (Result != 0 && Result != SPNG_EOI) Fail(Name, Result);
 }
 
+// Decodes the picture row by row in Format, each row into Row(n) (RowBytes
+// long) for its row number n, and Done(n) after it; interlaced pictures
+// pass over a row several times, each pass adding its pixels. The step
+// check is made between rows.
+template <class TRow, class TDone>
+void DecodeRows(spng_ctx* Ctx, const std::string& Name, int Format, size_t RowBytes, TRow Row, TDone Done) {
+    Check(Name, spng_decode_image(Ctx, nullptr, 0, Format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE));
+    for (;;) {
+        CheckStep();
+        spng_row_info info{};
+        Check(Name, spng_get_row_info(Ctx, &info));
+        const int result = spng_decode_row(Ctx, Row(info.row_num), RowBytes);
+        Check(Name, result);
+        Done(info.row_num);
+        if (result == SPNG_EOI) break;
+    }
+}
+
 // Eight bits a sample or less: decoded in place as R, G, B, A bytes, which
 // fill the 32-bit pixels exactly, then reordered where each lies.
 void Decode8(spng_ctx* Ctx, const std::string& Name, platform::TSurface& S, TImageInfo& Info) {
-    const size_t n = S.Pixels.size();
-    Check(Name, spng_decode_image(Ctx, S.Pixels.data(), n * 4, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS));
-    auto* bytes = reinterpret_cast<const uint8_t*>(S.Pixels.data());
+    const size_t n = S.Pixels.size(), w = size_t(S.Width);
+    auto* bytes = reinterpret_cast<uint8_t*>(S.Pixels.data());
+    DecodeRows(Ctx, Name, SPNG_FMT_RGBA8, w * 4, [&](uint32_t Row) { return bytes + size_t(Row) * w * 4; },
+               [](uint32_t) {});
     for (size_t i = 0; i < n; ++i) {
         const uint8_t* p = bytes + 4 * i;
         S.Pixels[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
@@ -121,22 +140,13 @@ void Decode16(spng_ctx* Ctx, const std::string& Name, const spng_ihdr& Ihdr, pla
             S.Pixels[Row * w + x] = uint32_t(Round16(In[3])) << 24 | uint32_t(Round16(In[0])) << 16 |
                                     uint32_t(Round16(In[1])) << 8 | Round16(In[2]);
     };
-    if (Ihdr.interlace_method == 0) {
-        Check(Name, spng_decode_image(Ctx, nullptr, 0, SPNG_FMT_RGBA16, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE));
-        std::vector<uint16_t> row(w * 4);
-        for (;;) {
-            spng_row_info info{};
-            Check(Name, spng_get_row_info(Ctx, &info));
-            const int result = spng_decode_row(Ctx, row.data(), row.size() * 2);
-            Check(Name, result);
-            put(info.row_num, row.data());
-            if (result == SPNG_EOI) break;
-        }
-    } else {
-        std::vector<uint16_t> all(S.Pixels.size() * 4);
-        Check(Name, spng_decode_image(Ctx, all.data(), all.size() * 2, SPNG_FMT_RGBA16, SPNG_DECODE_TRNS));
-        for (size_t y = 0; y < size_t(S.Height); ++y) put(y, all.data() + y * w * 4);
-    }
+    const bool interlaced = Ihdr.interlace_method != 0;
+    std::vector<uint16_t> rows(w * 4 * (interlaced ? size_t(S.Height) : 1));
+    const auto row = [&](uint32_t N) { return rows.data() + (interlaced ? size_t(N) * w * 4 : 0); };
+    DecodeRows(Ctx, Name, SPNG_FMT_RGBA16, w * 8, row, [&](uint32_t N) {
+        if (!interlaced) put(N, row(N));
+    });
+    for (size_t y = 0; interlaced && y < size_t(S.Height); ++y) put(y, row(uint32_t(y)));
     SplitAlpha(S, Info);
 }
 

@@ -268,7 +268,7 @@ void ReadRgba(TIFF* T, const std::string& Name, TDecoded& Out) {
     TIFFRGBAImageEnd(&image);
     if (!ok) Undecodable(Name, "Unable to read image data");
     // The raster is A, B, G, R from the top byte down, bottom row first.
-    std::vector<uint32_t>& px = Out.Surface.Pixels;
+    platform::TPixelWords& px = Out.Surface.Pixels;
     for (uint32_t& p : px) p = (p & 0xFF00FF00u) | (p & 0xFF) << 16 | ((p >> 16) & 0xFF);
     for (int32_t y = 0; y < s.Height / 2; ++y)
         std::swap_ranges(px.begin() + std::ptrdiff_t(y) * s.Width, px.begin() + std::ptrdiff_t(y + 1) * s.Width,
@@ -296,6 +296,20 @@ void ReadSideData(TIFF* T, TImageInfo& Info) {
         Info.Orientation = orientation;
         Info.OrientationFromTiff = true;
     }
+}
+
+// Why the samples cannot be read, or "" when they can: floating-point,
+// complex, signed and 32-bit samples would need a range this reader cannot
+// know (libtiff's RGBA reader would refuse some and read signed ones as
+// unsigned).
+std::string SampleRefusal(const TLayout& L) {
+    const std::string bits = std::to_string(L.Bits) + "-bit ";
+    std::string kind;
+    if (L.Format == SAMPLEFORMAT_IEEEFP) kind = bits + "floating-point samples";
+    if (L.Format == SAMPLEFORMAT_COMPLEXINT || L.Format == SAMPLEFORMAT_COMPLEXIEEEFP) kind = bits + "complex samples";
+    if (L.Format == SAMPLEFORMAT_INT) kind = bits + "signed samples";
+    if (kind.empty() && L.Bits > 16) kind = bits + "samples";
+    return kind.empty() ? "" : kind + "; this reader takes unsigned samples of 1 to 16 bits";
 }
 
 class TTiffFormat : public THandler {
@@ -346,6 +360,8 @@ void TTiffFormat::Load(const uint8_t* D, size_t N, const std::string& Name, int6
     TTiff tiff = Open(stream, "rm");
     if (!tiff) Undecodable(Name, "not a TIFF file");
     const TLayout layout = ReadLayout(tiff.get());
+    const std::string refusal = SampleRefusal(layout);
+    if (!refusal.empty()) throw EImageFile(Name, "the picture cannot be decoded (" + refusal + ")");
     MakeSurface(Out.Surface, layout.Width, layout.Height, MaxPixels, Name);
     Info.Format = "tiff";
     if (Direct(layout))

@@ -9,23 +9,52 @@
 
 #include <glarion/platform/sysutils.h>
 #include "rowbands.h"
+#include "stretch.h"
 
 namespace platform {
 
 void TSurface::Resize(int32_t NewWidth, int32_t NewHeight, uint32_t Fill) {
-    std::vector<uint32_t> next(static_cast<size_t>(NewWidth) * static_cast<size_t>(NewHeight), Fill);
-    int32_t w = std::min(Width, NewWidth), h = std::min(Height, NewHeight);
+    // The new block starts unfilled: each row gets its kept pixels and the
+    // fill after them, in row bands.
+    TPixelWords next;
+    next.resize(static_cast<size_t>(NewWidth) * static_cast<size_t>(NewHeight));
     // A picture 0 wide but some rows high has no pixels to index.
-    if (w == 0) h = 0;
-    ForEachBand(h, w, [&](int32_t First, int32_t Last) {
-        for (int32_t y = First; y < Last; ++y)
-            std::copy_n(&Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width)], w,
-                        &next[static_cast<size_t>(y) * static_cast<size_t>(NewWidth)]);
+    const int32_t w = NewWidth == 0 ? 0 : std::min(Width, NewWidth);
+    const int32_t h = w == 0 ? 0 : std::min(Height, NewHeight);
+    ForEachBand(NewHeight, NewWidth, [&](int32_t First, int32_t Last) {
+        for (int32_t y = First; y < Last; ++y) {
+            uint32_t* row = next.data() + static_cast<size_t>(y) * static_cast<size_t>(NewWidth);
+            const int32_t kept = y < h ? w : 0;
+            if (kept > 0) std::copy_n(&Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width)], kept, row);
+            std::fill(row + kept, row + NewWidth, Fill);
+        }
     });
     Pixels = std::move(next);
     Width = NewWidth;
     Height = NewHeight;
 }
+
+namespace {
+
+// A copy of Source made in row bands.
+TSurface CopySurface(const TSurface& Source) {
+    TSurface copy;
+    copy.Pixels.resize(Source.Pixels.size());
+    copy.Width = Source.Width;
+    copy.Height = Source.Height;
+    const auto width = static_cast<size_t>(Source.Width);
+    if (width == 0 || Source.Pixels.size() != width * static_cast<size_t>(Source.Height)) {
+        std::copy(Source.Pixels.begin(), Source.Pixels.end(), copy.Pixels.begin());
+        return copy;
+    }
+    ForEachBand(Source.Height, Source.Width, [&](int32_t First, int32_t Last) {
+        const size_t first = static_cast<size_t>(First) * width, last = static_cast<size_t>(Last) * width;
+        std::copy(Source.Pixels.data() + first, Source.Pixels.data() + last, copy.Pixels.data() + first);
+    });
+    return copy;
+}
+
+}  // namespace
 
 bool Dib24Size(int64_t Width, int64_t Height, int64_t& Bytes) {
     constexpr int64_t kMax = 0x7FFFFFFF;
@@ -309,83 +338,101 @@ void Span(int64_t D, int64_t n, int64_t s, int64_t& First, int64_t& Last) {
 
 }  // namespace
 
-void TCanvas::CopyRect(const TRect& Dest, const TCanvas& Canvas, const TRect& Source) {
-    const TSurface* src = Canvas.FTarget;
+namespace {
+
+// The source columns [First, Last) of every destination column in use,
+// clipped to the source surface (an empty span leaves its pixel), and the
+// columns [Low, High) they reach together.
+struct TColumnSpans {
+    std::vector<int32_t> First, Last;
+    int64_t Low = INT64_MAX, High = INT64_MIN;
+
+    TColumnSpans(int64_t From, int64_t To, int64_t Dw, int64_t Sw, int32_t SourceLeft, int32_t SourceWidth)
+        : First(static_cast<size_t>(To - From)), Last(static_cast<size_t>(To - From)) {
+        for (size_t i = 0; i < First.size(); ++i) {
+            int64_t first, last;
+            Span(From + static_cast<int64_t>(i), Dw, Sw, first, last);
+            first = std::max<int64_t>(first + SourceLeft, 0);
+            last = std::min<int64_t>(last + SourceLeft, SourceWidth);
+            if (first >= last) first = last = 0;
+            else {
+                Low = std::min(Low, first);
+                High = std::max(High, last);
+            }
+            First[i] = static_cast<int32_t>(first);
+            Last[i] = static_cast<int32_t>(last);
+        }
+    }
+};
+
+// One destination row from the source rows [SyFirst, SyLast): their AND
+// over the columns in use, a whole row at a time, into Acc, then the AND of
+// each column span into Out.
+void AndRow(const TSurface& Src, int64_t SyFirst, int64_t SyLast, const TColumnSpans& Columns,
+            std::vector<uint32_t>& Acc, uint32_t* Out) {
+    const uint32_t* pixels = Src.Pixels.data() + Columns.Low;
+    const auto width = static_cast<size_t>(Src.Width);
+    const uint32_t* first = pixels + static_cast<size_t>(SyFirst) * width;
+    std::copy(first, first + Acc.size(), Acc.begin());
+    for (int64_t sy = SyFirst + 1; sy < SyLast; ++sy) {
+        const uint32_t* row = pixels + static_cast<size_t>(sy) * width;
+        for (size_t x = 0; x < Acc.size(); ++x) Acc[x] &= row[x];
+    }
+    const uint32_t* a = Acc.data() - Columns.Low;
+    for (size_t i = 0; i < Columns.First.size(); ++i) {
+        const int32_t f = Columns.First[i], l = Columns.Last[i];
+        if (f == l) continue;
+        uint32_t v = a[f];
+        for (int32_t x = f + 1; x < l; ++x) v &= a[x];
+        Out[i] = v | 0xFF000000u;
+    }
+}
+
+}  // namespace
+
+bool StretchAnd(TSurface* Target, const TRect& Dest, const TSurface* Src, const TRect& Source, TStretchRowsDone Done,
+                void* Context) {
     const int64_t dw = int64_t{Dest.Right} - Dest.Left, dh = int64_t{Dest.Bottom} - Dest.Top;
     const int64_t sw = int64_t{Source.Right} - Source.Left, sh = int64_t{Source.Bottom} - Source.Top;
-    if (!FTarget || !src || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) {
-        Changed();
-        return;
-    }
+    if (!Target || !Src || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return false;
     // Copy through a temporary when both sides are the same surface.
     TSurface copy;
-    if (src == FTarget) {
-        copy = *src;
-        src = &copy;
+    if (Src == Target) {
+        copy = CopySurface(*Src);
+        Src = &copy;
     }
     // Only destination pixels inside the target surface are visited.
-    const int64_t dx0 = std::max<int64_t>(0, -int64_t{Dest.Left}), dx1 = std::min<int64_t>(dw, int64_t{FTarget->Width} - Dest.Left);
-    const int64_t dy0 = std::max<int64_t>(0, -int64_t{Dest.Top}), dy1 = std::min<int64_t>(dh, int64_t{FTarget->Height} - Dest.Top);
-    if (dx0 >= dx1 || dy0 >= dy1) {
-        Changed();
-        return;
-    }
-    // The source columns of every destination column, clipped to the
-    // source surface, once for all rows; an empty span leaves its pixel.
-    const auto columns = static_cast<size_t>(dx1 - dx0);
-    std::vector<int32_t> colFirst(columns), colLast(columns);
-    int64_t xa = INT64_MAX, xb = INT64_MIN;
-    for (size_t i = 0; i < columns; ++i) {
-        int64_t first, last;
-        Span(dx0 + static_cast<int64_t>(i), dw, sw, first, last);
-        first = std::max<int64_t>(first + Source.Left, 0);
-        last = std::min<int64_t>(last + Source.Left, src->Width);
-        if (first >= last) first = last = 0;
-        else {
-            xa = std::min(xa, first);
-            xb = std::max(xb, last);
-        }
-        colFirst[i] = static_cast<int32_t>(first);
-        colLast[i] = static_cast<int32_t>(last);
-    }
-    if (xa >= xb) {
-        Changed();
-        return;
-    }
-    // Each destination row: the AND of its source rows over the columns in
-    // use, a whole row at a time, then the AND of each column span; rows in
-    // row bands (each reads the source alone and writes its own row).
+    const int64_t dx0 = std::max<int64_t>(0, -int64_t{Dest.Left}), dx1 = std::min<int64_t>(dw, int64_t{Target->Width} - Dest.Left);
+    const int64_t dy0 = std::max<int64_t>(0, -int64_t{Dest.Top}), dy1 = std::min<int64_t>(dh, int64_t{Target->Height} - Dest.Top);
+    if (dx0 >= dx1 || dy0 >= dy1) return false;
+    const TColumnSpans columns(dx0, dx1, dw, sw, Source.Left, Src->Width);
+    if (columns.Low >= columns.High) return false;
+    // Rows in row bands: each reads the source alone and writes its own rows.
     const auto rows = static_cast<int32_t>(dy1 - dy0);
-    const int64_t perRow = static_cast<int64_t>(columns) * std::max<int64_t>(1, sh / dh);
+    const int64_t perRow = static_cast<int64_t>(columns.First.size()) * std::max<int64_t>(1, sh / dh);
     ForEachBand(rows, perRow, [&](int32_t First, int32_t Last) {
-        std::vector<uint32_t> acc(static_cast<size_t>(xb - xa));
+        std::vector<uint32_t> acc(static_cast<size_t>(columns.High - columns.Low));
         for (int64_t dy = dy0 + First; dy < dy0 + Last; ++dy) {
             int64_t syFirst, syLast;
             Span(dy, dh, sh, syFirst, syLast);
             syFirst = std::max<int64_t>(syFirst + Source.Top, 0);
-            syLast = std::min<int64_t>(syLast + Source.Top, src->Height);
+            syLast = std::min<int64_t>(syLast + Source.Top, Src->Height);
             if (syFirst >= syLast) continue;
-            const uint32_t* pixels = src->Pixels.data() + xa;
-            const auto width = static_cast<size_t>(src->Width);
-            const uint32_t* first = pixels + static_cast<size_t>(syFirst) * width;
-            std::copy(first, first + acc.size(), acc.begin());
-            for (int64_t sy = syFirst + 1; sy < syLast; ++sy) {
-                const uint32_t* row = pixels + static_cast<size_t>(sy) * width;
-                for (size_t x = 0; x < acc.size(); ++x) acc[x] &= row[x];
-            }
-            uint32_t* out = FTarget->Pixels.data() +
-                            static_cast<size_t>(Dest.Top + dy) * static_cast<size_t>(FTarget->Width) +
+            uint32_t* out = Target->Pixels.data() +
+                            static_cast<size_t>(Dest.Top + dy) * static_cast<size_t>(Target->Width) +
                             static_cast<size_t>(Dest.Left + dx0);
-            const uint32_t* a = acc.data() - xa;
-            for (size_t i = 0; i < columns; ++i) {
-                const int32_t f = colFirst[i], l = colLast[i];
-                if (f == l) continue;
-                uint32_t v = a[f];
-                for (int32_t x = f + 1; x < l; ++x) v &= a[x];
-                out[i] = v | 0xFF000000u;
-            }
+            AndRow(*Src, syFirst, syLast, columns, acc, out);
+        }
+        if (Done) {
+            const auto top = static_cast<int32_t>(Dest.Top + dy0);
+            Done(Context, top + First, top + Last);
         }
     });
+    return true;
+}
+
+void TCanvas::CopyRect(const TRect& Dest, const TCanvas& Canvas, const TRect& Source) {
+    StretchAnd(FTarget, Dest, Canvas.FTarget, Source, nullptr, nullptr);
     Changed();
 }
 
@@ -442,7 +489,7 @@ void TBitmap::Assign(const TPersistent* Source) {
     auto* src = dynamic_cast<const TBitmap*>(Source);
     if (!src) return;
     try {
-        FSurface = src->FSurface;
+        FSurface = CopySurface(src->FSurface);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }

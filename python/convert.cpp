@@ -1,7 +1,5 @@
 #include "convert.h"
 
-#include <sys/mman.h>
-
 #include <atomic>
 
 #include "rowbands.h"
@@ -72,27 +70,6 @@ GLARION_ROW_CLONES bool RowIsGrey(const uint8_t* In, int32_t N) {
     return differ == 0;
 }
 
-// Sizes Words to Count words for a picture of Rows rows. A large picture's
-// pages are asked for as huge pages and faulted in by several threads before
-// the vector's own zero fill: faulting them in one thread costs several
-// times that fill.
-void AllocateWords(std::vector<uint32_t>& Words, size_t Count, int32_t Rows) {
-    constexpr size_t kHuge = size_t{2} << 20, kPage = 4096;
-    Words.reserve(Count);
-    auto* bytes = reinterpret_cast<uint8_t*>(Words.data());
-    const size_t size = Count * sizeof(uint32_t);
-    const auto start = reinterpret_cast<uintptr_t>(bytes);
-    const uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
-    if (start + size > first + kHuge) {
-        madvise(reinterpret_cast<void*>(first), start + size - first, MADV_HUGEPAGE);  // a hint
-        platform::ForEachBand(Rows, static_cast<int64_t>(Count) / Rows, [&](int32_t First, int32_t End) {
-            const size_t from = size * static_cast<size_t>(First) / static_cast<size_t>(Rows);
-            const size_t to = size * static_cast<size_t>(End) / static_cast<size_t>(Rows);
-            for (size_t i = from; i < to; i += kPage) reinterpret_cast<volatile uint8_t*>(bytes)[i] = 0;
-        });
-    }
-    Words.resize(Count);
-}
 }  // namespace
 
 platform::TSurface SurfaceFromArray(const TArrayPixels& A, std::vector<uint8_t>* Alpha) {
@@ -100,7 +77,9 @@ platform::TSurface SurfaceFromArray(const TArrayPixels& A, std::vector<uint8_t>*
     s.Width = A.Width;
     s.Height = A.Height;
     const auto w = static_cast<size_t>(A.Width);
-    AllocateWords(s.Pixels, w * static_cast<size_t>(A.Height), A.Height);
+    // Unfilled, huge pages where the system gives them: the bands below
+    // write every word, faulting the pages in on several threads.
+    s.Pixels.resize(w * static_cast<size_t>(A.Height));
     uint8_t* alpha = nullptr;
     if (A.Channels == 4 && Alpha) {
         Alpha->resize(s.Pixels.size());

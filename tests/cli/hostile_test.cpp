@@ -187,6 +187,7 @@ TEST_F(Hostile, StandardInputIsBoundedInLengthAndInTime) {
 
 TEST_F(Hostile, TheTimeLimitStopsKernelsDecodersAndEncoders) {
     Make({kPicture1, P("big.bmp"), "zoomin=16", "emboss=top"});
+    Make({kPicture1, P("big.png"), "zoomin=24"});
     ASSERT_EQ(std::system(("convert '" + P("big.bmp") + "' -interlace Plane '" + P("progressive.jpg") + "'").c_str()),
               0);
     // A 245 x 245 kernel on 3840 x 2880 pixels would take hours.
@@ -201,6 +202,8 @@ TEST_F(Hostile, TheTimeLimitStopsKernelsDecodersAndEncoders) {
         {{"--quality", "100", P("big.bmp"), P("out.webp")}, P("big.bmp"), false},
         {{"--compression", "9", P("big.bmp"), P("out.png")}, P("big.bmp"), false},
         {{P("progressive.jpg"), P("out.bmp")}, P("progressive.jpg"), false},
+        // Decoding takes nine tenths of this run.
+        {{P("big.png"), P("out.bmp"), "zoomout=4"}, P("big.png"), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Args[c.Args.size() - 2].substr(0, 40) + " -> " + c.Args.back().substr(0, 40));
@@ -262,29 +265,79 @@ uint32_t Crc32(const std::string& Bytes) {
 
 std::string Big32(uint32_t V) { return {char(V >> 24), char(V >> 16 & 0xFF), char(V >> 8 & 0xFF), char(V & 0xFF)}; }
 
+// The APP1 segment of an EXIF block, to go after a JPEG's SOI.
+std::string App1(const std::string& Exif) {
+    const std::string payload = "Exif" + std::string(2, '\0') + Exif;
+    return "\xFF\xE1" + Big32(uint32_t(payload.size() + 2)).substr(2) + payload;
+}
+
+// The WebP with its EXIF chunk repeated Copies times.
+std::string RepeatedExifChunk(const std::string& Webp, int Copies) {
+    const auto le32 = [&](size_t At) {
+        uint32_t v = 0;
+        for (size_t b = 0; b < 4; ++b) v |= uint32_t(uint8_t(Webp[At + b])) << (8 * b);
+        return v;
+    };
+    std::string body;
+    for (size_t at = 12; at + 8 <= Webp.size();) {
+        const size_t size = 8 + le32(at + 4) + (le32(at + 4) & 1);
+        const std::string chunk = Webp.substr(at, size);
+        for (int k = 0; k < (chunk.rfind("EXIF", 0) == 0 ? Copies : 1); ++k) body += chunk;
+        at += size;
+    }
+    const auto riff = uint32_t(body.size() + 4);
+    return "RIFF" + std::string{char(riff), char(riff >> 8), char(riff >> 16), char(riff >> 24)} + "WEBP" + body;
+}
+
+size_t Occurrences(const std::string& Text, const std::string& Part) {
+    size_t n = 0;
+    for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + Part.size())) ++n;
+    return n;
+}
+
 TEST_F(Hostile, MetadataThatWouldMultiplyIsDroppedBeforeItIsCopied) {
     // A PNG whose eXIf has 2 x 250 tags on one 1 MiB value (500 MiB once
-    // copied tag by tag), and a JPEG whose APP1 has 2 x 250 on 60 KiB.
+    // copied tag by tag), a JPEG whose APP1 has 2 x 250 on 60 KiB, one
+    // whose directories hold more tags than the metadata library reads, and
+    // a WebP with 2,000 EXIF chunks of 6 KB (12 MB merged into one block).
     Make({kPicture1, P("small.png"), "zoomout=5"});
     Make({kPicture1, P("small.jpg"), "zoomout=5"});
     std::string png = Read(P("small.png"));
     const std::string chunk = "eXIf" + AmplifiedExif(1 << 20, 250);
     png.insert(33, Big32(uint32_t(chunk.size() - 4)) + chunk + Big32(Crc32(chunk)));  // after IHDR
     std::ofstream(P("amplified.png"), std::ios::binary) << png;
-    std::string jpeg = Read(P("small.jpg"));
-    const std::string app1 = "Exif" + std::string(2, '\0') + AmplifiedExif(60 << 10, 250);
-    jpeg.insert(2, "\xFF\xE1" + Big32(uint32_t(app1.size() + 2)).substr(2) + app1);  // after SOI
-    std::ofstream(P("amplified.jpg"), std::ios::binary) << jpeg;
-    for (const std::string in : {"amplified.png", "amplified.jpg"})
+    const std::string jpeg = Read(P("small.jpg"));
+    const auto withExif = [&](const std::string& Name, const std::string& Exif) {
+        std::ofstream(P(Name), std::ios::binary) << jpeg.substr(0, 2) + App1(Exif) + jpeg.substr(2);  // after SOI
+    };
+    withExif("amplified.jpg", AmplifiedExif(60 << 10, 250));
+    withExif("wide.jpg", AmplifiedExif(8, 300));
+    withExif("one.jpg", AmplifiedExif(6000, 1));
+    Make({P("one.jpg"), P("one.webp")});
+    std::ofstream(P("chunks.webp"), std::ios::binary) << RepeatedExifChunk(Read(P("one.webp")), 2000);
+    const struct {
+        std::string In, Note;
+        size_t Values;  // the times the output holds a run of 4,000 bytes of value
+    } cases[] = {
+        {"amplified.png", "its EXIF data is dropped: it has tags whose values add up to 500 MiB", 0},
+        {"amplified.jpg", "its EXIF, XMP and IPTC data are dropped: the EXIF data has tags whose values", 0},
+        {"wide.jpg",
+         "its EXIF, XMP and IPTC data are dropped: the EXIF data has a directory of 301 tags, more than the 256 the "
+         "metadata library reads.",
+         0},
+        // The first chunk's two tags, written each with its own value.
+        {"chunks.webp", "2000 EXIF chunks; only the first is carried.", 2},
+    };
+    for (const auto& c : cases)
         for (const std::string out : {"out.png", "out.jpg", "out.tif", "out.webp"}) {
-            SCOPED_TRACE(in + " -> " + out);
-            const TResult r = Tool({{P(in), P(out)}});
+            SCOPED_TRACE(c.In + " -> " + out);
+            const TResult r = Tool({{P(c.In), P(out)}});
             EXPECT_EQ(r.Status, 0) << r.Err;
-            EXPECT_TRUE(Has(r.Err, "glarion: note: " + P(in) + ": its EXIF")) << r.Err;
-            EXPECT_TRUE(Has(r.Err, "dropped")) << r.Err;
+            EXPECT_TRUE(Has(r.Err, "glarion: note: " + P(c.In) + ": " + c.Note)) << r.Err;
             EXPECT_LT(r.Seconds, 2 * kSlower);
             EXPECT_LT(r.PeakKiB, 64 * 1024);
             EXPECT_LT(fs::file_size(P(out)), 256u << 10);
+            EXPECT_EQ(Occurrences(Read(P(out)), std::string(4000, 'x')), c.Values);
         }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -155,6 +156,61 @@ TEST(ZoomOut, InDirectAccessReducesTheUnsavedEdits) {
     ASSERT_EQ(g.BitmapInfo().bmiHeader.biWidth, 4);
     EXPECT_EQ(g.Pixels(2, 1), Grey(40));
     EXPECT_EQ(BitmapPicture(*g.Bitmap()), PictureOf(g));
+}
+
+// ZoomOut writes its reduction straight into the new buffer while the
+// control hears its own bitmap; a handler of the caller's own on the bitmap
+// (here one that passes every notification on to the control's) takes the
+// plain assignment instead. Both give the same buffer bytes, padding
+// included, the same header, bitmap words, format, direct-access state,
+// repaint count, and one notification, in direct access with an edit or
+// outside it with one drawn on the bitmap, on one thread and in bands.
+TEST(ZoomOut, DirectReductionMatchesTheAssignment) {
+    for (const int32_t threads : {1, 4}) {
+        SetThreadCount(threads);
+        SetBandThreshold(threads > 1 ? 16 : 0);
+        for (const auto& [w, h] : std::vector<std::pair<int32_t, int32_t>>{{4, 4}, {5, 7}, {37, 23}, {130, 67}})
+            for (const int32_t order : {2, 3})
+                for (const bool open : {false, true}) {
+                    SCOPED_TRACE(SizeName(w, h) + " order " + std::to_string(order) + (open ? " in direct access" : "") +
+                                 ", " + std::to_string(threads) + " threads");
+                    auto bitmap = BitmapOf(RandomPicture(w, h, uint32_t(w * 7 + h)));
+                    TGlarion direct(nullptr), plain(nullptr);
+                    int heard = 0;
+                    for (TGlarion* g : {&direct, &plain}) {
+                        g->SetBitmap(bitmap.get());
+                        if (open) {
+                            g->SetDirectAccess(true);
+                            g->SetPixels(1, 2, kWhite);
+                        } else {
+                            g->Bitmap()->Canvas().SetPixels(2, 1, platform::clBlue);
+                        }
+                    }
+                    auto own = plain.Bitmap()->OnChange;
+                    plain.Bitmap()->OnChange = [&heard, own](platform::TObject* Sender) {
+                        ++heard;
+                        own(Sender);
+                    };
+                    const int repaints = direct.InvalidateCount();
+                    ASSERT_EQ(plain.InvalidateCount(), repaints);
+                    direct.ZoomOut(order);
+                    plain.ZoomOut(order);
+                    EXPECT_EQ(heard, 1);
+                    EXPECT_EQ(direct.InvalidateCount(), plain.InvalidateCount());
+                    EXPECT_EQ(direct.DirectAccess(), open);
+                    EXPECT_EQ(plain.DirectAccess(), open);
+                    EXPECT_EQ(std::memcmp(&direct.BitmapInfo(), &plain.BitmapInfo(), sizeof(BITMAPINFO)), 0);
+                    ASSERT_EQ(direct.BufferSize(), plain.BufferSize());
+                    EXPECT_EQ(std::vector<uint8_t>(direct.Buffer(), direct.Buffer() + direct.BufferSize()),
+                              std::vector<uint8_t>(plain.Buffer(), plain.Buffer() + plain.BufferSize()));
+                    EXPECT_EQ(direct.Bitmap()->PixelFormat(), plain.Bitmap()->PixelFormat());
+                    EXPECT_EQ(direct.Bitmap()->Width(), plain.Bitmap()->Width());
+                    EXPECT_EQ(direct.Bitmap()->Height(), plain.Bitmap()->Height());
+                    EXPECT_TRUE(direct.Bitmap()->Surface().Pixels == plain.Bitmap()->Surface().Pixels);
+                }
+    }
+    SetThreadCount(0);
+    SetBandThreshold(0);
 }
 
 namespace {

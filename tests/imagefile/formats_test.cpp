@@ -158,6 +158,44 @@ TEST_F(Formats, TiffInEveryLayoutGivesTheValuesWritten) {
                 }
 }
 
+TEST_F(Formats, TiffSamplesWithoutAKnownRangeAreRefusedInTheLibrarysWords) {
+    const struct {
+        int Bits;
+        uint16_t Format;
+        std::string Kind;
+    } cases[] = {
+        {32, SAMPLEFORMAT_IEEEFP, "32-bit floating-point samples"},
+        {64, SAMPLEFORMAT_IEEEFP, "64-bit floating-point samples"},
+        {8, SAMPLEFORMAT_INT, "8-bit signed samples"},
+        {16, SAMPLEFORMAT_INT, "16-bit signed samples"},
+        {32, SAMPLEFORMAT_UINT, "32-bit samples"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        const std::string path = Path("s.tif");
+        TIFF* t = TIFFOpen(path.c_str(), "w");
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 2);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, c.Bits);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, c.Format);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        std::vector<uint8_t> row(size_t(2 * c.Bits / 8), 0);
+        for (uint32_t y = 0; y < 2; ++y) TIFFWriteScanline(t, row.data(), y, 0);
+        TIFFClose(t);
+        platform::TBitmap b;
+        b.SetSize(1, 1);
+        try {
+            imagefile::LoadBitmapFromFile(path, b);
+            ADD_FAILURE() << "loaded";
+        } catch (const imagefile::EImageFile& e) {
+            EXPECT_EQ(std::string(e.what()), path + ": the picture cannot be decoded (" + c.Kind +
+                                                 "; this reader takes unsigned samples of 1 to 16 bits).");
+        }
+        EXPECT_EQ(b.Width(), 1);
+    }
+}
+
 std::string BE32(uint32_t V) { return {char(V >> 24), char(V >> 16), char(V >> 8), char(V)}; }
 
 std::string Chunk(const std::string& Type, const std::string& Data) {

@@ -177,7 +177,7 @@ std::string TwoFrameGif() {
     const std::string frame =
         std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8) +             // graphic control: 0.1 s
         std::string("\x2C\x00\x00\x00\x00\x02\x00\x02\x00\x00", 10) +    // image descriptor 2 x 2
-        std::string("\x02\x02\x44\x01\x00", 5);                          // LZW: four pixels of index 0
+        std::string("\x02\x02\x84\x51\x00", 5);                          // LZW: four pixels of index 0
     return std::string("GIF89a\x02\x00\x02\x00\x80\x00\x00", 13) + std::string("\xFF\x00\x00\x00\x00\xFF", 6) +
            frame + frame + ";";
 }
@@ -288,6 +288,33 @@ TEST(ImageFileSideData, EachInputKindLoadsWithWhatItHeldAndItsNote) {
             EXPECT_TRUE(HasNote(l.Notes, c.Note)) << Joined(l.Notes);
         else
             EXPECT_TRUE(l.Notes.empty()) << Joined(l.Notes);
+    }
+}
+
+TEST(ImageFile, AGifCutAnywhereIsTruncatedOrLoadsWithANote) {
+    // Cut inside the screen descriptor, the colour table, the first frame:
+    // the file is truncated; cut after the first frame (down to a missing
+    // trailer), the picture loads and a note says where the file ends.
+    const std::string gif = TwoFrameGif();
+    const size_t firstFrameEnd = 13 + 6 + 23;
+    for (size_t cut = 6; cut < gif.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(gif.size()));
+        TLoaded l;
+        l.Bitmap.SetSize(1, 1);
+        const std::string path = WriteText("cut.gif", gif.substr(0, cut));
+        if (cut < firstFrameEnd) {
+            try {
+                Load(path, l);
+                ADD_FAILURE() << "loaded: " << Joined(l.Notes);
+            } catch (const imagefile::EImageFile& e) {
+                EXPECT_EQ(std::string(e.what()), path + ": the file is truncated.");
+            }
+            EXPECT_EQ(l.Bitmap.Width(), 1) << "unchanged on failure";
+            continue;
+        }
+        Load(path, l);
+        EXPECT_EQ(l.Bitmap.Width(), 2);
+        EXPECT_TRUE(HasNote(l.Notes, "the file ends early, after its first frame.")) << Joined(l.Notes);
     }
 }
 

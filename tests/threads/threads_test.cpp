@@ -257,7 +257,7 @@ TEST_F(Threads, PlatformLoopsUseThePool) {
     BITMAPINFO info{};
     platform::FillDib24Header(info.bmiHeader, 45, 33);
     const size_t bytes = static_cast<size_t>(platform::DibStride(info.bmiHeader)) * 33;
-    const std::vector<std::pair<std::string, std::function<std::vector<uint32_t>()>>> loops = {
+    const std::vector<std::pair<std::string, std::function<platform::TPixelWords()>>> loops = {
         {"GetDIBits and SetDIBits",
          [&] {
              std::vector<uint8_t> buffer(bytes);
@@ -286,7 +286,7 @@ TEST_F(Threads, PlatformLoopsUseThePool) {
     for (const auto& [name, loop] : loops) {
         SCOPED_TRACE(name);
         SetThreadCount(1);
-        const std::vector<uint32_t> one = loop();
+        const platform::TPixelWords one = loop();
         SetThreadCount(4);
         const int64_t before = PooledPasses();
         EXPECT_EQ(loop(), one);

@@ -86,10 +86,10 @@ public:
     }
 
 private:
-    // Large blocks are mapped from the system directly (see Allocate) and
-    // go back the same way; MappedBytes is 0 for blocks from new[].
+    // Blocks come from the platform's pixel memory and go back to it with
+    // the size they were asked for.
     struct TRelease {
-        size_t MappedBytes;  // value-initialised to 0 with the pointer
+        size_t Bytes;  // value-initialised to 0 with the pointer
         void operator()(uint8_t* P) const noexcept;
     };
     std::unique_ptr<uint8_t[], TRelease> FData;
@@ -483,6 +483,12 @@ private:
     // picture) and the bitmap's new pixels written in one pass, then
     // installed.
     void ZoomTwiceInstalling(TWorkBuffer& Zoomed);
+    // ZoomOut's reduction when the control hears its bitmap's notifications
+    // itself and the result is a new size of at least 2 x 2: each band of
+    // Target's rows goes into the new buffer as it is written, and Target's
+    // pixels and the buffer are installed as assigning Target would, with
+    // one repaint. False, with nothing changed, for the other cases.
+    bool ZoomOutInstalling(platform::TBitmap& Target);
     // The operation drivers reach the work buffer through this.
     friend struct TControlAccess;
     struct TBitmapHandler;
@@ -490,6 +496,10 @@ private:
     // BitmapChanged, reading the picture into Block when it has the size
     // the picture needs (SetBitmap allocates it before the bitmap changes).
     void Reread(TPixelBlock* Block);
+    // The header the re-read gives the buffer of a picture of Bitmap's size.
+    BITMAPINFO BufferHeader(const TBitmap& Bitmap) const;
+    // True while the bitmap's notification goes to the control's own handler.
+    bool HearsOwnBitmap() const;
 
     std::unique_ptr<platform::TStringList> FAbout;
     TWorkBuffer FWork;

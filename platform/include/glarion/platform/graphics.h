@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <glarion/platform/classes.h>
+#include <glarion/platform/pixelmemory.h>
 #include <glarion/platform/types.h>
 
 #pragma GCC visibility push(default)
@@ -17,7 +18,7 @@ namespace platform {
 struct TSurface {
     int32_t Width = 0;
     int32_t Height = 0;
-    std::vector<uint32_t> Pixels;
+    TPixelWords Pixels;
 
     bool Contains(int32_t X, int32_t Y) const { return X >= 0 && Y >= 0 && X < Width && Y < Height; }
     uint32_t& At(int32_t X, int32_t Y) { return Pixels[static_cast<size_t>(Y) * static_cast<size_t>(Width) + static_cast<size_t>(X)]; }

@@ -1,0 +1,58 @@
+// Memory for large pixel blocks: the bitmap's surface and the component's
+// work buffer both take theirs from here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#pragma GCC visibility push(default)
+
+namespace platform {
+
+// Size bytes (at least one is held, so the pointer is never null), every one
+// 0 when Zeroed, otherwise left as they come. Blocks from 1 MiB up are
+// mapped from the system, with huge pages where it gives them, and the last
+// such block released is kept for the next request of the same size, which
+// then needs no fresh pages. Throws std::bad_alloc when there is no memory.
+void* AllocatePixelMemory(size_t Size, bool Zeroed);
+// Gives back a block of AllocatePixelMemory with the Size it was asked for.
+void ReleasePixelMemory(void* P, size_t Size) noexcept;
+
+// Allocator of pixel vectors: memory from AllocatePixelMemory, and elements
+// made without a value (resize(n) leaves the new ones as they come), since
+// the step after an allocation writes every pixel anyway.
+template <class T>
+struct TPixelAllocator {
+    using value_type = T;
+    TPixelAllocator() = default;
+    template <class U>
+    TPixelAllocator(const TPixelAllocator<U>&) noexcept {}
+
+    T* allocate(size_t N) {
+        if (N > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(AllocatePixelMemory(N * sizeof(T), false));
+    }
+    void deallocate(T* P, size_t N) noexcept { ReleasePixelMemory(P, N * sizeof(T)); }
+
+    template <class U>
+    void construct(U* P) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(P)) U;
+    }
+    template <class U, class... A>
+    void construct(U* P, A&&... Args) {
+        ::new (static_cast<void*>(P)) U(std::forward<A>(Args)...);
+    }
+
+    friend bool operator==(const TPixelAllocator&, const TPixelAllocator&) noexcept { return true; }
+};
+
+// 0xAARRGGBB words of a surface.
+using TPixelWords = std::vector<uint32_t, TPixelAllocator<uint32_t>>;
+
+}  // namespace platform
+
+#pragma GCC visibility pop
