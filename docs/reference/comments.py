@@ -9,7 +9,10 @@ reads them, so the headers stay as they are.
   their own between (a Doxygen member group whose first member's text the
   others share: "// Point operations: ..." above Add, Subtract, ...). A
   destructor never joins a group: it does not share a constructor's text.
-- A comment after a declaration on the same line documents that declaration.
+  Groups inside a documented class open as they do outside it (Doxygen
+  takes a member group within the group that holds the class).
+- A comment after a declaration on the same line documents that declaration;
+  so does one after an enumeration's last value, which has no comma.
 - Section rules ("// --- rows ---") are dropped.
 """
 import re
@@ -18,6 +21,7 @@ import sys
 RULE = re.compile(r"^\s*//\s*-{2,}.*$")
 OWN_LINE = re.compile(r"^(\s*)//(?![/!])\s?(.*)$")
 TRAILING = re.compile(r"^(?P<code>[^\"/]*?[;,{}])\s+//(?![/!])\s?(?P<text>.*)$")
+LAST_VALUE = re.compile(r"^(?P<code>\s*(?!Q_)[A-Za-z_]\w*(\s*=\s*[^\"/;,{}]*?[\w)])?)\s+//(?![/!])\s?(?P<text>.*)$")
 
 
 def braces(line):
@@ -30,16 +34,16 @@ def convert(lines):
     out = []
     opening = True
     depth = 0
-    group = None  # the brace depth a member group was opened at
+    groups = []  # the brace depths the open member groups began at, innermost last
     after_comment = False
     for line in lines:
         stripped = line.strip()
         own = OWN_LINE.match(line)
         ends_group = (not stripped or (own and not after_comment) or RULE.match(line) or stripped.endswith(":")
                       or stripped.startswith(("#", "~", "virtual ~")) or braces(line) < 0)
-        if group is not None and depth == group and ends_group:
+        if groups and depth == groups[-1] and ends_group:
             out.append("///@}\n")
-            group = None
+            groups.pop()
         if RULE.match(line):
             out.append("\n")
             after_comment = False
@@ -47,9 +51,9 @@ def convert(lines):
         if own:
             if opening and not out:
                 out.append("/// \\file\n")
-            elif not opening and not after_comment and group is None:
+            elif not opening and not after_comment and (not groups or depth > groups[-1]):
                 out.append("///@{\n")
-                group = depth
+                groups.append(depth)
             out.append(f"{own.group(1)}/// {own.group(2)}\n")
             after_comment = True
             continue
@@ -60,13 +64,12 @@ def convert(lines):
         opening = False
         after_comment = False
         depth += braces(line)
-        trailing = TRAILING.match(line)
+        trailing = TRAILING.match(line) or LAST_VALUE.match(line)
         if trailing:
             out.append(f"{trailing.group('code')} ///< {trailing.group('text')}\n")
             continue
         out.append(line if line.endswith("\n") else line + "\n")
-    if group is not None:
-        out.append("///@}\n")
+    out.extend("///@}\n" for _ in groups)
     return out
 
 

@@ -335,7 +335,9 @@ TEST_F(Hostile, MetadataThatWouldMultiplyIsDroppedBeforeItIsCopied) {
             EXPECT_EQ(r.Status, 0) << r.Err;
             EXPECT_TRUE(Has(r.Err, "glarion: note: " + P(c.In) + ": " + c.Note)) << r.Err;
             EXPECT_LT(r.Seconds, 2 * kSlower);
-            EXPECT_LT(r.PeakKiB, 64 * 1024);
+            if (!kSanitized) {
+                EXPECT_LT(r.PeakKiB, 64 * 1024);
+            }
             EXPECT_LT(fs::file_size(P(out)), 256u << 10);
             EXPECT_EQ(Occurrences(Read(P(out)), std::string(4000, 'x')), c.Values);
         }

@@ -12,31 +12,39 @@
 
 namespace platform {
 
+// The header of a device-independent bitmap (DIB), field for field as the
+// file format stores it. The routines here move only 24-bit BI_RGB pictures
+// with a positive biHeight (rows bottom-up) and refuse any other header.
 struct BITMAPINFOHEADER {
-    uint32_t biSize = 0;
-    int32_t biWidth = 0;
-    int32_t biHeight = 0;
-    uint16_t biPlanes = 0;
-    uint16_t biBitCount = 0;
-    uint32_t biCompression = 0;
-    uint32_t biSizeImage = 0;
-    int32_t biXPelsPerMeter = 0;
-    int32_t biYPelsPerMeter = 0;
-    uint32_t biClrUsed = 0;
-    uint32_t biClrImportant = 0;
+    uint32_t biSize = 0;           // size of this header in bytes: 40
+    int32_t biWidth = 0;           // width in pixels
+    int32_t biHeight = 0;          // height in pixels; positive: row 0 is the bottom row
+    uint16_t biPlanes = 0;         // colour planes: 1
+    uint16_t biBitCount = 0;       // bits per pixel: 24 for the pictures moved here
+    uint32_t biCompression = 0;    // BI_RGB for uncompressed pixels, the only form moved here
+    uint32_t biSizeImage = 0;      // bytes of pixel data, DibStride * biHeight; may be 0 for BI_RGB
+    int32_t biXPelsPerMeter = 0;   // horizontal resolution, pixels per metre; kept, not used here
+    int32_t biYPelsPerMeter = 0;   // vertical resolution, pixels per metre; kept, not used here
+    uint32_t biClrUsed = 0;        // colour-table entries used; 0 for a 24-bit picture, which has none
+    uint32_t biClrImportant = 0;   // colour-table entries needed to show the picture; 0 means all
 };
 
+// A colour-table entry of a DIB. 24-bit pictures have no colour table, so
+// nothing here reads one.
 struct RGBQUAD {
+    // Blue, green and red, 0..255; rgbReserved is 0.
     uint8_t rgbBlue = 0, rgbGreen = 0, rgbRed = 0, rgbReserved = 0;
 };
 
+// A DIB's header with the start of its colour table, as GetDIBits and
+// SetDIBits take it.
 struct BITMAPINFO {
-    BITMAPINFOHEADER bmiHeader;
-    RGBQUAD bmiColors[1];
+    BITMAPINFOHEADER bmiHeader;  // the picture's size and pixel format
+    RGBQUAD bmiColors[1];        // colour table; unused by 24-bit pictures
 };
 
-constexpr uint32_t BI_RGB = 0;
-constexpr uint32_t DIB_RGB_COLORS = 0;
+constexpr uint32_t BI_RGB = 0;          // biCompression of uncompressed pixels
+constexpr uint32_t DIB_RGB_COLORS = 0;  // Usage of GetDIBits and SetDIBits: colour-table entries are colours
 
 // Row length in bytes of a DIB described by Header: bits per row rounded up
 // to whole 32-bit words.
@@ -50,7 +58,7 @@ constexpr int64_t DibStride(const BITMAPINFOHEADER& Header) {
 // bitmap's height. Copies no more rows or columns than both the header and
 // the bitmap hold; Bits must hold the image the header describes. Returns the
 // number of rows copied, 0 on failure (empty bitmap, a header that is not
-// 24-bit BI_RGB bottom-up).
+// 24-bit BI_RGB bottom-up). Usage is not read: pass DIB_RGB_COLORS.
 int32_t GetDIBits(const TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines, void* Bits, BITMAPINFO* Info,
                   uint32_t Usage);
 
@@ -88,12 +96,19 @@ constexpr int32_t RoundedQuotient(U Product, U Divisor, bool Negative) {
 // Polygon regions: a handle from CreatePolygonRgn stays valid until
 // DeleteObject.
 struct TRegion;
+// A polygon region, valid from CreatePolygonRgn until DeleteObject; nil for
+// none.
 using HRGN = TRegion*;
 
+// A region bounded by the polygon through the Count points at Points, closed
+// from the last back to the first; FillMode is WINDING for the non-zero
+// winding rule, anything else (ALTERNATE) for even-odd. Nil when Points is
+// nil or Count is below 3. The region keeps a copy of the points.
 HRGN CreatePolygonRgn(const TPoint* Points, int Count, int FillMode);
 // True when the pixel (X, Y) lies inside the region (its centre inside the
-// polygon, by the region's fill rule).
+// polygon, by the region's fill rule); false for nil.
 bool PtInRegion(HRGN Region, int32_t X, int32_t Y);
+// Frees a region from CreatePolygonRgn; false, and nothing done, for nil.
 bool DeleteObject(HRGN Region);
 // Regions created and not yet deleted, on every thread, for leak checks.
 int LiveRegionCount();

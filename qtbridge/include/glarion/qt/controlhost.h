@@ -25,9 +25,12 @@
 
 namespace qtbridge {
 
+// The widget that shows one graphic control (see the file's description).
 class TControlHost : public QWidget, public platform::IControlHost {
     Q_OBJECT
 public:
+    // A host without a control. It tracks the mouse, so moves without a
+    // button pressed reach the control too.
     explicit TControlHost(QWidget* parent = nullptr);
     ~TControlHost() override;
 
@@ -41,12 +44,15 @@ public:
     // The same, but the host owns the control and deletes it on detach or
     // destruction. The control must have no platform owner.
     void AdoptControl(std::unique_ptr<platform::TGraphicControl> Control);
+    // The attached control; nil when none is.
     platform::TGraphicControl* Control() const { return FControl; }
+    // The attached control as a T; nil when none is attached or it is no T.
     template <class T>
     T* ControlAs() const {
         return dynamic_cast<T*>(FControl);
     }
 
+    // The control's size; 65 x 65 without a control.
     QSize sizeHint() const override;
 
     // Tests replace where the cursor is: Source returns the position in the
@@ -83,6 +89,12 @@ public:
     void EndDrag(bool Drop);
 
 protected:
+    // Qt's event handlers: paint the control's surface; hand presses,
+    // releases (a click before MouseUp), double clicks (OnDblClick, then a
+    // press) and moves to the control, or run a drag; give moves and resizes
+    // to the control's bounds; open the popup menu for the menu key; carry
+    // the widget's enabled state, visibility and cursor to the control; and,
+    // while dragging, cancel the drag on Escape.
     void paintEvent(QPaintEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
@@ -121,6 +133,8 @@ private:
 };
 
 // Mouse buttons and modifiers of a Qt event in the platform's terms.
+// MouseButtonOf returns false, leaving Result as it was, for a button other
+// than the left, right and middle ones.
 platform::TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);
 bool MouseButtonOf(Qt::MouseButton Button, platform::TMouseButton& Result);
 

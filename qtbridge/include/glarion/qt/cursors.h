@@ -16,6 +16,7 @@ void SetScreenCursor(platform::TCursor Index, const QCursor& Cursor);
 // The cursor of Index: a registered one, else the standard shape, else the
 // arrow.
 QCursor ScreenCursor(platform::TCursor Index);
+// Whether the program registered a cursor under Index.
 bool ScreenCursorRegistered(platform::TCursor Index);
 
 // A standard number as a Qt shape (the arrow for others), and back (crDefault

@@ -11,6 +11,7 @@ namespace qtbridge {
 
 // Replaces the clipboard's contents with Text (UTF-8) as plain text.
 void SetClipboardText(const std::string& Text);
+// The clipboard's plain text as UTF-8; empty when it holds none.
 std::string ClipboardText();
 
 // Hands Target, byte for byte as given (not trimmed, not decoded, not read

@@ -11,6 +11,8 @@
 
 namespace qtbridge {
 
+// Receives what RunGuarded caught; what it throws in turn goes to the
+// default (a warning).
 using TExceptionHandler = std::function<void(std::exception_ptr)>;
 // Installs Handler (empty: write the message as a warning) and returns the
 // previous one.

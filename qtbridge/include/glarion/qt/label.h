@@ -19,17 +19,24 @@ namespace qtbridge {
 
 class TPopupMenu;
 
+// Font style flags; a TFontStyles value holds any of them ORed together (0:
+// plain).
 enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = uint8_t;
 
 // Colour and style of a label's text; fires OnChange on every real change.
 class TFont : public platform::TPersistent {
 public:
+    // The text colour, black at first; sets with SetColor.
     platform::TColor Color() const { return FColor; }
     void SetColor(platform::TColor Value);
+    // The style flags (TFontStyle), plain at first; sets with SetStyle.
     TFontStyles Style() const { return FStyle; }
     void SetStyle(TFontStyles Value);
+    // Takes Color and Style from Source when it is a TFont (anything else
+    // is ignored), firing OnChange once if either differed.
     void Assign(const platform::TPersistent* Source) override;
+    // Fired with the font as Sender after a change of Color or Style.
     platform::TNotifyEvent OnChange;
 
 private:
@@ -38,6 +45,8 @@ private:
     TFontStyles FStyle = 0;
 };
 
+// A QLabel with the platform label's behaviour (see the file's
+// description); the base of urllabel::TUrlLabel.
 class TLabel : public QLabel, public platform::TObject {
 public:
     // 65 x 17, auto-sizing, black plain text, default cursor, no menu.
@@ -51,9 +60,13 @@ public:
     std::string Caption() const;
     void SetCaption(const std::string& Value);
 
+    // The label's own font. A change shows at once and resizes an
+    // auto-sizing label.
     TFont* Font() { return &FFont; }
     const TFont* Font() const { return &FFont; }
 
+    // The cursor's number in the screen's cursor list (SetScreenCursor),
+    // crDefault at first; sets with SetCursor, which shows it at once.
     platform::TCursor Cursor() const { return FCursor; }
     void SetCursor(platform::TCursor Value);
 
@@ -66,9 +79,14 @@ public:
     bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool Value);
 
+    // The hint, shown as the widget's tool tip; read back as UTF-8.
     std::string Hint() const { return toolTip().toStdString(); }
     void SetHint(const std::string& Value) { setToolTip(QString::fromStdString(Value)); }
 
+    // Events, with the label as Sender: OnClick for a left press and
+    // release inside the label; OnMouseDown and OnMouseUp for the left, right
+    // and middle buttons, X and Y in the label's coordinates (a press
+    // captures the mouse, so a release outside reaches OnMouseUp too).
     platform::TNotifyEvent OnClick;
     platform::TMouseEvent OnMouseDown;
     platform::TMouseEvent OnMouseUp;
@@ -79,6 +97,10 @@ protected:
     virtual void MouseDown(platform::TMouseButton Button, platform::TShiftState Shift, int32_t X, int32_t Y);
     virtual void MouseUp(platform::TMouseButton Button, platform::TShiftState Shift, int32_t X, int32_t Y);
 
+    // Qt's event handlers: the mouse as the file's description says, the
+    // popup menu on a right-button release inside the label or on the menu
+    // key, and text set through QLabel::setText sized when the label is
+    // polished or painted.
     bool event(QEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;

@@ -18,16 +18,22 @@ namespace qtbridge {
 
 class TPopupMenu;
 
+// One item of a TPopupMenu. An item that is destroyed leaves its menu.
 class TMenuItem : public platform::TComponent {
 public:
+    // An item with an empty caption, in no menu, owned by AOwner (nil: by
+    // no one).
     explicit TMenuItem(platform::TComponent* AOwner);
     ~TMenuItem() override;
 
+    // The text shown (UTF-8), taken when the menu is next shown; sets with
+    // SetCaption.
     const std::string& Caption() const { return FCaption; }
     void SetCaption(const std::string& Value) { FCaption = Value; }
 
     // Fires OnClick with the item as Sender.
     virtual void Click();
+    // Fired when the item is chosen in the shown menu, or by Click.
     platform::TNotifyEvent OnClick;
 
 private:
@@ -36,12 +42,18 @@ private:
     TPopupMenu* FParent = nullptr;
 };
 
+// A menu of TMenuItems, shown as a QMenu: what a label or a hosted control
+// opens on a right click.
 class TPopupMenu : public platform::TCustomPopupMenu {
 public:
+    // An empty menu owned by AOwner (nil: by no one).
     explicit TPopupMenu(platform::TComponent* AOwner);
     ~TPopupMenu() override;
 
-    // The items in menu order. Adding does not change who owns the item.
+    // The items in menu order. Adding does not change who owns the item; it
+    // takes the item out of another menu, and nil or an item already here
+    // is ignored, as is removing one that is not here. Items raises
+    // std::out_of_range for an Index outside 0 to Count - 1.
     int Count() const { return static_cast<int>(FItems.size()); }
     TMenuItem* Items(int Index) const { return FItems.at(static_cast<size_t>(Index)); }
     void Add(TMenuItem* Item);

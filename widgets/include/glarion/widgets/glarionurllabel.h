@@ -13,25 +13,37 @@
 
 #pragma GCC visibility push(default)
 
+// The hyperlink label as a widget (see the file's description).
 class GlarionUrlLabel : public urllabel::TUrlLabel {
     Q_OBJECT
+    // The text's colour while the left button is down; purple at first.
     Q_PROPERTY(QColor activeColor READ activeColor WRITE setActiveColor)
+    // Whether the label takes the size of its text; on at first.
     Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize)
+    // The text's colour; blue at first.
     Q_PROPERTY(QColor fontColor READ fontColor WRITE setFontColor)
+    // The tool tip's text; empty at first.
     Q_PROPERTY(QString hint READ hint WRITE setHint)
+    // The caption, shown and copied by "Copy"; empty at first.
     Q_PROPERTY(QString text READ caption WRITE setCaption)
+    // The target a click opens; empty at first.
     Q_PROPERTY(QString url READ url WRITE setUrl)
 
 public:
     // Blue underlined text, the hand cursor, active colour purple, no target.
     explicit GlarionUrlLabel(QWidget* parent = nullptr);
 
+    // Reads and writes activeColor: the label's ActiveColor, taking effect
+    // at the next press.
     QColor activeColor() const;
     void setActiveColor(const QColor& Value);
+    // Reads and writes autoSize: the label's AutoSize.
     bool autoSize() const { return AutoSize(); }
     void setAutoSize(bool Value) { SetAutoSize(Value); }
+    // Reads and writes fontColor: the colour of the label's Font.
     QColor fontColor() const;
     void setFontColor(const QColor& Value);
+    // Reads and writes hint: the widget's tool tip.
     QString hint() const { return toolTip(); }
     void setHint(const QString& Value) { setToolTip(Value); }
     // The caption, the `text` property: writing it sizes an auto-sizing
@@ -46,10 +58,15 @@ public:
 signals:
     // A click, reported before the target is opened.
     void clicked();
+    // A press and a release (also outside, after a press inside): the
+    // button, the keyboard modifiers and the position in the label's
+    // coordinates.
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& pos);
     void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& pos);
 
 protected:
+    // A font set on the widget gives its bold, italic, underline and
+    // strike-out to the label's font style.
     void changeEvent(QEvent* Event) override;
 };
 

@@ -22,10 +22,15 @@
 
 #pragma GCC visibility push(default)
 
+// The image component as a widget (see the file's description).
 class GlarionView : public GlarionGraphicControl {
     Q_OBJECT
+    // The component's four identification lines; read only.
     Q_PROPERTY(QStringList about READ about STORED false)
+    // The picture; none at first.
     Q_PROPERTY(QPixmap bitmap READ bitmap WRITE setBitmap)
+    // The path of the picture file or resource last written, loaded or
+    // not; empty at first.
     Q_PROPERTY(QString picture READ picture WRITE setPicture)
 
 public:
@@ -57,6 +62,7 @@ public:
     // A 65 x 65 component without a picture.
     explicit GlarionView(QWidget* parent = nullptr);
 
+    // The component itself, owned by the widget.
     glarion::TGlarion* component() const { return static_cast<glarion::TGlarion*>(Control()); }
 
     // The four identification lines.
@@ -83,6 +89,8 @@ public:
     void setPicture(const QString& Path);
 
 signals:
+    // Writing picture failed; message says why, as the image-file library
+    // words it.
     void pictureError(const QString& message);
 
 private:
