@@ -24,11 +24,13 @@ expect() {
   done
 }
 
-libs=()
-for l in glarion glarion_platform glarion_imagefile glarion_arrowline glarion_qt glarion_urllabel glarion_widgets; do
-  libs+=("$libdir/lib$l.so.$soversion")
-done
-expect libglarion2 "${libs[@]}" usr/share/doc/libglarion2/copyright
+# The libraries without Qt, and those built on it.
+core=() qt=()
+for l in glarion glarion_platform glarion_imagefile glarion_arrowline; do core+=("$libdir/lib$l.so.$soversion"); done
+for l in glarion_qt glarion_urllabel glarion_widgets; do qt+=("$libdir/lib$l.so.$soversion"); done
+libs=("${core[@]}" "${qt[@]}")
+expect libglarion2 "${core[@]}" usr/share/doc/libglarion2/copyright
+expect libglarion-qt2 "${qt[@]}" usr/share/doc/libglarion-qt2/copyright
 expect libglarion-dev "${libs[@]/%.so.$soversion/.so}" \
   usr/include/glarion/all.h usr/include/glarion/glarion.h usr/include/glarion/version.h \
   usr/include/glarion/platform/graphics.h usr/include/glarion/imagefile.h usr/include/glarion/operations.h \
@@ -44,6 +46,19 @@ expect python3-glarion usr/lib/python3/dist-packages/glarion/__init__.py \
 expect glarion-designer-plugin "$libdir/qt6/plugins/designer/libglarion_designer.so"
 expect glarion-doc usr/share/doc/glarion-doc/html/index.html usr/share/doc/glarion-doc/html/all_8h.html \
   usr/share/doc-base/glarion-doc.glarion-api
+
+# Each library is in one package only, and the Qt-free packages need no Qt.
+for f in "${qt[@]}"; do
+  if grep -qx "\./$f" <<<"$(contents "$(ls "$dir"/libglarion2_*.deb)")"; then
+    echo "check-files.sh: libglarion2 holds /$f, which needs Qt" >&2; failed=1
+  fi
+done
+for p in libglarion2 glarion python3-glarion; do
+  depends=$(dpkg-deb -f "$(ls "$dir/$p"_*.deb)" Depends)
+  if grep -Eq 'libqt6|libglarion-qt2' <<<"$depends"; then
+    echo "check-files.sh: $p depends on Qt: $depends" >&2; failed=1
+  fi
+done
 
 # Private headers stay in the source tree.
 dev=$(contents "$(ls "$dir"/libglarion-dev_*.deb)")

@@ -1,25 +1,30 @@
 #!/usr/bin/env bash
 # Run inside a root where the Debian packages are installed: uses them as
-# their users do. DIR holds tests/consumer/ and demo/picture1.bmp.
-#   try-installed.sh DIR
+# their users do. DIR holds tests/consumer/ and demo/picture1.bmp. With
+# "headless" it tries only the tool, its manual page and the Python module,
+# for a root that holds glarion and python3-glarion without the rest.
+#   try-installed.sh DIR [headless]
 set -euo pipefail
 dir=$1
+headless=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
 fail() { echo "try-installed.sh: $*" >&2; exit 1; }
 
-# The consumer project through the CMake package and through pkg-config,
-# each also without Qt.
-for way in package package-core pkgconfig pkgconfig-core; do
-  bash "$dir/tests/consumer/check.sh" "$way" /usr "$work/$way" >/dev/null
-done
+if [ "$headless" != headless ]; then
+  # The consumer project through the CMake package and through pkg-config,
+  # each also without Qt.
+  for way in package package-core pkgconfig pkgconfig-core; do
+    bash "$dir/tests/consumer/check.sh" "$way" /usr "$work/$way" >/dev/null
+  done
 
-# <glarion/all.h> brings every public header (the consumer compiles each
-# header, all.h among them, on its own).
-for h in $(cd /usr/include && find glarion -name '*.h' ! -name all.h); do
-  grep -qx "#include <$h>" /usr/include/glarion/all.h || fail "<glarion/all.h> leaves out <$h>"
-done
+  # <glarion/all.h> brings every public header (the consumer compiles each
+  # header, all.h among them, on its own).
+  for h in $(cd /usr/include && find glarion -name '*.h' ! -name all.h); do
+    grep -qx "#include <$h>" /usr/include/glarion/all.h || fail "<glarion/all.h> leaves out <$h>"
+  done
+fi
 
 # The tool.
 glarion -q "$dir/demo/picture1.bmp" "$work/negative.png" invert
@@ -36,4 +41,8 @@ before = img.array().astype(int)
 after = img.invert().array().astype(int)
 sys.exit(0 if (after == 255 - before).all() else "python: invert changed the wrong pixels")
 ' "$dir/demo/picture1.bmp"
-echo "try-installed.sh: the consumer, <glarion/all.h>, the tool, its manual page and the Python module work"
+if [ "$headless" = headless ]; then
+  echo "try-installed.sh: the tool, its manual page and the Python module work without Qt"
+else
+  echo "try-installed.sh: the consumer, <glarion/all.h>, the tool, its manual page and the Python module work"
+fi

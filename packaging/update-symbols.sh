@@ -1,29 +1,37 @@
 #!/usr/bin/env bash
-# Rewrites debian/libglarion2.symbols from the libraries of the last
-# scripts/package run, keeping the version of every symbol already listed and
-# giving new ones the package's version. Symbols are written demangled
-# ((c++) tags); instances of the standard library's templates that the
-# compiler happened to emit are optional, since another compiler may inline
-# them. Run it when scripts/package reports that symbols appeared or went
-# away, then read the diff: a symbol gone is an ABI break, which needs a new
-# soname.
+# Rewrites debian/libglarion2.symbols and debian/libglarion-qt2.symbols from
+# the libraries of the last scripts/package run, keeping the version of every
+# symbol already listed and giving new ones the package's version. Symbols
+# are written demangled ((c++) tags); instances of the standard library's
+# templates that the compiler happened to emit are optional, since another
+# compiler may inline them. Run it when scripts/package reports that symbols
+# appeared or went away, then read the diff: a symbol gone is an ABI break,
+# which needs a new soname.
 #   packaging/update-symbols.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 src="$root/build-package/src"
-pkgdir="$src/debian/libglarion2"
-symbols="$root/debian/libglarion2.symbols"
 version=$(dpkg-parsechangelog -l"$root/debian/changelog" -SVersion)
-libs=("$pkgdir"/usr/lib/*/libglarion*.so.*.*)
-[ -e "${libs[0]}" ] || { echo "update-symbols.sh: run scripts/package first" >&2; exit 1; }
-
 raw=$(mktemp)
 trap 'rm -f "$raw"' EXIT
-args=(-plibglarion2 -P"$pkgdir" -v"$version" -O"$raw" -c0)
-[ -f "$symbols" ] && args+=(-I"$symbols")
-for lib in "${libs[@]}"; do args+=(-e"$lib"); done
-dpkg-gensymbols "${args[@]}" >/dev/null 2>&1
-python3 -c '
+
+# update PACKAGE: rewrites debian/PACKAGE.symbols from the libraries the
+# package holds.
+update() {
+  local package=$1 pkgdir="$src/debian/$1" symbols="$root/debian/$1.symbols"
+  local libs=("$pkgdir"/usr/lib/*/libglarion*.so.*.*)
+  [ -e "${libs[0]}" ] || { echo "update-symbols.sh: run scripts/package first" >&2; exit 1; }
+  local args=(-p"$package" -P"$pkgdir" -v"$version" -O"$raw" -c0)
+  [ -f "$symbols" ] && args+=(-I"$symbols")
+  for lib in "${libs[@]}"; do args+=(-e"$lib"); done
+  dpkg-gensymbols "${args[@]}" >/dev/null 2>&1
+  demangle <"$raw" >"$symbols.new"
+  mv "$symbols.new" "$symbols"
+  echo "$symbols: $(grep -c '^ ' "$symbols") symbols"
+}
+
+demangle() {
+  python3 -c '
 import subprocess, sys
 lines = sys.stdin.read().splitlines()
 mangled = [l.split()[0].rsplit("@", 1)[0] for l in lines if l.startswith(" _Z")]
@@ -46,6 +54,8 @@ for line in lines:
     # headers came with.
     if not line.startswith((" ", "*", "#", "|")):
         print("* Build-Depends-Package: libglarion-dev")
-' <"$raw" >"$symbols.new"
-mv "$symbols.new" "$symbols"
-echo "$symbols: $(grep -c '^ ' "$symbols") symbols"
+'
+}
+
+update libglarion2
+update libglarion-qt2

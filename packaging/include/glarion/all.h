@@ -16,6 +16,7 @@
 #include <glarion/platform/controls.h>
 #include <glarion/platform/dib.h>
 #include <glarion/platform/graphics.h>
+#include <glarion/platform/pixelmemory.h>
 #include <glarion/platform/sysutils.h>
 #include <glarion/platform/types.h>
 
