@@ -27,26 +27,35 @@ void ReleasePixelMemory(void* P, size_t Size) noexcept;
 // the step after an allocation writes every pixel anyway.
 template <class T>
 struct TPixelAllocator {
-    using value_type = T;
+    using value_type = T;  // The element type, as allocators name it.
     TPixelAllocator() = default;
+    // Every such allocator shares one pool of blocks, so one of another
+    // element type converts freely.
     template <class U>
     TPixelAllocator(const TPixelAllocator<U>&) noexcept {}
 
+    // Room for N elements, left as they come; std::bad_alloc past the
+    // address space or without memory.
     T* allocate(size_t N) {
         if (N > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
         return static_cast<T*>(AllocatePixelMemory(N * sizeof(T), false));
     }
+    // Gives back the room of N elements that allocate(N) returned.
     void deallocate(T* P, size_t N) noexcept { ReleasePixelMemory(P, N * sizeof(T)); }
 
+    // Makes an element without a value (default-initialised): a pixel the
+    // next step writes.
     template <class U>
     void construct(U* P) noexcept(std::is_nothrow_default_constructible_v<U>) {
         ::new (static_cast<void*>(P)) U;
     }
+    // Makes an element from Args, as the vector's copies and inserts ask.
     template <class U, class... A>
     void construct(U* P, A&&... Args) {
         ::new (static_cast<void*>(P)) U(std::forward<A>(Args)...);
     }
 
+    // Always equal: memory from one may be given back through another.
     friend bool operator==(const TPixelAllocator&, const TPixelAllocator&) noexcept { return true; }
 };
 
