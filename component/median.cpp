@@ -1,5 +1,6 @@
 // Median and mosaic filters.
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -53,31 +54,38 @@ GLARION_VECTOR_CLONES void MedianPlanes(const uint8_t* __restrict B0, const uint
     }
 }
 
-// Every block of the partition of the top-left Cols x Rows pixels of S into
+// Every block of the partition of the top-left Cols x Rows pixels of Picture into
 // BlocksX x BlocksY blocks (block b of n covering [b * s / n, (b + 1) * s / n)
 // of the s pixels of its axis) becomes the AND of its own pixels, opaque.
 // Each block reads only itself, so the blocks are rewritten in place, rows
-// of blocks in row bands.
-void MosaicBlocks(platform::TSurface& S, int32_t Cols, int32_t Rows, int32_t BlocksX, int32_t BlocksY) {
+// of blocks in row bands. The bitmap's pixels are made its own first.
+void MosaicBlocks(TBitmap& Picture, int32_t Cols, int32_t Rows, int32_t BlocksX, int32_t BlocksY) {
     const auto edge = [](int32_t B, int32_t N, int32_t Size) { return static_cast<int32_t>(int64_t{B} * Size / N); };
-    const auto width = static_cast<size_t>(S.Width);
+    uint8_t* top = Picture.RowForWrite(0);
+    uint8_t* alpha = Picture.Alpha() ? Picture.AlphaForWrite() : nullptr;
+    const ptrdiff_t step = -Picture.Stride();
+    const auto width = static_cast<size_t>(Picture.Width());
+    const auto bytes = 3 * static_cast<size_t>(Cols);
     ForEachRowBand(BlocksY, int64_t{Cols} * (Rows / BlocksY + 1), [&](int32_t First, int32_t Last) {
-        std::vector<uint32_t> acc(static_cast<size_t>(Cols));
+        std::vector<uint8_t> acc(bytes);
         for (int32_t by = First; by < Last; ++by) {
             const int32_t y0 = edge(by, BlocksY, Rows), y1 = edge(by + 1, BlocksY, Rows);
-            uint32_t* top = S.Pixels.data() + static_cast<size_t>(y0) * width;
-            std::copy(top, top + Cols, acc.begin());
+            std::copy_n(top + y0 * step, bytes, acc.begin());
             for (int32_t y = y0 + 1; y < y1; ++y) {
-                const uint32_t* row = S.Pixels.data() + static_cast<size_t>(y) * width;
-                for (int32_t x = 0; x < Cols; ++x) acc[static_cast<size_t>(x)] &= row[x];
+                const uint8_t* row = top + y * step;
+                for (size_t x = 0; x < bytes; ++x) acc[x] &= row[x];
             }
             for (int32_t bx = 0; bx < BlocksX; ++bx) {
                 const auto x0 = static_cast<size_t>(edge(bx, BlocksX, Cols)), x1 = static_cast<size_t>(edge(bx + 1, BlocksX, Cols));
-                uint32_t v = acc[x0];
-                for (size_t x = x0 + 1; x < x1; ++x) v &= acc[x];
-                std::fill(acc.begin() + static_cast<ptrdiff_t>(x0), acc.begin() + static_cast<ptrdiff_t>(x1), v | 0xFF000000u);
+                uint8_t v[3] = {acc[3 * x0], acc[3 * x0 + 1], acc[3 * x0 + 2]};
+                for (size_t x = x0 + 1; x < x1; ++x)
+                    for (int k = 0; k < 3; ++k) v[k] &= acc[3 * x + static_cast<size_t>(k)];
+                for (size_t x = x0; x < x1; ++x) std::copy_n(v, 3, acc.begin() + static_cast<ptrdiff_t>(3 * x));
             }
-            for (int32_t y = y0; y < y1; ++y) std::copy(acc.begin(), acc.end(), S.Pixels.data() + static_cast<size_t>(y) * width);
+            for (int32_t y = y0; y < y1; ++y) {
+                std::copy(acc.begin(), acc.end(), top + y * step);
+                if (alpha) std::memset(alpha + static_cast<size_t>(y) * width, 0xFF, static_cast<size_t>(Cols));
+            }
         }
     });
 }
@@ -109,12 +117,13 @@ void TGlarion::Mosaic(int32_t BlockShift) {
     // failure stopped the blocks part way.
     const auto replace = [this] {
         std::vector<platform::TColor> palette = FBitmap->Palette();
-        FBitmap->SetImage(std::move(FBitmap->SurfaceForWrite()), FBitmap->PixelFormat(), std::move(palette));
+        FBitmap->SetImage(FBitmap->Pixels(), FBitmap->Width(), FBitmap->Height(), FBitmap->PixelFormat(),
+                          std::move(palette), FBitmap->AlphaBlock());
         Invalidate();
     };
     if (blocksX >= 1 && blocksY >= 1) {
         try {
-            MosaicBlocks(FBitmap->SurfaceForWrite(), w - 1, h - 1, blocksX, blocksY);
+            MosaicBlocks(*FBitmap, w - 1, h - 1, blocksX, blocksY);
         } catch (...) {
             replace();
             throw;
