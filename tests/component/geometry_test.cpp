@@ -496,8 +496,12 @@ TEST(ResizingOperations, MatchThePlainDefinitionOutsideDirectAccess) {
                 g.Bitmap()->Canvas().SetPixels(0, 0, platform::clRed);  // an edit outside direct access
                 const TPicture before = PictureOf(g);
                 const platform::TSurface words = g.Bitmap()->ToSurface();
+                // Another bitmap holding the control's pixels keeps them.
+                TBitmap holder;
+                holder.Assign(g.Bitmap());
                 const int repaints = g.InvalidateCount();
                 op.Run(g);
+                EXPECT_TRUE(holder.ToSurface().Pixels == words.Pixels);
                 const TPicture want = op.Ref(before);
                 if (want.W == 0 || want.H == 0) {  // reduced to nothing
                     EXPECT_TRUE(g.Bitmap()->Empty());
@@ -521,6 +525,14 @@ TEST(ResizingOperations, MatchThePlainDefinitionOutsideDirectAccess) {
                         if (op.KeepsLastLines && kept) expected = words.At(x, y);
                         ASSERT_EQ(s.At(x, y), expected) << x << "," << y;
                     }
+                // Buffer and bitmap may now share their bytes: an edit of the
+                // buffer stays out of the bitmap until direct access is left.
+                const uint32_t corner = s.At(0, s.Height - 1);
+                g.SetPixels(0, 0, RGBPixel(1, 2, 3));
+                EXPECT_EQ(g.Bitmap()->Argb(0, s.Height - 1), corner);
+                g.SetDirectAccess(true);
+                g.SetDirectAccess(false);
+                EXPECT_EQ(g.Bitmap()->Argb(0, s.Height - 1), 0xFF010203u);
             }
     }
     SetThreadCount(0);
