@@ -67,23 +67,33 @@ void MosaicBlocks(TBitmap& Picture, int32_t Cols, int32_t Rows, int32_t BlocksX,
     const auto width = static_cast<size_t>(Picture.Width());
     const auto bytes = 3 * static_cast<size_t>(Cols);
     ForEachRowBand(BlocksY, int64_t{Cols} * (Rows / BlocksY + 1), [&](int32_t First, int32_t Last) {
-        std::vector<uint8_t> acc(bytes);
+        // One byte of slack: a pixel is read as a 4-byte word.
+        std::vector<uint8_t> acc(bytes + 1);
+        uint8_t* a = acc.data();
         for (int32_t by = First; by < Last; ++by) {
             const int32_t y0 = edge(by, BlocksY, Rows), y1 = edge(by + 1, BlocksY, Rows);
-            std::copy_n(top + y0 * step, bytes, acc.begin());
+            std::memcpy(a, top + y0 * step, bytes);
             for (int32_t y = y0 + 1; y < y1; ++y) {
                 const uint8_t* row = top + y * step;
-                for (size_t x = 0; x < bytes; ++x) acc[x] &= row[x];
+                for (size_t x = 0; x < bytes; ++x) a[x] &= row[x];
             }
             for (int32_t bx = 0; bx < BlocksX; ++bx) {
                 const auto x0 = static_cast<size_t>(edge(bx, BlocksX, Cols)), x1 = static_cast<size_t>(edge(bx + 1, BlocksX, Cols));
-                uint8_t v[3] = {acc[3 * x0], acc[3 * x0 + 1], acc[3 * x0 + 2]};
-                for (size_t x = x0 + 1; x < x1; ++x)
-                    for (int k = 0; k < 3; ++k) v[k] &= acc[3 * x + static_cast<size_t>(k)];
-                for (size_t x = x0; x < x1; ++x) std::copy_n(v, 3, acc.begin() + static_cast<ptrdiff_t>(3 * x));
+                uint32_t v = 0xFFFFFFFFu;
+                for (size_t x = x0; x < x1; ++x) {
+                    uint32_t p;
+                    std::memcpy(&p, a + 3 * x, 4);
+                    v &= p;
+                }
+                for (size_t x = x0; x < x1; ++x) {
+                    uint8_t* o = a + 3 * x;
+                    o[0] = static_cast<uint8_t>(v);
+                    o[1] = static_cast<uint8_t>(v >> 8);
+                    o[2] = static_cast<uint8_t>(v >> 16);
+                }
             }
             for (int32_t y = y0; y < y1; ++y) {
-                std::copy(acc.begin(), acc.end(), top + y * step);
+                std::memcpy(top + y * step, a, bytes);
                 if (alpha) std::memset(alpha + static_cast<size_t>(y) * width, 0xFF, static_cast<size_t>(Cols));
             }
         }

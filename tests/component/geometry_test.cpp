@@ -427,7 +427,7 @@ TEST(ZoomIn, DirectAccessWritesBackAsTheResizesNotify) {
         for (int32_t y = 0; y < s.Height; ++y)
             for (int32_t x = 0; x < s.Width; ++x) {
                 uint32_t want = 0xFFFFFFFFu;  // the white of a newly sized bitmap
-                if (x < w && y < h) want = bitmap->ToSurface().At(x, y) | 0xFF000000u;
+                if (x < w && y < h) want = bitmap->Argb(x, y) | 0xFF000000u;
                 if (x < w && y >= s.Height - h) {
                     const TRGBPixel p = edited.At(s.Height - 1 - y, x);
                     want = 0xFF000000u | uint32_t{p.Red} << 16 | uint32_t{p.Green} << 8 | p.Blue;

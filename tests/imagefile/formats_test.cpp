@@ -51,7 +51,7 @@ std::string BitFieldBmp(const std::vector<uint16_t>& Values, uint32_t R, uint32_
            LE(uint32_t(rows.size()), 4) + std::string(16, '\0') + LE(R, 4) + LE(G, 4) + LE(B, 4) + rows;
 }
 
-uint32_t Pixel(const platform::TBitmap& B, int X, int Y) { return B.ToSurface().At(X, Y) & 0xFFFFFFu; }
+uint32_t Pixel(const platform::TBitmap& B, int X, int Y) { return B.Argb(X, Y) & 0xFFFFFFu; }
 
 TEST_F(Formats, BitFieldChannelsWidenSoThatTheTopValueIsWhite) {
     // Every mask width from 1 to 8 bits, in the blue channel (the others
