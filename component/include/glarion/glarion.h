@@ -7,7 +7,10 @@
 //   to a multiple of 4 (the stride); a pixel is three bytes Blue, Green, Red.
 //   Every Row argument counts rows in this order.
 // - Outside direct access the buffer mirrors the bitmap: every change of the
-//   bitmap re-reads it. An operation enters direct access unless the caller
+//   bitmap re-reads it. Buffer and bitmap hold one shared block of pixels
+//   where they can (the bitmap keeps the buffer's layout); whichever of them
+//   is written makes the bytes its own first, so neither sees the other's
+//   writes before a re-read or a write-back. An operation enters direct access unless the caller
 //   did, edits the buffer, and leaves direct access (writing the buffer into
 //   the bitmap and repainting) only if it entered it. A caller that enters
 //   direct access itself can chain operations and pay for one write-back.
