@@ -132,6 +132,16 @@ void TGlarion::Mosaic(int32_t BlockShift) {
         Invalidate();
     };
     if (blocksX >= 1 && blocksY >= 1) {
+        if (!FBitmap->Pixels().Unique()) {
+            // The bitmap's pixels are rewritten in place: its own copy of
+            // them (the buffer, sharing them, keeps the old picture) is an
+            // allocation of the component, made before anything changes.
+            TPixelBlock own(FBitmap->Pixels());
+            own.Unshare();
+            const platform::TPixelBlock alpha = FBitmap->AlphaBlock();
+            FBitmap->AdoptPixels(std::move(own), w, h);
+            FBitmap->SetAlpha(alpha);
+        }
         try {
             MosaicBlocks(*FBitmap, w - 1, h - 1, blocksX, blocksY);
         } catch (...) {

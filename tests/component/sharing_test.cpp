@@ -181,6 +181,7 @@ TEST(Sharing, AFailedUnshareChangesNothing) {
         SetAllocationFailureHook([](size_t) { return true; });
         EXPECT_THROW(g.Invert(), platform::EOutOfMemory);
         EXPECT_THROW(g.SetPixels(0, 0, kMark), platform::EOutOfMemory);
+        EXPECT_THROW(g.Mosaic(1), platform::EOutOfMemory);  // the bitmap's own copy
         SetAllocationFailureHook(nullptr);
         EXPECT_EQ(g.DirectAccess(), open);
         EXPECT_EQ(PixelsOf(g), before);
