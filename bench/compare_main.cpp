@@ -435,7 +435,7 @@ void RunCase(const TCase& C, TSize S, int Threads, const char* Load) {
     cv::Mat src(S.H, S.W, CV_8UC3), oth(S.H, S.W, CV_8UC3), dst;
     for (int32_t y = 0; y < S.H; ++y)
         for (int32_t x = 0; x < S.W; ++x) {
-            const uint32_t p = picture.Surface().At(x, y), q = other.Surface().At(x, y);
+            const uint32_t p = picture.Argb(x, y), q = other.Argb(x, y);
             src.at<cv::Vec3b>(y, x) = {uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16)};
             oth.at<cv::Vec3b>(y, x) = {uint8_t(q), uint8_t(q >> 8), uint8_t(q >> 16)};
         }

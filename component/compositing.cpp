@@ -93,8 +93,8 @@ void TableBlendRow(uint8_t* __restrict A, const uint8_t* __restrict B, size_t N,
 }
 
 // A := A * F.A + B * F.B for every channel of two pictures of one size,
-// B's rows read from its bitmap as they are needed (no whole 24-bit copy of
-// it), in row bands: exact integer sums when the factors allow it,
+// B's rows read straight from its bitmap (no 24-bit copy of it), in row
+// bands: exact integer sums when the factors allow it,
 // otherwise a lookup in a table of the result of every pair of channel
 // values.
 template <class FDone>
@@ -112,11 +112,12 @@ void BlendPictures(TView A, const TBitmap& B, const TBlendFactors& F, FDone&& Do
             for (int b = 0; b < 256; ++b) table.Data()[a * 256 + b] = RoundAndLimit(termA[a] + termB[b]);
     }
     ForEachRowBand(A.Height(), A.Width(), [&](int32_t First, int32_t Last) {
-        std::vector<uint8_t> row(bytes);
         for (int32_t r = First; r < Last; ++r) {
-            platform::GetDIBRow24(B, r, row.data());
-            if (exact) BlendRow(A.Row(r), row.data(), bytes, dyadic);
-            else TableBlendRow(A.Row(r), row.data(), bytes, table.Data());
+            // B's rows are laid out as the buffer's: buffer row r is B's row
+            // from the top Height - 1 - r.
+            const uint8_t* row = B.Row(B.Height() - 1 - r);
+            if (exact) BlendRow(A.Row(r), row, bytes, dyadic);
+            else TableBlendRow(A.Row(r), row, bytes, table.Data());
         }
         Done(First, Last);
     });
@@ -166,16 +167,11 @@ void TGlarion::AlphaBlend(const TBitmap* Bitmap, TAlphaBlendOp Op, float Alpha, 
     TDirectAccessScope scope(*this);
     if (FWork.Height() != Bitmap->Height() || FWork.Width() != Bitmap->Width())
         throw EGlarionBitmapSize("Bitmap sizes are not the same.");
-    if (!scope.Entered()) {
-        BlendPictures(TView(FWork), *Bitmap, factors, [](int32_t, int32_t) {});
-        return;
-    }
-    // Each band is written back as soon as it is blended. B may be the
-    // control's own bitmap: a band reads B's rows before it writes them.
-    std::atomic<int32_t> written{0};
-    BlendPictures(TView(FWork), *Bitmap, factors,
-                  [&](int32_t First, int32_t Last) { written += WriteBackRows(*this, First, Last); });
-    scope.CloseWritten(written);
+    // The buffer is made the control's own before it is written: B may be
+    // the control's own bitmap, sharing it, and keeps its rows as they were.
+    FWork.Unshare();
+    BlendPictures(TView(FWork), *Bitmap, factors, [](int32_t, int32_t) {});
+    scope.Close();
 }
 
 }  // namespace glarion

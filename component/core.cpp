@@ -22,19 +22,24 @@ TAllocationFailureHook gAllocationFailureHook = nullptr;
 
 void SetAllocationFailureHook(TAllocationFailureHook Hook) { gAllocationFailureHook = Hook; }
 
-void TPixelBlock::TRelease::operator()(uint8_t* P) const noexcept { platform::ReleasePixelMemory(P, Bytes); }
-
 TPixelBlock TPixelBlock::Allocate(size_t Size, bool Zeroed) {
     if (gAllocationFailureHook && gAllocationFailureHook(Size)) throw platform::EOutOfMemory();
-    TPixelBlock block;
     try {
-        block.FData = std::unique_ptr<uint8_t[], TRelease>(
-            static_cast<uint8_t*>(platform::AllocatePixelMemory(Size, Zeroed)), TRelease{Size});
+        return TPixelBlock(platform::TPixelBlock::Allocate(Size, Zeroed));
     } catch (const std::bad_alloc&) {
         throw platform::EOutOfMemory();
     }
-    block.FSize = Size;
-    return block;
+}
+
+void TPixelBlock::Unshare() {
+    if (!*this || Unique()) return;
+    // The copy is an allocation of the component like any other.
+    if (gAllocationFailureHook && gAllocationFailureHook(Size())) throw platform::EOutOfMemory();
+    try {
+        platform::TPixelBlock::Unshare();
+    } catch (const std::bad_alloc&) {
+        throw platform::EOutOfMemory();
+    }
 }
 
 TRGBPixel RGBPixel(uint8_t Red, uint8_t Green, uint8_t Blue) { return {Blue, Green, Red}; }
@@ -125,13 +130,23 @@ void TGlarion::SetBitmap(const TBitmap* Value) {
     // Allocate the new picture's buffer before the bitmap changes, so that a
     // failed allocation leaves bitmap, buffer and header as they were
     // instead of a bitmap of the new size beside a buffer of the old one.
-    // The assignment's notification reads the picture into it, unless a
-    // handler of the caller's own has taken the bitmap's notification.
+    // The assignment shares Value's pixels; its notification copies them
+    // into the buffer (the buffer's own block when it has the size and
+    // nobody else holds it), unless a handler of the caller's own has taken
+    // the bitmap's notification. The bitmap then shares the buffer's block,
+    // so that it no longer shares Value's.
     TPixelBlock block;
     int64_t bytes = 0;
-    if (!Value->Empty() && platform::Dib24Size(Value->Width(), Value->Height(), bytes) &&
-        (static_cast<size_t>(bytes) != FWork.Size() || !FWork))
-        block = TPixelBlock::Allocate(static_cast<size_t>(bytes), true);
+    if (!Value->Empty() && platform::Dib24Size(Value->Width(), Value->Height(), bytes)) {
+        // The owners of the buffer's block once the bitmap holds Value's.
+        const long owners = FWork.Block().Owners() - (FWork && FWork.Data() == FBitmap->Pixels().Data() ? 1 : 0) +
+                            (FWork && FWork.Data() == Value->Pixels().Data() ? 1 : 0);
+        if (static_cast<size_t>(bytes) != FWork.Size() || !FWork || owners != 1)
+            block = TPixelBlock::Allocate(static_cast<size_t>(bytes), true);
+    }
+    TPixelBlock alpha = Value->AlphaBlock();
+    alpha.Unshare();
+    const bool heard = HearsOwnBitmap();
     const auto lend = [this](TPixelBlock* Block) {
         if (auto* own = FBitmap->OnChange.target<TBitmapHandler>()) own->Block = Block;
     };
@@ -143,7 +158,13 @@ void TGlarion::SetBitmap(const TBitmap* Value) {
         throw;
     }
     lend(nullptr);
-    FBitmap->FreeImage();
+    if (heard && FWork && !FBitmap->Empty() && FWork.Width() == FBitmap->Width() && FWork.Height() == FBitmap->Height() &&
+        FWork.Data() != Value->Pixels().Data()) {
+        FBitmap->AdoptPixels(FWork.Block(), FBitmap->Width(), FBitmap->Height());
+        FBitmap->SetAlpha(std::move(alpha));
+    } else {
+        FBitmap->FreeImage();
+    }
     Invalidate();
 }
 
@@ -158,10 +179,22 @@ void TGlarion::EnterDirectAccess() {
     FDirectAccess = true;
 }
 
+int32_t TGlarion::WriteBack() {
+    // A buffer of the bitmap's size is the bitmap's whole picture: the
+    // bitmap shares its block (every pixel opaque, as writing every row
+    // leaves it). Any other size copies the rows that fit.
+    if (FWork && FWork.Width() == FBitmap->Width() && FWork.Height() == FBitmap->Height() &&
+        FWork.Stride() == FBitmap->Stride()) {
+        FBitmap->AdoptPixels(FWork.Block(), FWork.Width(), FWork.Height());
+        return FWork.Height();
+    }
+    return SetDIBits(FBitmap.get(), 0, static_cast<uint32_t>(FWork.Height()), FWork.Data(), &FWork.Info(),
+                     platform::DIB_RGB_COLORS);
+}
+
 void TGlarion::LeaveDirectAccess() {
     if (FBitmap->Empty()) throw EGlarionNoBitmap("No bitmap loaded.");
-    const int32_t rows = SetDIBits(FBitmap.get(), 0, static_cast<uint32_t>(FWork.Height()), FWork.Data(),
-                                   &FWork.Info(), platform::DIB_RGB_COLORS);
+    const int32_t rows = WriteBack();
     FDirectAccess = false;
     if (rows != FWork.Height()) throw EGlarionBitmapConvert("Unable to set bitmap.");
     Invalidate();
@@ -171,8 +204,7 @@ void TGlarion::LeaveDirectAccessQuietly() noexcept {
     FDirectAccess = false;
     try {
         if (!FBitmap->Empty() && FWork) {
-            SetDIBits(FBitmap.get(), 0, static_cast<uint32_t>(FWork.Height()), FWork.Data(), &FWork.Info(),
-                      platform::DIB_RGB_COLORS);
+            WriteBack();
             Invalidate();
         }
     } catch (...) {
@@ -206,12 +238,24 @@ void TGlarion::Reread(TPixelBlock* Block) {
     BITMAPINFO info = BufferHeader(*FBitmap);
     const auto height = static_cast<uint32_t>(FBitmap->Height());
     const auto& h = info.bmiHeader;
-    TPixelBlock block;
-    if (FWork.Size() == h.biSizeImage && FWork) block = FWork.TakeBlock();
-    else if (Block && *Block && Block->Size() == h.biSizeImage) block.Swap(*Block);
-    else block = TPixelBlock::Allocate(h.biSizeImage, true);
-    const int32_t rows = GetDIBits(FBitmap.get(), 0, height, block.Data(), &info, platform::DIB_RGB_COLORS);
-    FWork = TWorkBuffer(info, std::move(block));
+    const platform::TPixelBlock& pixels = FBitmap->Pixels();
+    int32_t rows = 0;
+    if (!Block && pixels.Size() == h.biSizeImage && FBitmap->Stride() == StrideOf(info)) {
+        // The buffer shares the bitmap's block; whichever writes first makes
+        // the bytes its own.
+        FWork = TWorkBuffer(info, TPixelBlock(pixels));
+        rows = FBitmap->Height();
+    } else {
+        // SetBitmap's re-read (which keeps the buffer's block when it has the
+        // size and nobody else holds it), or a bitmap whose block is larger
+        // than its rows need: a copy of the rows.
+        TPixelBlock block;
+        if (FWork.Size() == h.biSizeImage && FWork && FWork.Block().Unique()) block = FWork.TakeBlock();
+        else if (Block && *Block && Block->Size() == h.biSizeImage) block.Swap(*Block);
+        else block = TPixelBlock::Allocate(h.biSizeImage, true);
+        rows = GetDIBits(FBitmap.get(), 0, height, block.Data(), &info, platform::DIB_RGB_COLORS);
+        FWork = TWorkBuffer(info, std::move(block));
+    }
     if (rows != FBitmap->Height()) {
         FDirectAccess = false;
         throw EGlarionBitmapConvert("Unable to get bitmap.");
@@ -232,12 +276,6 @@ bool TGlarion::HearsOwnBitmap() const { return FBitmap->OnChange.target<TBitmapH
 
 void TGlarion::InstallBuffer(TWorkBuffer& Work) { FWork.Swap(Work); }
 
-int32_t WriteBackRows(TGlarion& G, int32_t First, int32_t Last) {
-    const TWorkBuffer& work = TControlAccess::Work(G);
-    return SetDIBits(G.Bitmap(), static_cast<uint32_t>(First), static_cast<uint32_t>(Last - First), work.Data(),
-                     &work.Info(), platform::DIB_RGB_COLORS);
-}
-
 void TGlarion::ResizeInstalling(int32_t Width, int32_t Height, TWorkBuffer& Work) {
     // The change notifications of the two resizes would re-read the buffer
     // at each size on the way, only for Work to replace it at once; they do
@@ -256,11 +294,11 @@ void TGlarion::ResizeInstalling(int32_t Width, int32_t Height, TWorkBuffer& Work
             EnterDirectAccess();
             return;
         }
-        platform::TSurface& s = FBitmap->SurfaceForWrite();
-        const auto cols = static_cast<size_t>(std::min(oldW, s.Width));
-        for (int32_t y = 0; y < s.Height; ++y) {
-            uint32_t* row = s.Pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(s.Width);
-            for (size_t x = 0; x < cols; ++x) row[x] |= 0xFF000000u;
+        if (FBitmap->Alpha()) {
+            uint8_t* alpha = FBitmap->AlphaForWrite();
+            const auto width = static_cast<size_t>(FBitmap->Width());
+            const auto cols = static_cast<size_t>(std::min(oldW, FBitmap->Width()));
+            for (int32_t y = 0; y < FBitmap->Height(); ++y) std::memset(alpha + static_cast<size_t>(y) * width, 0xFF, cols);
         }
         Invalidate();
     };
@@ -277,8 +315,7 @@ void TGlarion::ResizeInstalling(int32_t Width, int32_t Height, TWorkBuffer& Work
         }
         BindBitmap();
         FDirectAccess = wasOpen;
-        SetDIBits(FBitmap.get(), 0, static_cast<uint32_t>(FWork.Height()), FWork.Data(), &FWork.Info(),
-                  platform::DIB_RGB_COLORS);
+        WriteBack();
         throw;
     }
     BindBitmap();

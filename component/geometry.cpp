@@ -152,6 +152,7 @@ void TGlarion::Flip(TFlipMode Mode) {
     TDirectAccessScope scope(*this);
     // fmBoth and any other value: a half turn.
     const TFlipMode mode = Mode == fmVertical || Mode == fmHorizontal ? Mode : fmBoth;
+    FWork.Unshare();  // mirrored in place: the bitmap keeps its picture
     FlipRows(TView(FWork), mode);
     scope.Close();
 }
@@ -214,23 +215,17 @@ void TGlarion::ZoomIn(int32_t Order) {
 
 void TGlarion::ZoomTwiceInstalling(TWorkBuffer& Zoomed) {
     // Outside direct access the bitmap's new picture is the enlarged buffer
-    // itself: each band writes its buffer rows and then the same rows of the
-    // new bitmap from them, while they are in cache. The bitmap takes the
-    // new pixels whole, the buffer is installed beside them, and the control
-    // repaints once, as writing back the buffer would have.
-    TBitmap target;
-    target.SetSize(Zoomed.Width(), Zoomed.Height());
+    // itself: the bitmap shares its block (every pixel opaque, as writing
+    // back the buffer leaves it), the buffer is installed beside it, and the
+    // control repaints once, as writing back the buffer would have.
     {
         const TProgressScope progress(*this);
-        ZoomTwice(TConstView(FWork), TView(Zoomed), Zoomed.Size(), [&](int32_t First, int32_t Last) {
-            platform::SetDIBits(&target, static_cast<uint32_t>(First), static_cast<uint32_t>(Last - First),
-                                Zoomed.Data(), &Zoomed.Info(), platform::DIB_RGB_COLORS);
-        });
+        ZoomTwice(TConstView(FWork), TView(Zoomed), Zoomed.Size(), [](int32_t, int32_t) {});
     }
     std::vector<platform::TColor> palette = FBitmap->Palette();
     // The notification would re-read what Zoomed holds already.
     FBitmap->OnChange = nullptr;
-    FBitmap->SetImage(std::move(target.SurfaceForWrite()), FBitmap->PixelFormat(), std::move(palette));
+    FBitmap->SetImage(Zoomed.Block(), Zoomed.Width(), Zoomed.Height(), FBitmap->PixelFormat(), std::move(palette));
     BindBitmap();
     InstallBuffer(Zoomed);
     Invalidate();
@@ -245,11 +240,28 @@ void TGlarion::ZoomOut(int32_t Order) {
     // The copy reads the control's bitmap straight: a private copy of it
     // would have the same pixels and nothing observes it.
     const TBitmap& source = *FBitmap;
+    // The target starts white, as a newly sized bitmap does; its block is
+    // an allocation of the component, made before anything changes.
+    const int32_t tw = source.Width() >> shift, th = source.Height() >> shift;
+    int64_t bytes = 0;
+    if (!platform::Dib24Size(tw, th, bytes)) throw platform::EOutOfMemory();
     TBitmap target;
-    target.SetHeight(source.Height() >> shift);
-    target.SetWidth(source.Width() >> shift);
+    if (tw > 0 && th > 0) {
+        TPixelBlock white = TPixelBlock::Allocate(static_cast<size_t>(bytes), false);
+        const ptrdiff_t stride = static_cast<ptrdiff_t>(bytes / th);
+        const auto used = 3 * static_cast<size_t>(tw);
+        ForEachRowBand(th, tw, [&](int32_t First, int32_t Last) {
+            for (int32_t r = First; r < Last; ++r) {
+                std::memset(white.Data() + r * stride, 0xFF, used);
+                std::memset(white.Data() + r * stride + used, 0, static_cast<size_t>(stride) - used);
+            }
+        });
+        target.SetImage(std::move(white), tw, th, platform::pf32bit);
+    } else {
+        target.SetSize(tw, th);
+    }
     // Both rectangles leave out their bitmap's last column and row: the
-    // target's stay white, as a newly sized bitmap starts.
+    // target's stay white.
     if (!ZoomOutInstalling(target)) {
         target.Canvas().CopyRect(platform::TRect{0, 0, target.Width() - 1, target.Height() - 1}, source.Canvas(),
                                  platform::TRect{0, 0, source.Width() - 1, source.Height() - 1});
@@ -262,32 +274,18 @@ bool TGlarion::ZoomOutInstalling(TBitmap& Target) {
     const int32_t w = Target.Width(), h = Target.Height();
     if (w < 2 || h < 2 || !HearsOwnBitmap()) return false;
     BITMAPINFO info = BufferHeader(Target);
-    const size_t bytes = info.bmiHeader.biSizeImage;
     // A buffer of the old size would be the old block re-read in place.
-    if (bytes == FWork.Size() && FWork) return false;
-    TWorkBuffer reduced = TWorkBuffer::Allocate(info, bytes, true);
-    // Every band of target rows goes into the buffer while in cache; the
-    // buffer's rows run bottom up, and the last row, left white, is read
-    // on its own.
-    struct TContext {
-        TBitmap* Target;
-        TWorkBuffer* Buffer;
-        int32_t Height;
-    } context{&Target, &reduced, h};
-    const auto intoBuffer = [](void* Context, int32_t First, int32_t Last) {
-        const auto& c = *static_cast<TContext*>(Context);
-        BITMAPINFO header = c.Buffer->Info();  // the read fills in a header of its own
-        platform::GetDIBits(c.Target, static_cast<uint32_t>(c.Height - Last), static_cast<uint32_t>(Last - First),
-                            c.Buffer->Data(), &header, platform::DIB_RGB_COLORS);
-    };
+    if (info.bmiHeader.biSizeImage == FWork.Size() && FWork) return false;
+    // The reduction writes Target's 24-bit rows, which are the new buffer:
+    // bitmap and buffer share Target's block.
     const TBitmap& source = *FBitmap;
-    platform::StretchAnd(&Target.SurfaceForWrite(), platform::TRect{0, 0, w - 1, h - 1}, &source.Surface(),
-                         platform::TRect{0, 0, source.Width() - 1, source.Height() - 1}, intoBuffer, &context);
-    intoBuffer(&context, h - 1, h);
+    platform::StretchAnd(&Target, platform::TRect{0, 0, w - 1, h - 1}, &source,
+                         platform::TRect{0, 0, source.Width() - 1, source.Height() - 1}, nullptr, nullptr);
+    TWorkBuffer reduced(info, TPixelBlock(Target.Pixels()));
     // What assigning Target gives: its pixels, format and palette, one
     // notification (whose re-read the buffer already holds), one repaint.
     FBitmap->OnChange = nullptr;
-    FBitmap->SetImage(std::move(Target.SurfaceForWrite()), Target.PixelFormat(), Target.Palette());
+    FBitmap->SetImage(Target.Pixels(), w, h, Target.PixelFormat(), Target.Palette());
     BindBitmap();
     InstallBuffer(reduced);
     Invalidate();

@@ -31,6 +31,7 @@ GLARION_VECTOR_CLONES void GreyRow(uint8_t* Row, int32_t Width) {
 
 void TGlarion::Grey() {
     TDirectAccessScope scope(*this);
+    FWork.Unshare();  // written in place: the bitmap keeps its picture
     const int32_t width = FWork.Width();
     ForEachRowBand(FWork.Height(), width, [&](int32_t First, int32_t Last) {
         for (int32_t r = First; r < Last; ++r) GreyRow(FWork.Row(r), width);

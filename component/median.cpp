@@ -1,5 +1,6 @@
 // Median and mosaic filters.
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -53,33 +54,56 @@ GLARION_VECTOR_CLONES void MedianPlanes(const uint8_t* __restrict B0, const uint
     }
 }
 
-// Every block of the partition of the top-left Cols x Rows pixels of S into
-// BlocksX x BlocksY blocks (block b of n covering [b * s / n, (b + 1) * s / n)
-// of the s pixels of its axis) becomes the AND of its own pixels, opaque.
-// Each block reads only itself, so the blocks are rewritten in place, rows
-// of blocks in row bands.
-void MosaicBlocks(platform::TSurface& S, int32_t Cols, int32_t Rows, int32_t BlocksX, int32_t BlocksY) {
+// Every block of the partition of the top-left Cols x Rows pixels of a
+// bitmap's rows into BlocksX x BlocksY blocks (block b of n covering
+// [b * s / n, (b + 1) * s / n) of the s pixels of its axis) becomes the AND
+// of its own pixels, opaque (Alpha, when given, gets 0xFF there). The rows
+// are read from From and written to To, top rows Step bytes apart (negative:
+// bottom-up), rows of blocks in row bands. To may be From: each block reads
+// only itself, so the blocks are rewritten in place. Otherwise To is a block
+// of the same layout, and the pixels outside the blocks (the last column and
+// the rows from Rows to Height) and the padding are copied into it too.
+void MosaicBlocks(const uint8_t* From, uint8_t* To, ptrdiff_t Step, int32_t Height, size_t Width, uint8_t* Alpha,
+                  int32_t Cols, int32_t Rows, int32_t BlocksX, int32_t BlocksY) {
     const auto edge = [](int32_t B, int32_t N, int32_t Size) { return static_cast<int32_t>(int64_t{B} * Size / N); };
-    const auto width = static_cast<size_t>(S.Width);
+    const auto bytes = 3 * static_cast<size_t>(Cols);
+    const auto stride = static_cast<size_t>(Step < 0 ? -Step : Step);
+    const bool apart = To != From;
     ForEachRowBand(BlocksY, int64_t{Cols} * (Rows / BlocksY + 1), [&](int32_t First, int32_t Last) {
-        std::vector<uint32_t> acc(static_cast<size_t>(Cols));
+        // One byte of slack: a pixel is read as a 4-byte word.
+        std::vector<uint8_t> acc(bytes + 1);
+        uint8_t* a = acc.data();
         for (int32_t by = First; by < Last; ++by) {
             const int32_t y0 = edge(by, BlocksY, Rows), y1 = edge(by + 1, BlocksY, Rows);
-            uint32_t* top = S.Pixels.data() + static_cast<size_t>(y0) * width;
-            std::copy(top, top + Cols, acc.begin());
+            std::memcpy(a, From + y0 * Step, bytes);
             for (int32_t y = y0 + 1; y < y1; ++y) {
-                const uint32_t* row = S.Pixels.data() + static_cast<size_t>(y) * width;
-                for (int32_t x = 0; x < Cols; ++x) acc[static_cast<size_t>(x)] &= row[x];
+                const uint8_t* row = From + y * Step;
+                for (size_t x = 0; x < bytes; ++x) a[x] &= row[x];
             }
             for (int32_t bx = 0; bx < BlocksX; ++bx) {
                 const auto x0 = static_cast<size_t>(edge(bx, BlocksX, Cols)), x1 = static_cast<size_t>(edge(bx + 1, BlocksX, Cols));
-                uint32_t v = acc[x0];
-                for (size_t x = x0 + 1; x < x1; ++x) v &= acc[x];
-                std::fill(acc.begin() + static_cast<ptrdiff_t>(x0), acc.begin() + static_cast<ptrdiff_t>(x1), v | 0xFF000000u);
+                uint32_t v = 0xFFFFFFFFu;
+                for (size_t x = x0; x < x1; ++x) {
+                    uint32_t p;
+                    std::memcpy(&p, a + 3 * x, 4);
+                    v &= p;
+                }
+                for (size_t x = x0; x < x1; ++x) {
+                    uint8_t* o = a + 3 * x;
+                    o[0] = static_cast<uint8_t>(v);
+                    o[1] = static_cast<uint8_t>(v >> 8);
+                    o[2] = static_cast<uint8_t>(v >> 16);
+                }
             }
-            for (int32_t y = y0; y < y1; ++y) std::copy(acc.begin(), acc.end(), S.Pixels.data() + static_cast<size_t>(y) * width);
+            for (int32_t y = y0; y < y1; ++y) {
+                std::memcpy(To + y * Step, a, bytes);
+                if (apart) std::memcpy(To + y * Step + bytes, From + y * Step + bytes, stride - bytes);
+                if (Alpha) std::memset(Alpha + static_cast<size_t>(y) * Width, 0xFF, static_cast<size_t>(Cols));
+            }
         }
     });
+    if (apart)
+        for (int32_t y = Rows; y < Height; ++y) std::memcpy(To + y * Step, From + y * Step, stride);
 }
 
 }  // namespace
@@ -104,20 +128,49 @@ void TGlarion::Mosaic(int32_t BlockShift) {
     const int32_t w = FBitmap->Width(), h = FBitmap->Height();
     const int32_t blocksX = BlockShift >= 0 && BlockShift < 32 ? (w >> BlockShift) - 1 : 0;
     const int32_t blocksY = BlockShift >= 0 && BlockShift < 32 ? (h >> BlockShift) - 1 : 0;
-    // The bitmap is rewritten in place and then handed back whole, as one
-    // new image: one change notification re-reads the buffer, also when a
+    // The bitmap gets the blocks and is then handed back whole, as one new
+    // image: one change notification re-reads the buffer, also when a
     // failure stopped the blocks part way.
     const auto replace = [this] {
         std::vector<platform::TColor> palette = FBitmap->Palette();
-        FBitmap->SetImage(std::move(FBitmap->SurfaceForWrite()), FBitmap->PixelFormat(), std::move(palette));
+        FBitmap->SetImage(FBitmap->Pixels(), FBitmap->Width(), FBitmap->Height(), FBitmap->PixelFormat(),
+                          std::move(palette), FBitmap->AlphaBlock());
         Invalidate();
     };
     if (blocksX >= 1 && blocksY >= 1) {
-        try {
-            MosaicBlocks(FBitmap->SurfaceForWrite(), w - 1, h - 1, blocksX, blocksY);
-        } catch (...) {
-            replace();
-            throw;
+        const ptrdiff_t step = -FBitmap->Stride();
+        const auto width = static_cast<size_t>(w);
+        if (FBitmap->Pixels().Unique()) {
+            // Nobody else holds the pixels: the blocks are rewritten in place.
+            uint8_t* top = FBitmap->RowForWrite(0);
+            uint8_t* alpha = FBitmap->Alpha() ? FBitmap->AlphaForWrite() : nullptr;
+            try {
+                MosaicBlocks(top, top, step, h, width, alpha, w - 1, h - 1, blocksX, blocksY);
+            } catch (...) {
+                replace();
+                throw;
+            }
+        } else {
+            // The buffer (or another bitmap) shares the pixels: the result
+            // goes into a new block, and an alpha plane into a copy, both
+            // allocations of the component made before anything changes;
+            // the bitmap takes them when every block is done, so a failure
+            // part way leaves its picture as it was.
+            int64_t bytes = 0;
+            platform::Dib24Size(w, h, bytes);
+            TPixelBlock result = TPixelBlock::Allocate(static_cast<size_t>(bytes), false);
+            TPixelBlock alpha(FBitmap->AlphaBlock());
+            alpha.Unshare();
+            uint8_t* to = result.Data() + static_cast<ptrdiff_t>(h - 1) * FBitmap->Stride();
+            try {
+                MosaicBlocks(FBitmap->Row(0), to, step, h, width, alpha ? alpha.Data() : nullptr, w - 1, h - 1, blocksX,
+                             blocksY);
+            } catch (...) {
+                replace();
+                throw;
+            }
+            FBitmap->AdoptPixels(std::move(result), w, h);
+            FBitmap->SetAlpha(std::move(alpha));
         }
     }
     replace();

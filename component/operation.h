@@ -224,25 +224,17 @@ void ForEachChannelRun(TView Picture, F&& Fn) {
     ForEachChannelRun(Picture, Fn, [](int32_t, int32_t) {});
 }
 
-// Writes the buffer rows First .. Last - 1 into G's bitmap; returns the
-// rows written. Lets an operation outside the caller's direct access write
-// back each band of rows as soon as it is done, while it is in cache.
-int32_t WriteBackRows(TGlarion& G, int32_t First, int32_t Last);
-
 // Runs Fn(bytes, count) over every channel byte of G's picture (see
-// ForEachChannelRun), inside one operation bracket. Outside the caller's
-// direct access each band is written back as soon as it is done.
+// ForEachChannelRun), inside one operation bracket. The buffer is made the
+// control's own first (a copy while the bitmap shares it), so the bitmap
+// keeps its picture until direct access is left, and then shares the
+// result.
 template <class F>
 void MapChannels(TGlarion& G, F Fn) {
     TDirectAccessScope scope(G);
-    const TView picture(TControlAccess::Work(G));
-    if (!scope.Entered()) {
-        ForEachChannelRun(picture, Fn);
-        return;
-    }
-    std::atomic<int32_t> written{0};
-    ForEachChannelRun(picture, Fn, [&](int32_t First, int32_t Last) { written += WriteBackRows(G, First, Last); });
-    scope.CloseWritten(written);
+    TControlAccess::Work(G).Unshare();
+    ForEachChannelRun(TView(TControlAccess::Work(G)), Fn);
+    scope.Close();
 }
 
 // Zeroes every byte of Picture's block (Size bytes: its rows and any bytes

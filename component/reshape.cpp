@@ -22,25 +22,9 @@ TWorkBuffer NewPictureBuffer(int64_t Width, int64_t Height) {
 
 void TGlarion::InstallReshaped(TWorkBuffer& Work) {
     TDirectAccessScope scope(*this);
-    // The bitmap's pixels are rewritten from the buffer when direct access
-    // is left, so only its size is set here: a smaller picture keeps its
-    // block, a larger one gets a new block (allocated before anything
-    // changes) instead of a copy of the old pixels.
-    platform::TSurface& surface = FBitmap->SurfaceForWrite();
-    const size_t pixels = static_cast<size_t>(Work.Width()) * static_cast<size_t>(Work.Height());
-    try {
-        if (pixels > surface.Pixels.capacity()) {
-            platform::TPixelWords block;
-            block.resize(pixels);  // unfilled: leaving direct access writes every pixel
-            surface.Pixels.swap(block);
-        } else {
-            surface.Pixels.resize(pixels);
-        }
-    } catch (const std::bad_alloc&) {
-        throw platform::EOutOfMemory();
-    }
-    surface.Width = Work.Width();
-    surface.Height = Work.Height();
+    // The bitmap takes the new size by sharing the result's block, without
+    // a notification; leaving direct access then has nothing to copy.
+    FBitmap->AdoptPixels(Work.Block(), Work.Width(), Work.Height());
     InstallBuffer(Work);
     Work = TWorkBuffer();
     scope.Close();

@@ -304,22 +304,16 @@ void WriteHeaders(TWriter& Out, int32_t W, int32_t H, size_t ImageBytes, int Dpm
 // The one BMP encoder: rows bottom-up, B, G, R, each padded to 4 bytes, a
 // band of about a megabyte at a time so that no second picture is made.
 void WriteBmp24(const platform::TBitmap& Bitmap, int Dpmx, int Dpmy, TWriter& Out) {
-    const platform::TSurface& s = Bitmap.Surface();
-    const size_t stride = (size_t(s.Width) * 3 + 3) / 4 * 4;
-    WriteHeaders(Out, s.Width, s.Height, stride * size_t(s.Height), Dpmx, Dpmy);
+    // The bitmap's rows are laid out as the file's: each is copied as it is.
+    const int32_t width = Bitmap.Width(), height = Bitmap.Height();
+    const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
+    WriteHeaders(Out, width, height, stride * size_t(height), Dpmx, Dpmy);
     const size_t band = std::max<size_t>(1, (size_t(1) << 20) / stride);
     std::vector<uint8_t> rows(band * stride, 0);
-    for (int32_t r = 0; r < s.Height;) {
-        const int32_t n = int32_t(std::min<size_t>(band, size_t(s.Height - r)));
-        for (int32_t i = 0; i < n; ++i) {
-            const uint32_t* in = &s.Pixels[size_t(s.Height - 1 - (r + i)) * size_t(s.Width)];
-            uint8_t* out = rows.data() + size_t(i) * stride;
-            for (int32_t x = 0; x < s.Width; ++x) {
-                out[3 * x] = uint8_t(in[x]);
-                out[3 * x + 1] = uint8_t(in[x] >> 8);
-                out[3 * x + 2] = uint8_t(in[x] >> 16);
-            }
-        }
+    for (int32_t r = 0; r < height;) {
+        const int32_t n = int32_t(std::min<size_t>(band, size_t(height - r)));
+        for (int32_t i = 0; i < n; ++i)
+            std::memcpy(rows.data() + size_t(i) * stride, Bitmap.Row(height - 1 - (r + i)), size_t(width) * 3);
         Out.Write(rows.data(), size_t(n) * stride);
         r += n;
     }

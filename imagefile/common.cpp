@@ -55,11 +55,11 @@ bool ToIndexed(const platform::TBitmap& Bitmap, const std::vector<uint8_t>* Alph
         Out.Colours.push_back(c);
         index.emplace(c, uint8_t(i));  // the first of equal entries
     }
-    const platform::TPixelWords& pixels = Bitmap.Surface().Pixels;
-    Out.Index.resize(pixels.size());
+    const size_t width = size_t(Bitmap.Width()), count = width * size_t(Bitmap.Height());
+    Out.Index.resize(count);
     std::vector<int> alpha(Alpha != nullptr ? palette.size() : 0, -1);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        const auto found = index.find(pixels[i] | 0xFF000000u);
+    for (size_t i = 0; i < count; ++i) {
+        const auto found = index.find(Bitmap.Argb(int32_t(i % width), int32_t(i / width)) | 0xFF000000u);
         if (found == index.end()) return false;
         Out.Index[i] = found->second;
         if (Alpha == nullptr) continue;

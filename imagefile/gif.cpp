@@ -224,13 +224,14 @@ int Write(GifFileType* G, const GifByteType* Data, int N) {
 // Exactly the picture's colours as a palette, the transparent pixels (alpha
 // below 128) as one more entry; false past 256 entries.
 bool BuildPalette(const TEncodeRequest& R, TIndexed& P, int& Transparent) {
-    const platform::TSurface& s = R.Bitmap->Surface();
+    const platform::TBitmap& s = *R.Bitmap;
+    const size_t width = size_t(s.Width()), count = width * size_t(s.Height());
     std::unordered_map<uint32_t, uint8_t> index;
-    P.Index.resize(s.Pixels.size());
+    P.Index.resize(count);
     Transparent = -1;
-    for (size_t i = 0; i < s.Pixels.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const bool clear = R.Alpha != nullptr && (*R.Alpha)[i] < 128;
-        const uint32_t key = clear ? 0 : s.Pixels[i] | 0xFF000000u;
+        const uint32_t key = clear ? 0 : s.Argb(int32_t(i % width), int32_t(i / width)) | 0xFF000000u;
         auto found = index.find(key);
         if (found == index.end()) {
             if (index.size() == 256) return false;
@@ -259,21 +260,21 @@ void TGifFormat::Save(const TEncodeRequest& R, TWriter& Out) const {
     int error = 0;
     TSink sink{&Out, nullptr};
     TGif gif(EGifOpen(&sink, Write, &error), CloseEncoder);
-    const platform::TSurface& s = R.Bitmap->Surface();
+    const int32_t width = R.Bitmap->Width(), height = R.Bitmap->Height();
     const auto check = [&](int Result) {
         if (sink.Error) std::rethrow_exception(sink.Error);
         if (Result == GIF_ERROR) throw EImageFile(R.Name, "cannot encode the picture (GIF error)");
     };
     if (!gif) throw EImageFile(R.Name, "cannot encode the picture (GIF error)");
     EGifSetGifVersion(gif.get(), transparent >= 0);
-    check(EGifPutScreenDesc(gif.get(), s.Width, s.Height, bits, 0, map.get()));
+    check(EGifPutScreenDesc(gif.get(), width, height, bits, 0, map.get()));
     if (transparent >= 0) {
         const GifByteType control[4] = {1, 0, 0, GifByteType(transparent)};
         check(EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, 4, control));
     }
-    check(EGifPutImageDesc(gif.get(), 0, 0, s.Width, s.Height, false, nullptr));
-    for (int32_t y = 0; y < s.Height; ++y)
-        check(EGifPutLine(gif.get(), p.Index.data() + size_t(y) * size_t(s.Width), s.Width));
+    check(EGifPutImageDesc(gif.get(), 0, 0, width, height, false, nullptr));
+    for (int32_t y = 0; y < height; ++y)
+        check(EGifPutLine(gif.get(), p.Index.data() + size_t(y) * size_t(width), width));
     check(EGifCloseFile(gif.release(), &error));
 }
 

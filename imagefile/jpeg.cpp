@@ -277,9 +277,8 @@ void WriteComments(TJpegEncodeJob& J) {
 
 void SetHeader(TJpegEncodeJob& J) {
     const TEncodeRequest& r = *J.Request;
-    const platform::TSurface& s = r.Bitmap->Surface();
-    J.Info.image_width = JDIMENSION(s.Width);
-    J.Info.image_height = JDIMENSION(s.Height);
+    J.Info.image_width = JDIMENSION(r.Bitmap->Width());
+    J.Info.image_height = JDIMENSION(r.Bitmap->Height());
     J.Info.input_components = r.Grey ? 1 : 3;
     J.Info.in_color_space = r.Grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&J.Info);
@@ -294,23 +293,23 @@ void SetHeader(TJpegEncodeJob& J) {
 bool RunEncode(TJpegEncodeJob& J) {
     if (setjmp(J.Error.Jump) != 0) return false;
     const TEncodeRequest& r = *J.Request;
-    const platform::TSurface& s = r.Bitmap->Surface();
+    const platform::TBitmap& s = *r.Bitmap;
     jpeg_mem_dest(&J.Info, &J.Buffer, &J.Size);
     SetHeader(J);
     jpeg_start_compress(&J.Info, TRUE);
     if (r.Carry.Text) WriteComments(J);
     if (r.Carry.Icc && !r.Info->Icc.empty())
         jpeg_write_icc_profile(&J.Info, r.Info->Icc.data(), unsigned(r.Info->Icc.size()));
-    J.Row.resize(size_t(s.Width) * 3);
+    J.Row.resize(size_t(s.Width()) * 3);
     while (J.Info.next_scanline < J.Info.image_height) {
-        const uint32_t* in = s.Pixels.data() + size_t(J.Info.next_scanline) * size_t(s.Width);
+        const uint8_t* in = s.Row(int32_t(J.Info.next_scanline));  // Blue, Green, Red
         uint8_t* out = J.Row.data();
-        for (int32_t x = 0; x < s.Width; ++x) {
+        for (int32_t x = 0; x < s.Width(); ++x) {
             if (!r.Grey) {
-                *out++ = uint8_t(in[x] >> 16);
-                *out++ = uint8_t(in[x] >> 8);
+                *out++ = in[3 * x + 2];
+                *out++ = in[3 * x + 1];
             }
-            *out++ = uint8_t(in[x]);
+            *out++ = in[3 * x];
         }
         JSAMPROW row = J.Row.data();
         jpeg_write_scanlines(&J.Info, &row, 1);

@@ -43,7 +43,7 @@ TVector Turn(const TVector& In, int O, int32_t W, int32_t H) {
 void ApplyOrientation(platform::TBitmap& Bitmap, TImageInfo& Info) {
     const int o = Info.Orientation;
     if (o < 2 || o > 8 || Bitmap.Empty()) return;
-    const platform::TSurface& s = Bitmap.Surface();
+    const platform::TSurface s = Bitmap.ToSurface();
     platform::TSurface turned;
     turned.Width = o >= 5 ? s.Height : s.Width;
     turned.Height = o >= 5 ? s.Width : s.Height;

@@ -359,21 +359,21 @@ void SetPalette(spng_ctx* Ctx, const std::string& Name, const TIndexed& P) {
 
 // One row of the picture as the colour type's samples.
 void PackRow(const TEncodeRequest& R, const TIndexed* P, int32_t Y, std::vector<uint8_t>& Row) {
-    const platform::TSurface& s = R.Bitmap->Surface();
-    const size_t w = size_t(s.Width), at = size_t(Y) * w;
+    const platform::TBitmap& s = *R.Bitmap;
+    const size_t w = size_t(s.Width()), at = size_t(Y) * w;
     uint8_t* out = Row.data();
     if (P != nullptr) {
         std::copy_n(P->Index.begin() + std::ptrdiff_t(at), w, out);
         return;
     }
     const uint8_t* a = R.Alpha != nullptr ? R.Alpha->data() + at : nullptr;
+    const uint8_t* in = s.Row(Y);  // Blue, Green, Red
     for (size_t x = 0; x < w; ++x) {
-        const uint32_t p = s.Pixels[at + x];
         if (!R.Grey) {
-            *out++ = uint8_t(p >> 16);
-            *out++ = uint8_t(p >> 8);
+            *out++ = in[3 * x + 2];
+            *out++ = in[3 * x + 1];
         }
-        *out++ = uint8_t(p);
+        *out++ = in[3 * x];
         if (a != nullptr) *out++ = a[x];
     }
 }
@@ -385,7 +385,7 @@ uint8_t ColourType(const TEncodeRequest& R) {
 }
 
 void TPng::Save(const TEncodeRequest& R, TWriter& Out) const {
-    const platform::TSurface& s = R.Bitmap->Surface();
+    const platform::TBitmap& s = *R.Bitmap;
     TCtx ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
     if (!ctx) throw std::bad_alloc();
     TStream stream{&Out, nullptr};
@@ -399,8 +399,8 @@ void TPng::Save(const TEncodeRequest& R, TWriter& Out) const {
     TEncodeRequest r = R;
     r.Palette = palette;
     spng_ihdr ihdr{};
-    ihdr.width = uint32_t(s.Width);
-    ihdr.height = uint32_t(s.Height);
+    ihdr.width = uint32_t(s.Width());
+    ihdr.height = uint32_t(s.Height());
     ihdr.bit_depth = 8;
     ihdr.color_type = ColourType(r);
     Check(R.Name, spng_set_ihdr(ctx.get(), &ihdr));
@@ -410,8 +410,8 @@ void TPng::Save(const TEncodeRequest& R, TWriter& Out) const {
     SetSideData(ctx.get(), R, keep);
     check(spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
     const size_t channels = palette ? 1 : (R.Grey ? 1u : 3u) + (R.Alpha ? 1u : 0u);
-    std::vector<uint8_t> row(size_t(s.Width) * channels);
-    for (int32_t y = 0; y < s.Height; ++y) {
+    std::vector<uint8_t> row(size_t(s.Width()) * channels);
+    for (int32_t y = 0; y < s.Height(); ++y) {
         CheckStep();
         PackRow(r, palette ? &indexed : nullptr, y, row);
         check(spng_encode_row(ctx.get(), row.data(), row.size()));

@@ -165,18 +165,18 @@ uint32_t Grey(uint32_t P) {
 }
 
 void TPnm::Save(const TEncodeRequest& R, TWriter& Out) const {
-    const platform::TSurface& s = R.Bitmap->Surface();
+    const platform::TBitmap& s = *R.Bitmap;
     const int kind = FName == "pbm" ? 4 : FName == "pgm" ? 5 : 6;
     char header[64];
     const int length = std::snprintf(header, sizeof header, kind == 4 ? "P%d\n%d %d\n" : "P%d\n%d %d\n255\n", kind,
-                                     int(s.Width), int(s.Height));
+                                     int(s.Width()), int(s.Height()));
     Out.Write(header, size_t(length));
-    const size_t w = size_t(s.Width), row = kind == 4 ? (w + 7) / 8 : w * (kind == 6 ? 3 : 1);
+    const size_t w = size_t(s.Width()), row = kind == 4 ? (w + 7) / 8 : w * (kind == 6 ? 3 : 1);
     std::vector<uint8_t> line(row);
-    for (size_t y = 0; y < size_t(s.Height); ++y) {
+    for (size_t y = 0; y < size_t(s.Height()); ++y) {
         std::fill(line.begin(), line.end(), 0);
         for (size_t x = 0; x < w; ++x) {
-            const uint32_t p = s.Pixels[y * w + x];
+            const uint32_t p = s.Argb(int32_t(x), int32_t(y));
             if (kind == 6) {
                 line[3 * x] = uint8_t(p >> 16);
                 line[3 * x + 1] = uint8_t(p >> 8);

@@ -27,11 +27,20 @@ std::string JoinList(const std::vector<std::string>& Items) {
     return s;
 }
 
-bool AllGrey(const platform::TSurface& S) {
-    return std::all_of(S.Pixels.begin(), S.Pixels.end(), [](uint32_t P) {
-        const uint32_t b = P & 0xFF;
-        return ((P >> 8) & 0xFF) == b && ((P >> 16) & 0xFF) == b;
-    });
+// True when every pixel of B passes Test (given Blue, Green, Red), read
+// from its rows.
+template <class F>
+bool AllPixels(const platform::TBitmap& B, F&& Test) {
+    for (int32_t y = 0; y < B.Height(); ++y) {
+        const uint8_t* p = B.Row(y);
+        for (int32_t x = 0; x < B.Width(); ++x, p += 3)
+            if (!Test(p[0], p[1], p[2])) return false;
+    }
+    return true;
+}
+
+bool AllGrey(const platform::TBitmap& B) {
+    return AllPixels(B, [](uint8_t Blue, uint8_t Green, uint8_t Red) { return Green == Blue && Red == Blue; });
 }
 
 const THandler& Resolve(const std::string& Name, const std::string& Format, const platform::TBitmap& Bitmap,
@@ -65,27 +74,27 @@ TFormatHolds Weigh(const THandler& H, const TImageInfo& Info, bool AlphaFits, st
 
 // Formats of grey levels or of black and white alone: a note when the
 // picture holds more.
-void NoteLostColour(const THandler& H, const platform::TSurface& S, TEncodeRequest& R, std::vector<std::string>& Notes) {
+void NoteLostColour(const THandler& H, const platform::TBitmap& S, TEncodeRequest& R, std::vector<std::string>& Notes) {
     const bool grey = AllGrey(S);
     R.Grey = grey;
     if (R.Carry.Grey) {
         if (!grey) Notes.push_back(H.Label() + " holds grey levels only: the colours are written as their grey.");
         return;
     }
-    const bool bilevel = std::all_of(S.Pixels.begin(), S.Pixels.end(), [](uint32_t P) {
-        return (P & 0xFFFFFFu) == 0 || (P & 0xFFFFFFu) == 0xFFFFFFu;
+    const bool bilevel = AllPixels(S, [](uint8_t Blue, uint8_t Green, uint8_t Red) {
+        return (Blue | Green | Red) == 0 || (Blue & Green & Red) == 0xFF;
     });
     if (!bilevel) Notes.push_back(H.Label() + " holds black and white only: pixels darker than half grey are written black, the others white.");
 }
 
 TEncodeRequest Request(const THandler& H, const std::string& Name, const platform::TBitmap& Bitmap,
                        const TImageInfo& Info, const TSaveOptions& Options, std::vector<std::string>& Notes) {
-    const platform::TSurface& s = Bitmap.Surface();
+    const size_t pixels = size_t(Bitmap.Width()) * size_t(Bitmap.Height());
     TEncodeRequest r;
     r.Bitmap = &Bitmap;
     r.Info = &Info;
     r.Name = Name;
-    const bool alphaFits = !Info.Alpha.empty() && Info.Alpha.size() == s.Pixels.size();
+    const bool alphaFits = !Info.Alpha.empty() && Info.Alpha.size() == pixels;
     if (!Info.Alpha.empty() && !alphaFits) Notes.push_back("the alpha channel was dropped: the picture changed size.");
     r.Carry = Weigh(H, Info, alphaFits, Notes);
     r.Alpha = alphaFits && r.Carry.Alpha ? &Info.Alpha : nullptr;
@@ -96,8 +105,8 @@ TEncodeRequest Request(const THandler& H, const std::string& Name, const platfor
             Notes.push_back("the palette is not kept: some pixels are no longer among its colours, so " + H.Label() +
                             " gets full colour.");
     }
-    r.Grey = !r.Palette && Info.Grey && r.Carry.Grey && AllGrey(s);
-    if (!r.Carry.Colour && !r.Carry.Palette) NoteLostColour(H, s, r, Notes);
+    r.Grey = !r.Palette && Info.Grey && r.Carry.Grey && AllGrey(Bitmap);
+    if (!r.Carry.Colour && !r.Carry.Palette) NoteLostColour(H, Bitmap, r, Notes);
     r.Quality = Options.Quality >= 0 ? Options.Quality : H.Quality().Default;
     r.Compression = Options.Compression >= 0 ? Options.Compression : H.Compression().Default;
     return r;

@@ -375,9 +375,8 @@ void TTiffFormat::Load(const uint8_t* D, size_t N, const std::string& Name, int6
 }
 
 void SetTags(TIFF* T, const TEncodeRequest& R, int Channels, bool Palette) {
-    const platform::TSurface& s = R.Bitmap->Surface();
-    TIFFSetField(T, TIFFTAG_IMAGEWIDTH, uint32_t(s.Width));
-    TIFFSetField(T, TIFFTAG_IMAGELENGTH, uint32_t(s.Height));
+    TIFFSetField(T, TIFFTAG_IMAGEWIDTH, uint32_t(R.Bitmap->Width()));
+    TIFFSetField(T, TIFFTAG_IMAGELENGTH, uint32_t(R.Bitmap->Height()));
     TIFFSetField(T, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(T, TIFFTAG_SAMPLESPERPIXEL, Channels);
     TIFFSetField(T, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
@@ -410,14 +409,14 @@ void SetColourMap(TIFF* T, const TIndexed& P) {
 }
 
 void WriteRows(TIFF* T, const TEncodeRequest& R, const TIndexed* P, int Channels, const std::string& Name) {
-    const platform::TSurface& s = R.Bitmap->Surface();
-    std::vector<uint8_t> row(size_t(s.Width) * size_t(Channels));
-    for (int32_t y = 0; y < s.Height; ++y) {
+    const platform::TBitmap& s = *R.Bitmap;
+    std::vector<uint8_t> row(size_t(s.Width()) * size_t(Channels));
+    for (int32_t y = 0; y < s.Height(); ++y) {
         CheckStep();
-        const size_t at = size_t(y) * size_t(s.Width);
+        const size_t at = size_t(y) * size_t(s.Width());
         uint8_t* out = row.data();
-        for (size_t x = 0; x < size_t(s.Width); ++x) {
-            const uint32_t p = s.Pixels[at + x];
+        for (size_t x = 0; x < size_t(s.Width()); ++x) {
+            const uint32_t p = s.Argb(int32_t(x), y);
             if (P != nullptr) {
                 *out++ = P->Index[at + x];
                 continue;

@@ -109,7 +109,7 @@ int WriteChunk(const uint8_t* Data, size_t Size, const WebPPicture* Picture) {
 
 // The picture as libwebp's ARGB, alpha merged in when there is one.
 bool Import(const TEncodeRequest& R, WebPPicture& P) {
-    const platform::TSurface& s = R.Bitmap->Surface();
+    const platform::TSurface s = R.Bitmap->ToSurface();
     P.width = s.Width;
     P.height = s.Height;
     const auto* bytes = reinterpret_cast<const uint8_t*>(s.Pixels.data());

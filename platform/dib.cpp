@@ -1,5 +1,6 @@
 #include <glarion/platform/dib.h>
 
+#include "pixelrows.h"
 #include "rowbands.h"
 
 #include <algorithm>
@@ -20,10 +21,10 @@ bool Is24BitBottomUp(const BITMAPINFO* Info) {
 }
 
 // Rows and columns that both sides hold, starting at StartScan.
-bool Extent(const TSurface& S, const BITMAPINFOHEADER& H, uint32_t StartScan, uint32_t ScanLines, int32_t& Rows,
+bool Extent(const TBitmap& B, const BITMAPINFOHEADER& H, uint32_t StartScan, uint32_t ScanLines, int32_t& Rows,
             int32_t& Cols) {
-    int64_t rows = std::min<int64_t>({int64_t{ScanLines}, int64_t{S.Height} - StartScan, int64_t{H.biHeight} - StartScan});
-    Cols = std::min(S.Width, H.biWidth);
+    int64_t rows = std::min<int64_t>({int64_t{ScanLines}, int64_t{B.Height()} - StartScan, int64_t{H.biHeight} - StartScan});
+    Cols = std::min(B.Width(), H.biWidth);
     Rows = rows > 0 ? static_cast<int32_t>(rows) : 0;
     return Rows > 0;
 }
@@ -89,6 +90,8 @@ bool HaveAvx2() {
 }
 #endif
 
+}  // namespace
+
 void PackRow(const uint32_t* in, uint8_t* out, int32_t n) {
     int32_t c = 0;
 #ifdef DIB_HAVE_AVX2
@@ -105,11 +108,8 @@ void UnpackRow(const uint8_t* in, uint32_t* out, int32_t n) {
     UnpackPixels(in + 3 * c, out + c, n - c);
 }
 
-}  // namespace
-
 void GetDIBRow24(const TBitmap& Bitmap, int32_t Row, uint8_t* Out) {
-    const TSurface& s = Bitmap.Surface();
-    PackRow(&s.Pixels[static_cast<size_t>(s.Height - 1 - Row) * static_cast<size_t>(s.Width)], Out, s.Width);
+    std::memcpy(Out, Bitmap.Row(Bitmap.Height() - 1 - Row), 3 * static_cast<size_t>(Bitmap.Width()));
 }
 
 int32_t GetDIBits(const TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines, void* Bits, BITMAPINFO* Info,
@@ -120,16 +120,18 @@ int32_t GetDIBits(const TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines,
         h.biSizeImage = static_cast<uint32_t>(DibStride(h) * h.biHeight);
         return Bitmap->Height();
     }
-    const TSurface& s = Bitmap->Surface();
     int32_t rows, cols;
-    if (!Extent(s, h, StartScan, ScanLines, rows, cols)) return 0;
+    if (!Extent(*Bitmap, h, StartScan, ScanLines, rows, cols)) return 0;
     const int64_t stride = DibStride(h);
     auto* out = static_cast<uint8_t*>(Bits);
+    // The bitmap's rows are laid out as the DIB's: a copy of each row.
+    const uint8_t* bottom = Bitmap->Row(Bitmap->Height() - 1);
+    const ptrdiff_t from = Bitmap->Stride();
+    const auto bytes = 3 * static_cast<size_t>(cols);
     ForEachBand(rows, cols, [&](int32_t First, int32_t Last) {
         for (int32_t i = First; i < Last; ++i) {
-            const int32_t r = static_cast<int32_t>(StartScan) + i;
-            const uint32_t* in = &s.Pixels[static_cast<size_t>(s.Height - 1 - r) * static_cast<size_t>(s.Width)];
-            PackRow(in, out + r * stride, cols);
+            const int64_t r = int64_t{StartScan} + i;
+            std::memcpy(out + r * stride, bottom + r * from, bytes);
         }
     });
     return rows;
@@ -139,16 +141,27 @@ int32_t SetDIBits(TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines, const
                   uint32_t) {
     if (!Bitmap || !Info || !Bits || Bitmap->Empty() || !Is24BitBottomUp(Info)) return 0;
     const auto& h = Info->bmiHeader;
-    TSurface& s = Bitmap->SurfaceForWrite();
     int32_t rows, cols;
-    if (!Extent(s, h, StartScan, ScanLines, rows, cols)) return 0;
+    if (!Extent(*Bitmap, h, StartScan, ScanLines, rows, cols)) return 0;
     const int64_t stride = DibStride(h);
     const auto* in = static_cast<const uint8_t*>(Bits);
+    // Made the bitmap's own before anything is written.
+    uint8_t* bottom = Bitmap->RowForWrite(Bitmap->Height() - 1);
+    const ptrdiff_t to = Bitmap->Stride();
+    const int32_t width = Bitmap->Width(), height = Bitmap->Height();
+    // The pixels written become opaque: a plane that would be left all 0xFF
+    // goes, any other gets 0xFF where the rows went.
+    uint8_t* alpha = nullptr;
+    if (Bitmap->Alpha()) {
+        if (rows == height && cols == width) Bitmap->SetAlpha(TPixelBlock());
+        else alpha = Bitmap->AlphaForWrite();
+    }
+    const auto bytes = 3 * static_cast<size_t>(cols);
     ForEachBand(rows, cols, [&](int32_t First, int32_t Last) {
         for (int32_t i = First; i < Last; ++i) {
-            const int32_t r = static_cast<int32_t>(StartScan) + i;
-            uint32_t* out = &s.Pixels[static_cast<size_t>(s.Height - 1 - r) * static_cast<size_t>(s.Width)];
-            UnpackRow(in + r * stride, out, cols);
+            const int64_t r = int64_t{StartScan} + i;
+            std::memcpy(bottom + r * to, in + r * stride, bytes);
+            if (alpha) std::memset(alpha + (height - 1 - r) * static_cast<int64_t>(width), 0xFF, static_cast<size_t>(cols));
         }
     });
     return rows;

@@ -1,13 +1,16 @@
 #include <glarion/platform/graphics.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
 #include <glarion/platform/sysutils.h>
+#include "pixelrows.h"
 #include "rowbands.h"
 #include "stretch.h"
 
@@ -122,21 +125,52 @@ void TBrush::Assign(const TPersistent* Source) {
 
 TCanvas::TCanvas(TSurface* Target) : FTarget(Target) {}
 
+TCanvas::TCanvas(TBitmap* Target) : FBitmap(Target) {}
+
 void TCanvas::Changed() {
     if (OnChange) OnChange(this);
 }
 
-void TCanvas::Plot(int32_t X, int32_t Y, uint32_t Argb) {
-    if (FTarget && FTarget->Contains(X, Y)) FTarget->At(X, Y) = Argb;
+TCanvas::TPlotTarget TCanvas::Target() {
+    TPlotTarget t;
+    if (FTarget) {
+        t.Words = FTarget->Pixels.data();
+        t.Width = FTarget->Width;
+        t.Height = FTarget->Height;
+        if (!t.Words) t.Width = t.Height = 0;
+    } else if (FBitmap && !FBitmap->Empty()) {
+        // The bitmap's pixels are made its own before anything is drawn.
+        t.Rows = FBitmap->RowForWrite(0);
+        if (FBitmap->Alpha()) t.Alpha = FBitmap->AlphaForWrite();
+        t.Width = FBitmap->Width();
+        t.Height = FBitmap->Height();
+        t.Step = -FBitmap->Stride();
+    }
+    return t;
+}
+
+void TCanvas::Plot(const TPlotTarget& T, int32_t X, int32_t Y, uint32_t Argb) {
+    if (!T.Contains(X, Y)) return;
+    if (T.Words) {
+        T.Words[static_cast<size_t>(Y) * static_cast<size_t>(T.Width) + static_cast<size_t>(X)] = Argb;
+        return;
+    }
+    uint8_t* p = T.Rows + Y * T.Step + 3 * static_cast<ptrdiff_t>(X);
+    p[0] = static_cast<uint8_t>(Argb);
+    p[1] = static_cast<uint8_t>(Argb >> 8);
+    p[2] = static_cast<uint8_t>(Argb >> 16);
+    if (T.Alpha) T.Alpha[static_cast<size_t>(Y) * static_cast<size_t>(T.Width) + static_cast<size_t>(X)] = 0xFF;
 }
 
 TColor TCanvas::Pixels(int32_t X, int32_t Y) const {
-    if (!FTarget || !FTarget->Contains(X, Y)) return clWhite;
-    return ColorFromArgb(FTarget->At(X, Y));
+    if (FTarget) return FTarget->Contains(X, Y) ? ColorFromArgb(FTarget->At(X, Y)) : clWhite;
+    if (FBitmap && X >= 0 && Y >= 0 && X < FBitmap->Width() && Y < FBitmap->Height())
+        return ColorFromArgb(FBitmap->Argb(X, Y));
+    return clWhite;
 }
 
 void TCanvas::SetPixels(int32_t X, int32_t Y, TColor C) {
-    Plot(X, Y, ArgbFromColor(C));
+    Plot(Target(), X, Y, ArgbFromColor(C));
     Changed();
 }
 
@@ -180,7 +214,7 @@ bool DashOn(const std::vector<int>& Pattern, int32_t Phase) {
 // the walk is found in closed form (the major axis moves every step, the
 // minor one round(k * minor / major) steps, halves up), so a line that
 // reaches far outside the surface costs no more than its visible part.
-void TCanvas::PenLine(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, int32_t& DashPhase) {
+void TCanvas::PenLine(const TPlotTarget& T, int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, int32_t& DashPhase) {
     if (FPen.Style() == psClear) return;
     const auto& pattern = DashPattern(FPen.Style());
     int64_t period = 0;
@@ -190,13 +224,13 @@ void TCanvas::PenLine(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, int32_t& D
     const int64_t phase0 = DashPhase;
     // The dash pattern runs on into the next segment.
     if (period > 0) DashPhase = static_cast<int32_t>((phase0 + steps) % period);
-    if (!FTarget || steps == 0) return;
+    if (!T || steps == 0) return;
 
     const uint32_t argb = ArgbFromColor(FPen.Color());
     const int64_t w = FPen.Width();
     const int64_t lo = -(w - 1) / 2, hi = w / 2;
     const int64_t sx = X0 < X1 ? 1 : -1, sy = Y0 < Y1 ? 1 : -1;
-    const int64_t width = FTarget->Width, height = FTarget->Height;
+    const int64_t width = T.Width, height = T.Height;
     const bool xMajor = b >= a;
     const int64_t major0 = xMajor ? X0 : Y0, majorSign = xMajor ? sx : sy, extent = xMajor ? width : height;
     const auto minorCount = static_cast<uint64_t>(xMajor ? a : b), majorCount = static_cast<uint64_t>(steps);
@@ -224,29 +258,29 @@ void TCanvas::PenLine(int32_t X0, int32_t Y0, int32_t X1, int32_t Y1, int32_t& D
         const int64_t xa = std::max<int64_t>(x + lo, 0), xb = std::min<int64_t>(x + hi, width - 1);
         const int64_t ya = std::max<int64_t>(y + lo, 0), yb = std::min<int64_t>(y + hi, height - 1);
         for (int64_t py = ya; py <= yb; ++py)
-            for (int64_t px = xa; px <= xb; ++px)
-                FTarget->At(static_cast<int32_t>(px), static_cast<int32_t>(py)) = argb;
+            for (int64_t px = xa; px <= xb; ++px) Plot(T, static_cast<int32_t>(px), static_cast<int32_t>(py), argb);
     }
 }
 
 void TCanvas::LineTo(int32_t X, int32_t Y) {
     int32_t phase = 0;
-    PenLine(FPenPos.X, FPenPos.Y, X, Y, phase);
+    PenLine(Target(), FPenPos.X, FPenPos.Y, X, Y, phase);
     FPenPos = {X, Y};
     Changed();
 }
 
-void TCanvas::FillSpan(int32_t Y, int32_t X0, int32_t X1, uint32_t Argb) {
-    if (!FTarget || Y < 0 || Y >= FTarget->Height) return;
+void TCanvas::FillSpan(const TPlotTarget& T, int32_t Y, int32_t X0, int32_t X1, uint32_t Argb) {
+    if (!T || Y < 0 || Y >= T.Height) return;
     X0 = std::max(X0, 0);
-    X1 = std::min(X1, FTarget->Width);
-    for (int32_t x = X0; x < X1; ++x) FTarget->At(x, Y) = Argb;
+    X1 = std::min(X1, T.Width);
+    for (int32_t x = X0; x < X1; ++x) Plot(T, x, Y, Argb);
 }
 
 void TCanvas::FillRect(const TRect& R) {
     if (FBrush.Style() != bsClear) {
         const uint32_t argb = ArgbFromColor(FBrush.Color());
-        for (int32_t y = R.Top; y < R.Bottom; ++y) FillSpan(y, R.Left, R.Right, argb);
+        const TPlotTarget t = Target();
+        for (int32_t y = std::max(R.Top, 0); y < std::min(R.Bottom, t.Height); ++y) FillSpan(t, y, R.Left, R.Right, argb);
     }
     Changed();
 }
@@ -254,9 +288,10 @@ void TCanvas::FillRect(const TRect& R) {
 void TCanvas::Rectangle(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
     if (Right < Left) std::swap(Left, Right);
     if (Bottom < Top) std::swap(Top, Bottom);
+    const TPlotTarget t = Target();
     if (FBrush.Style() != bsClear) {
         const uint32_t argb = ArgbFromColor(FBrush.Color());
-        for (int32_t y = Top + 1; y < Bottom - 1; ++y) FillSpan(y, Left + 1, Right - 1, argb);
+        for (int32_t y = Top + 1; y < Bottom - 1; ++y) FillSpan(t, y, Left + 1, Right - 1, argb);
     }
     if (Right - Left >= 1 && Bottom - Top >= 1) {
         // One closed outline on the pixels Left..Right-1, Top..Bottom-1, so a
@@ -264,20 +299,21 @@ void TCanvas::Rectangle(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom
         int32_t phase = 0;
         const int32_t r = Right - 1, b = Bottom - 1;
         if (r == Left || b == Top) {
-            PenLine(Left, Top, r + (r == Left ? 0 : 1), b + (b == Top ? 0 : 1), phase);
-            if (r == Left && b == Top) PenLine(Left, Top, Left + 1, Top, phase);
+            PenLine(t, Left, Top, r + (r == Left ? 0 : 1), b + (b == Top ? 0 : 1), phase);
+            if (r == Left && b == Top) PenLine(t, Left, Top, Left + 1, Top, phase);
         } else {
-            PenLine(Left, Top, r, Top, phase);
-            PenLine(r, Top, r, b, phase);
-            PenLine(r, b, Left, b, phase);
-            PenLine(Left, b, Left, Top, phase);
+            PenLine(t, Left, Top, r, Top, phase);
+            PenLine(t, r, Top, r, b, phase);
+            PenLine(t, r, b, Left, b, phase);
+            PenLine(t, Left, b, Left, Top, phase);
         }
     }
     Changed();
 }
 
 void TCanvas::Polygon(const std::vector<TPoint>& Points) {
-    if (Points.empty() || !FTarget) {
+    const TPlotTarget t = Points.empty() ? TPlotTarget{} : Target();
+    if (!t) {
         Changed();
         return;
     }
@@ -287,7 +323,7 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points) {
         int32_t yMin = Points[0].Y, yMax = Points[0].Y;
         for (const auto& p : Points) yMin = std::min(yMin, p.Y), yMax = std::max(yMax, p.Y);
         yMin = std::max(yMin, 0);
-        yMax = std::min(yMax, FTarget->Height - 1);
+        yMax = std::min(yMax, t.Height - 1);
         std::vector<double> xs;
         for (int32_t y = yMin; y <= yMax; ++y) {
             xs.clear();
@@ -303,8 +339,8 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points) {
                 // Pixels whose centre lies inside [xs[k], xs[k+1]).
                 double x0 = xs[k] - 0.5, x1 = xs[k + 1] - 0.5;
                 auto from = static_cast<int64_t>(std::ceil(std::max(x0, -1.0)));
-                auto to = static_cast<int64_t>(std::ceil(std::min(x1, double(FTarget->Width))));
-                FillSpan(y, static_cast<int32_t>(from), static_cast<int32_t>(to), argb);
+                auto to = static_cast<int64_t>(std::ceil(std::min(x1, double(t.Width))));
+                FillSpan(t, y, static_cast<int32_t>(from), static_cast<int32_t>(to), argb);
             }
         }
     }
@@ -312,9 +348,9 @@ void TCanvas::Polygon(const std::vector<TPoint>& Points) {
     for (size_t i = 0; i < Points.size(); ++i) {
         const TPoint& a = Points[i];
         const TPoint& b = Points[(i + 1) % Points.size()];
-        PenLine(a.X, a.Y, b.X, b.Y, phase);
+        PenLine(t, a.X, a.Y, b.X, b.Y, phase);
     }
-    if (Points.size() == 1 && Points[0].X < INT32_MAX) PenLine(Points[0].X, Points[0].Y, Points[0].X + 1, Points[0].Y, phase);
+    if (Points.size() == 1 && Points[0].X < INT32_MAX) PenLine(t, Points[0].X, Points[0].Y, Points[0].X + 1, Points[0].Y, phase);
     Changed();
 }
 
@@ -341,8 +377,8 @@ void Span(int64_t D, int64_t n, int64_t s, int64_t& First, int64_t& Last) {
 namespace {
 
 // The source columns [First, Last) of every destination column in use,
-// clipped to the source surface (an empty span leaves its pixel), and the
-// columns [Low, High) they reach together.
+// clipped to the source (an empty span leaves its pixel), and the columns
+// [Low, High) they reach together.
 struct TColumnSpans {
     std::vector<int32_t> First, Last;
     int64_t Low = INT64_MAX, High = INT64_MIN;
@@ -365,80 +401,253 @@ struct TColumnSpans {
     }
 };
 
-// One destination row from the source rows [SyFirst, SyLast): their AND
-// over the columns in use, a whole row at a time, into Acc, then the AND of
-// each column span into Out.
-void AndRow(const TSurface& Src, int64_t SyFirst, int64_t SyLast, const TColumnSpans& Columns,
-            std::vector<uint32_t>& Acc, uint32_t* Out) {
-    const uint32_t* pixels = Src.Pixels.data() + Columns.Low;
-    const auto width = static_cast<size_t>(Src.Width);
-    const uint32_t* first = pixels + static_cast<size_t>(SyFirst) * width;
-    std::copy(first, first + Acc.size(), Acc.begin());
-    for (int64_t sy = SyFirst + 1; sy < SyLast; ++sy) {
-        const uint32_t* row = pixels + static_cast<size_t>(sy) * width;
-        for (size_t x = 0; x < Acc.size(); ++x) Acc[x] &= row[x];
+// Rows of either kind of picture: 0xAARRGGBB words (a surface) or Blue,
+// Green, Red triples (a bitmap), row 0 the top one, Step bytes from a row to
+// the one below it; a target's alpha plane, if any, gets 0xFF where a pixel
+// is written.
+struct TRowsOf {
+    uint8_t* Top = nullptr;
+    ptrdiff_t Step = 0;
+    int32_t Width = 0, Height = 0;
+    int32_t Bytes = 4;  // a pixel's bytes: 4 words, 3 triples
+    uint8_t* Alpha = nullptr;
+    uint8_t* Row(int64_t Y) const { return Top + Y * Step; }
+};
+
+TRowsOf RowsOf(const TSurface& S) {
+    TRowsOf r;
+    r.Top = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(S.Pixels.data()));
+    r.Step = 4 * static_cast<ptrdiff_t>(S.Width);
+    r.Width = r.Top ? S.Width : 0;
+    r.Height = r.Top ? S.Height : 0;
+    return r;
+}
+
+// A bitmap's rows for reading.
+TRowsOf RowsOf(const TBitmap& B) {
+    TRowsOf r;
+    if (B.Empty()) return r;
+    r.Top = const_cast<uint8_t*>(B.Row(0));
+    r.Step = -B.Stride();
+    r.Width = B.Width();
+    r.Height = B.Height();
+    r.Bytes = 3;
+    return r;
+}
+
+// A bitmap's rows for writing, made its own first.
+TRowsOf WritableRowsOf(TBitmap& B) {
+    TRowsOf r = RowsOf(B);
+    if (!r.Top) return r;
+    r.Top = B.RowForWrite(0);
+    if (B.Alpha()) r.Alpha = B.AlphaForWrite();
+    return r;
+}
+
+inline uint32_t LoadWord(const uint8_t* P, int32_t Bytes) {
+    if (Bytes == 4) {
+        uint32_t v;
+        std::memcpy(&v, P, 4);
+        return v;
     }
-    const uint32_t* a = Acc.data() - Columns.Low;
+    return uint32_t{P[0]} | uint32_t{P[1]} << 8 | uint32_t{P[2]} << 16;
+}
+
+inline void StoreWord(uint8_t* P, int32_t Bytes, uint32_t V) {
+    if (Bytes == 4) {
+        std::memcpy(P, &V, 4);
+        return;
+    }
+    P[0] = static_cast<uint8_t>(V);
+    P[1] = static_cast<uint8_t>(V >> 8);
+    P[2] = static_cast<uint8_t>(V >> 16);
+}
+
+// N pixels of row In to row Out, 1:1, made opaque; either kind to either.
+void CopyPixels(const uint8_t* In, int32_t InBytes, uint8_t* Out, int32_t OutBytes, int32_t N) {
+    if (N <= 0) return;
+    if (InBytes == 3 && OutBytes == 3) {
+        std::memcpy(Out, In, 3 * static_cast<size_t>(N));
+    } else if (InBytes == 3) {
+        uint32_t* out = reinterpret_cast<uint32_t*>(Out);
+        UnpackRow(In, out, N);
+    } else if (OutBytes == 3) {
+        PackRow(reinterpret_cast<const uint32_t*>(In), Out, N);
+    } else {
+        for (int32_t x = 0; x < N; ++x) StoreWord(Out + 4 * x, 4, LoadWord(In + 4 * x, 4) | 0xFF000000u);
+    }
+}
+
+// The AND of each column span of the accumulated row A (indexed by source
+// column, In bytes a pixel, readable as 4-byte words), made opaque, into the
+// destination pixels from O on (Out bytes a pixel); Alpha, when given, gets
+// 0xFF for each pixel written.
+template <int In, int Out>
+void ReduceColumns(const uint8_t* A, const TColumnSpans& Columns, uint8_t* O, uint8_t* Alpha) {
     for (size_t i = 0; i < Columns.First.size(); ++i) {
         const int32_t f = Columns.First[i], l = Columns.Last[i];
         if (f == l) continue;
-        uint32_t v = a[f];
-        for (int32_t x = f + 1; x < l; ++x) v &= a[x];
-        Out[i] = v | 0xFF000000u;
+        uint32_t v = 0xFFFFFFFFu;
+        for (int32_t x = f; x < l; ++x) {
+            uint32_t p;
+            std::memcpy(&p, A + int64_t{x} * In, 4);
+            v &= p;
+        }
+        v |= 0xFF000000u;
+        uint8_t* o = O + static_cast<ptrdiff_t>(i) * Out;
+        if constexpr (Out == 4) {
+            std::memcpy(o, &v, 4);
+        } else {
+            o[0] = static_cast<uint8_t>(v);
+            o[1] = static_cast<uint8_t>(v >> 8);
+            o[2] = static_cast<uint8_t>(v >> 16);
+        }
+        if (Alpha) Alpha[i] = 0xFF;
     }
+}
+
+// The stretching copy between rows of any kind (see TCanvas::CopyRect).
+bool StretchRows(const TRowsOf& Target, const TRect& Dest, const TRowsOf& Src, const TRect& Source, TStretchRowsDone Done,
+                 void* Context) {
+    const int64_t dw = int64_t{Dest.Right} - Dest.Left, dh = int64_t{Dest.Bottom} - Dest.Top;
+    const int64_t sw = int64_t{Source.Right} - Source.Left, sh = int64_t{Source.Bottom} - Source.Top;
+    if (!Target.Top || !Src.Top || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return false;
+    // Only destination pixels inside the target are visited.
+    const int64_t dx0 = std::max<int64_t>(0, -int64_t{Dest.Left}), dx1 = std::min<int64_t>(dw, int64_t{Target.Width} - Dest.Left);
+    const int64_t dy0 = std::max<int64_t>(0, -int64_t{Dest.Top}), dy1 = std::min<int64_t>(dh, int64_t{Target.Height} - Dest.Top);
+    if (dx0 >= dx1 || dy0 >= dy1) return false;
+    const auto rows = static_cast<int32_t>(dy1 - dy0);
+    const int32_t in = Src.Bytes, out = Target.Bytes;
+    const auto top = static_cast<int32_t>(Dest.Top + dy0);
+    const auto markAlpha = [&](int64_t Y, int64_t X0, int64_t X1) {
+        if (Target.Alpha && X1 > X0)
+            std::memset(Target.Alpha + Y * Target.Width + X0, 0xFF, static_cast<size_t>(X1 - X0));
+    };
+    if (dw == sw && dh == sh) {
+        // 1:1, as the paint path copies: each destination pixel has one
+        // source pixel, and a row is one conversion.
+        const int64_t cx0 = std::max<int64_t>(dx0, -int64_t{Source.Left});
+        const int64_t cx1 = std::min<int64_t>(dx1, int64_t{Src.Width} - Source.Left);
+        if (cx0 >= cx1) return false;
+        ForEachBand(rows, cx1 - cx0, [&](int32_t First, int32_t Last) {
+            for (int64_t dy = dy0 + First; dy < dy0 + Last; ++dy) {
+                const int64_t sy = dy + Source.Top;
+                if (sy < 0 || sy >= Src.Height) continue;
+                const int64_t y = Dest.Top + dy;
+                CopyPixels(Src.Row(sy) + (Source.Left + cx0) * in, in, Target.Row(y) + (Dest.Left + cx0) * out, out,
+                           static_cast<int32_t>(cx1 - cx0));
+                markAlpha(y, Dest.Left + cx0, Dest.Left + cx1);
+            }
+            if (Done) Done(Context, top + First, top + Last);
+        });
+        return true;
+    }
+    const TColumnSpans columns(dx0, dx1, dw, sw, Source.Left, Src.Width);
+    if (columns.Low >= columns.High) return false;
+    // Rows in row bands: each reads the source alone and writes its own rows.
+    const int64_t perRow = static_cast<int64_t>(columns.First.size()) * std::max<int64_t>(1, sh / dh);
+    ForEachBand(rows, perRow, [&](int32_t First, int32_t Last) {
+        // The AND of the span's rows over the columns in use, byte by byte
+        // (one byte of slack: a triple is read as a 4-byte word), then the
+        // AND of each column span.
+        std::vector<uint8_t> acc(static_cast<size_t>(columns.High - columns.Low) * static_cast<size_t>(in) + 1);
+        const size_t used = acc.size() - 1;
+        for (int64_t dy = dy0 + First; dy < dy0 + Last; ++dy) {
+            int64_t syFirst, syLast;
+            Span(dy, dh, sh, syFirst, syLast);
+            syFirst = std::max<int64_t>(syFirst + Source.Top, 0);
+            syLast = std::min<int64_t>(syLast + Source.Top, Src.Height);
+            if (syFirst >= syLast) continue;
+            const int64_t skip = columns.Low * in;
+            std::memcpy(acc.data(), Src.Row(syFirst) + skip, used);
+            for (int64_t sy = syFirst + 1; sy < syLast; ++sy) {
+                const uint8_t* row = Src.Row(sy) + skip;
+                uint8_t* a = acc.data();
+                for (size_t x = 0; x < used; ++x) a[x] &= row[x];
+            }
+            const int64_t y = Dest.Top + dy;
+            uint8_t* o = Target.Row(y) + (Dest.Left + dx0) * out;
+            uint8_t* alpha = Target.Alpha ? Target.Alpha + y * Target.Width + Dest.Left + dx0 : nullptr;
+            const uint8_t* a = acc.data() - skip;
+            if (in == 4 && out == 4) ReduceColumns<4, 4>(a, columns, o, alpha);
+            else if (in == 4) ReduceColumns<4, 3>(a, columns, o, alpha);
+            else if (out == 4) ReduceColumns<3, 4>(a, columns, o, alpha);
+            else ReduceColumns<3, 3>(a, columns, o, alpha);
+        }
+        if (Done) Done(Context, top + First, top + Last);
+    });
+    return true;
 }
 
 }  // namespace
 
 bool StretchAnd(TSurface* Target, const TRect& Dest, const TSurface* Src, const TRect& Source, TStretchRowsDone Done,
                 void* Context) {
-    const int64_t dw = int64_t{Dest.Right} - Dest.Left, dh = int64_t{Dest.Bottom} - Dest.Top;
-    const int64_t sw = int64_t{Source.Right} - Source.Left, sh = int64_t{Source.Bottom} - Source.Top;
-    if (!Target || !Src || dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return false;
+    if (!Target || !Src) return false;
     // Copy through a temporary when both sides are the same surface.
     TSurface copy;
     if (Src == Target) {
         copy = CopySurface(*Src);
         Src = &copy;
     }
-    // Only destination pixels inside the target surface are visited.
-    const int64_t dx0 = std::max<int64_t>(0, -int64_t{Dest.Left}), dx1 = std::min<int64_t>(dw, int64_t{Target->Width} - Dest.Left);
-    const int64_t dy0 = std::max<int64_t>(0, -int64_t{Dest.Top}), dy1 = std::min<int64_t>(dh, int64_t{Target->Height} - Dest.Top);
-    if (dx0 >= dx1 || dy0 >= dy1) return false;
-    const TColumnSpans columns(dx0, dx1, dw, sw, Source.Left, Src->Width);
-    if (columns.Low >= columns.High) return false;
-    // Rows in row bands: each reads the source alone and writes its own rows.
-    const auto rows = static_cast<int32_t>(dy1 - dy0);
-    const int64_t perRow = static_cast<int64_t>(columns.First.size()) * std::max<int64_t>(1, sh / dh);
-    ForEachBand(rows, perRow, [&](int32_t First, int32_t Last) {
-        std::vector<uint32_t> acc(static_cast<size_t>(columns.High - columns.Low));
-        for (int64_t dy = dy0 + First; dy < dy0 + Last; ++dy) {
-            int64_t syFirst, syLast;
-            Span(dy, dh, sh, syFirst, syLast);
-            syFirst = std::max<int64_t>(syFirst + Source.Top, 0);
-            syLast = std::min<int64_t>(syLast + Source.Top, Src->Height);
-            if (syFirst >= syLast) continue;
-            uint32_t* out = Target->Pixels.data() +
-                            static_cast<size_t>(Dest.Top + dy) * static_cast<size_t>(Target->Width) +
-                            static_cast<size_t>(Dest.Left + dx0);
-            AndRow(*Src, syFirst, syLast, columns, acc, out);
-        }
-        if (Done) {
-            const auto top = static_cast<int32_t>(Dest.Top + dy0);
-            Done(Context, top + First, top + Last);
-        }
-    });
-    return true;
+    return StretchRows(RowsOf(*Target), Dest, RowsOf(*Src), Source, Done, Context);
+}
+
+bool StretchAnd(TBitmap* Target, const TRect& Dest, const TBitmap* Src, const TRect& Source, TStretchRowsDone Done,
+                void* Context) {
+    if (!Target || !Src) return false;
+    // The source's block, held here, stays as it is: the target's pixels,
+    // made its own, are a copy when both are one bitmap.
+    const TPixelBlock source = Src->Pixels();
+    const TRowsOf from = RowsOf(*Src);
+    return StretchRows(WritableRowsOf(*Target), Dest, from, Source, Done, Context);
 }
 
 void TCanvas::CopyRect(const TRect& Dest, const TCanvas& Canvas, const TRect& Source) {
-    StretchAnd(FTarget, Dest, Canvas.FTarget, Source, nullptr, nullptr);
+    if (FTarget && Canvas.FTarget) {
+        StretchAnd(FTarget, Dest, Canvas.FTarget, Source, nullptr, nullptr);
+    } else if (FBitmap && Canvas.FBitmap) {
+        StretchAnd(FBitmap, Dest, Canvas.FBitmap, Source, nullptr, nullptr);
+    } else if (FTarget && Canvas.FBitmap) {
+        StretchRows(RowsOf(*FTarget), Dest, RowsOf(*Canvas.FBitmap), Source, nullptr, nullptr);
+    } else if (FBitmap && Canvas.FTarget) {
+        // A bitmap never shares a surface's words: no copy is needed when
+        // the surface is the bitmap's own target.
+        const TRowsOf from = RowsOf(*Canvas.FTarget);
+        StretchRows(WritableRowsOf(*FBitmap), Dest, from, Source, nullptr, nullptr);
+    }
     Changed();
 }
 
 // --- bitmap -----------------------------------------------------------------
 
-TBitmap::TBitmap() : FCanvas(&FSurface) {
+namespace {
+
+// Bytes of a row of Width pixels, the padding included.
+ptrdiff_t StrideFor(int32_t Width) { return ((static_cast<ptrdiff_t>(Width) * 3 + 3) / 4) * 4; }
+
+[[noreturn]] void TooSmall() { throw Exception("Pixel block too small for the picture."); }
+
+// A block of Size bytes for the bitmap, EOutOfMemory when it cannot be had.
+TPixelBlock NewBlock(size_t Size, bool Zeroed) {
+    try {
+        return TPixelBlock::Allocate(Size, Zeroed);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+}
+
+void Unshare(TPixelBlock& Block) {
+    try {
+        Block.Unshare();
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+}
+
+}  // namespace
+
+TBitmap::TBitmap() : FCanvas(this) {
     FCanvas.OnChange = [this](TObject*) { Changed(); };
 }
 
@@ -448,17 +657,69 @@ void TBitmap::Changed() {
     if (OnChange) OnChange(this);
 }
 
+uint8_t* TBitmap::RowForWrite(int32_t Y) {
+    Unshare(FPixels);
+    return FPixels.Data() + static_cast<ptrdiff_t>(FHeight - 1 - Y) * FStride;
+}
+
+uint32_t TBitmap::Argb(int32_t X, int32_t Y) const {
+    const uint8_t* p = Row(Y) + 3 * static_cast<ptrdiff_t>(X);
+    const uint32_t a = FAlpha ? FAlpha.Data()[static_cast<size_t>(Y) * static_cast<size_t>(FWidth) + static_cast<size_t>(X)]
+                              : 0xFFu;
+    return a << 24 | uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+}
+
+uint8_t* TBitmap::AlphaForWrite() {
+    if (Empty()) return nullptr;
+    if (!FAlpha) {
+        TPixelBlock plane = NewBlock(static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight), false);
+        std::memset(plane.Data(), 0xFF, plane.Size());
+        FAlpha = std::move(plane);
+    } else {
+        Unshare(FAlpha);
+    }
+    return FAlpha.Data();
+}
+
+void TBitmap::SetAlpha(TPixelBlock Plane) {
+    if (Plane && Plane.Size() < static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight)) TooSmall();
+    FAlpha = std::move(Plane);
+}
+
 void TBitmap::SetSize(int32_t NewWidth, int32_t NewHeight) {
     NewWidth = std::max(NewWidth, 0);
     NewHeight = std::max(NewHeight, 0);
     if (NewWidth == Width() && NewHeight == Height()) return;
     int64_t bytes;
     if (!Dib24Size(NewWidth, NewHeight, bytes)) throw EOutOfMemory();
-    try {
-        FSurface.Resize(NewWidth, NewHeight, 0xFFFFFFFFu);
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory();
-    }
+    // Each new row gets its kept pixels, white after them and zero padding,
+    // in row bands; a new alpha plane likewise, opaque where it grew.
+    const ptrdiff_t stride = StrideFor(NewWidth);
+    TPixelBlock next = NewBlock(static_cast<size_t>(bytes), false);
+    TPixelBlock alpha;
+    if (FAlpha && NewWidth > 0 && NewHeight > 0)
+        alpha = NewBlock(static_cast<size_t>(NewWidth) * static_cast<size_t>(NewHeight), false);
+    const int32_t w = NewWidth == 0 ? 0 : std::min(FWidth, NewWidth);
+    const int32_t h = w == 0 ? 0 : std::min(FHeight, NewHeight);
+    ForEachBand(NewHeight, NewWidth, [&](int32_t First, int32_t Last) {
+        for (int32_t y = First; y < Last; ++y) {
+            uint8_t* row = next.Data() + static_cast<ptrdiff_t>(NewHeight - 1 - y) * stride;
+            const int32_t kept = y < h ? w : 0;
+            if (kept > 0) std::memcpy(row, Row(y), 3 * static_cast<size_t>(kept));
+            std::memset(row + 3 * static_cast<ptrdiff_t>(kept), 0xFF, 3 * static_cast<size_t>(NewWidth - kept));
+            std::memset(row + 3 * static_cast<ptrdiff_t>(NewWidth), 0, static_cast<size_t>(stride - 3 * NewWidth));
+            if (alpha) {
+                uint8_t* a = alpha.Data() + static_cast<size_t>(y) * static_cast<size_t>(NewWidth);
+                if (kept > 0) std::memcpy(a, FAlpha.Data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth), static_cast<size_t>(kept));
+                std::memset(a + kept, 0xFF, static_cast<size_t>(NewWidth - kept));
+            }
+        }
+    });
+    FPixels = std::move(next);
+    FAlpha = std::move(alpha);
+    FWidth = NewWidth;
+    FHeight = NewHeight;
+    FStride = stride;
     Changed();
 }
 
@@ -472,30 +733,135 @@ void TBitmap::SetPixelFormat(TPixelFormat Value) {
 void TBitmap::SetImage(TSurface Pixels, TPixelFormat Format, std::vector<TColor> Palette) {
     int64_t bytes;
     if (!Dib24Size(Pixels.Width, Pixels.Height, bytes)) throw EOutOfMemory();
-    FSurface = std::move(Pixels);
+    const int32_t w = Pixels.Width, h = Pixels.Height;
+    const ptrdiff_t stride = StrideFor(w);
+    TPixelBlock block = NewBlock(static_cast<size_t>(bytes), false);
+    // Rows converted in row bands, the padding zeroed; a band that meets a
+    // pixel that is not opaque says so, and only then is an alpha plane made.
+    std::atomic<bool> translucent{false};
+    const bool words = w > 0 && Pixels.Pixels.size() >= static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (words) {
+        ForEachBand(h, w, [&](int32_t First, int32_t Last) {
+            bool seen = false;
+            for (int32_t y = First; y < Last; ++y) {
+                const uint32_t* in = Pixels.Pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+                uint8_t* row = block.Data() + static_cast<ptrdiff_t>(h - 1 - y) * stride;
+                PackRow(in, row, w);
+                std::memset(row + 3 * static_cast<ptrdiff_t>(w), 0, static_cast<size_t>(stride - 3 * w));
+                uint32_t all = 0xFF000000u;
+                for (int32_t x = 0; x < w; ++x) all &= in[x];
+                seen = seen || all != 0xFF000000u;
+            }
+            if (seen) translucent.store(true, std::memory_order_relaxed);
+        });
+    } else {
+        std::memset(block.Data(), 0, block.Size());
+    }
+    TPixelBlock alpha;
+    if (translucent.load()) {
+        alpha = NewBlock(static_cast<size_t>(w) * static_cast<size_t>(h), false);
+        ForEachBand(h, w, [&](int32_t First, int32_t Last) {
+            for (int32_t y = First; y < Last; ++y) {
+                const uint32_t* in = Pixels.Pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+                uint8_t* a = alpha.Data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+                for (int32_t x = 0; x < w; ++x) a[x] = static_cast<uint8_t>(in[x] >> 24);
+            }
+        });
+    }
+    // The words go before anyone hears of the new picture.
+    TPixelWords().swap(Pixels.Pixels);
+    FPixels = std::move(block);
+    FAlpha = std::move(alpha);
+    FWidth = w;
+    FHeight = h;
+    FStride = stride;
     FPixelFormat = Format;
     FPalette = std::move(Palette);
     Changed();
 }
 
+void TBitmap::SetImage(TPixelBlock Pixels, int32_t Width, int32_t Height, TPixelFormat Format,
+                       std::vector<TColor> Palette, TPixelBlock Alpha) {
+    int64_t bytes;
+    if (!Dib24Size(Width, Height, bytes)) throw EOutOfMemory();
+    if (Pixels.Size() < static_cast<size_t>(bytes) || (Width > 0 && Height > 0 && !Pixels)) TooSmall();
+    if (Alpha && Alpha.Size() < static_cast<size_t>(Width) * static_cast<size_t>(Height)) TooSmall();
+    if (!Pixels) Pixels = NewBlock(0, true);
+    FPixels = std::move(Pixels);
+    FAlpha = std::move(Alpha);
+    FWidth = Width;
+    FHeight = Height;
+    FStride = StrideFor(Width);
+    FPixelFormat = Format;
+    FPalette = std::move(Palette);
+    Changed();
+}
+
+void TBitmap::AdoptPixels(TPixelBlock Block, int32_t Width, int32_t Height) {
+    int64_t bytes;
+    if (!Dib24Size(Width, Height, bytes)) throw EOutOfMemory();
+    if (Block.Size() < static_cast<size_t>(bytes) || !Block) TooSmall();
+    FPixels = std::move(Block);
+    FAlpha.Reset();
+    FWidth = Width;
+    FHeight = Height;
+    FStride = StrideFor(Width);
+}
+
+TSurface TBitmap::ToSurface() const {
+    TSurface s;
+    s.Pixels.resize(static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight));
+    s.Width = FWidth;
+    s.Height = FHeight;
+    if (FWidth == 0) return s;
+    ForEachBand(FHeight, FWidth, [&](int32_t First, int32_t Last) {
+        for (int32_t y = First; y < Last; ++y) {
+            uint32_t* out = s.Pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
+            UnpackRow(Row(y), out, FWidth);
+            if (FAlpha) {
+                const uint8_t* a = FAlpha.Data() + static_cast<size_t>(y) * static_cast<size_t>(FWidth);
+                for (int32_t x = 0; x < FWidth; ++x) out[x] = (out[x] & 0xFFFFFFu) | uint32_t{a[x]} << 24;
+            }
+        }
+    });
+    return s;
+}
+
 void TBitmap::Assign(const TPersistent* Source) {
     if (Source == this) return;
     if (Source == nullptr) {
-        FSurface = TSurface{};
+        FPixels.Reset();
+        FAlpha.Reset();
+        FWidth = FHeight = 0;
+        FStride = 0;
         FPalette.clear();
         Changed();
         return;
     }
     auto* src = dynamic_cast<const TBitmap*>(Source);
     if (!src) return;
-    try {
-        FSurface = CopySurface(src->FSurface);
-    } catch (const std::bad_alloc&) {
-        throw EOutOfMemory();
-    }
+    FPixels = src->FPixels;
+    FAlpha = src->FAlpha;
+    FWidth = src->FWidth;
+    FHeight = src->FHeight;
+    FStride = src->FStride;
     FPixelFormat = src->FPixelFormat;
     FPalette = src->FPalette;
     Changed();
+}
+
+void TBitmap::FreeImage() {
+    TPixelBlock pixels = std::move(FPixels), alpha = std::move(FAlpha);
+    try {
+        Unshare(pixels);
+        Unshare(alpha);
+    } catch (...) {
+        FPixels = std::move(pixels);
+        FAlpha = std::move(alpha);
+        throw;
+    }
+    FPixels = std::move(pixels);
+    FAlpha = std::move(alpha);
 }
 
 }  // namespace platform

@@ -2,8 +2,12 @@
 // kept for the next request of its size.
 #include <glarion/platform/pixelmemory.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+
+#include "rowbands.h"
 
 // Mapped blocks have no guard zones, so the sanitizer builds keep every
 // block on the heap, where an access outside it is caught.
@@ -115,6 +119,82 @@ void ReleasePixelMemory(void* P, size_t Size) noexcept {
 #endif
     (void)Size;
     std::free(P);
+}
+
+// --- shared blocks ------------------------------------------------------------
+
+struct TPixelBlock::TShared {
+    std::atomic<long> Owners{1};
+    uint8_t* Data = nullptr;
+    size_t Size = 0;
+};
+
+TPixelBlock::TPixelBlock(const TPixelBlock& Other) noexcept : FShared(Other.FShared) {
+    if (FShared) FShared->Owners.fetch_add(1, std::memory_order_relaxed);
+}
+
+TPixelBlock::TPixelBlock(TPixelBlock&& Other) noexcept : FShared(Other.FShared) { Other.FShared = nullptr; }
+
+TPixelBlock& TPixelBlock::operator=(const TPixelBlock& Other) noexcept {
+    TPixelBlock(Other).Swap(*this);
+    return *this;
+}
+
+TPixelBlock& TPixelBlock::operator=(TPixelBlock&& Other) noexcept {
+    TPixelBlock(std::move(Other)).Swap(*this);
+    return *this;
+}
+
+TPixelBlock::~TPixelBlock() { Reset(); }
+
+TPixelBlock TPixelBlock::Allocate(size_t Size, bool Zeroed) {
+    auto* shared = new TShared;
+    try {
+        shared->Data = static_cast<uint8_t*>(AllocatePixelMemory(Size, Zeroed));
+    } catch (...) {
+        delete shared;
+        throw;
+    }
+    shared->Size = Size;
+    TPixelBlock block;
+    block.FShared = shared;
+    return block;
+}
+
+uint8_t* TPixelBlock::Data() const noexcept { return FShared ? FShared->Data : nullptr; }
+
+size_t TPixelBlock::Size() const noexcept { return FShared ? FShared->Size : 0; }
+
+long TPixelBlock::Owners() const noexcept { return FShared ? FShared->Owners.load(std::memory_order_acquire) : 0; }
+
+void TPixelBlock::Reset() noexcept {
+    TShared* shared = FShared;
+    FShared = nullptr;
+    // The last owner gives the bytes back; acquire-release orders every
+    // owner's writes before the release.
+    if (shared && shared->Owners.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        ReleasePixelMemory(shared->Data, shared->Size);
+        delete shared;
+    }
+}
+
+void TPixelBlock::Swap(TPixelBlock& Other) noexcept { std::swap(FShared, Other.FShared); }
+
+void TPixelBlock::Unshare() {
+    if (!FShared || Unique()) return;
+    TPixelBlock copy = Allocate(FShared->Size, false);
+    // Chunks of 64 KiB stand for rows: the copy is split into bands like
+    // any whole-picture loop.
+    constexpr size_t kChunk = size_t{1} << 16;
+    const size_t size = FShared->Size;
+    const auto chunks = static_cast<int32_t>((size + kChunk - 1) / kChunk);
+    const uint8_t* from = FShared->Data;
+    uint8_t* to = copy.Data();
+    ForEachBand(chunks, static_cast<int64_t>(kChunk / 3), [&](int32_t First, int32_t Last) {
+        const size_t a = static_cast<size_t>(First) * kChunk, b = std::min(size, static_cast<size_t>(Last) * kChunk);
+        std::memcpy(to + a, from + a, b - a);
+    });
+    Swap(copy);
 }
 
 }  // namespace platform

@@ -21,6 +21,11 @@ using TStretchRowsDone = void (*)(void* Context, int32_t First, int32_t Last);
 // the copy visits, written or left; false when the copy visits no row.
 bool StretchAnd(TSurface* Target, const TRect& Dest, const TSurface* Src, const TRect& Source, TStretchRowsDone Done,
                 void* Context);
+// The same between the 24-bit rows of two bitmaps (which may be one): the
+// target's pixels are made its own first, and the pixels written become
+// opaque.
+bool StretchAnd(TBitmap* Target, const TRect& Dest, const TBitmap* Src, const TRect& Source, TStretchRowsDone Done,
+                void* Context);
 
 }  // namespace platform
 

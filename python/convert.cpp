@@ -1,6 +1,10 @@
 #include "convert.h"
 
 #include <atomic>
+#include <cstring>
+#include <new>
+
+#include <glarion/platform/sysutils.h>
 
 #include "rowbands.h"
 
@@ -16,29 +20,35 @@ namespace {
 #define GLARION_ROW_CLONES
 #endif
 
-constexpr uint32_t kOpaque = 0xFF000000u;
-
-GLARION_ROW_CLONES void RgbRowToWords(const uint8_t* In, uint32_t* Out, int32_t N) {
-    for (int32_t x = 0; x < N; ++x, In += 3)
-        Out[x] = kOpaque | (uint32_t{In[0]} << 16) | (uint32_t{In[1]} << 8) | In[2];
+// Rows of the array to rows of the bitmap: Blue, Green, Red a pixel.
+GLARION_ROW_CLONES void RgbRowToBgr(const uint8_t* In, uint8_t* Out, int32_t N) {
+    for (int32_t x = 0; x < N; ++x, In += 3, Out += 3) {
+        Out[0] = In[2];
+        Out[1] = In[1];
+        Out[2] = In[0];
+    }
 }
 
-GLARION_ROW_CLONES void RgbaRowToWords(const uint8_t* In, uint32_t* Out, uint8_t* Alpha, int32_t N) {
-    for (int32_t x = 0; x < N; ++x, In += 4) {
-        Out[x] = kOpaque | (uint32_t{In[0]} << 16) | (uint32_t{In[1]} << 8) | In[2];
+GLARION_ROW_CLONES void RgbaRowToBgr(const uint8_t* In, uint8_t* Out, uint8_t* Alpha, int32_t N) {
+    for (int32_t x = 0; x < N; ++x, In += 4, Out += 3) {
+        Out[0] = In[2];
+        Out[1] = In[1];
+        Out[2] = In[0];
         Alpha[x] = In[3];
     }
 }
 
-GLARION_ROW_CLONES void GreyRowToWords(const uint8_t* In, uint32_t* Out, int32_t N) {
-    for (int32_t x = 0; x < N; ++x) Out[x] = kOpaque | (uint32_t{In[x]} * 0x010101u);
+GLARION_ROW_CLONES void GreyRowToBgr(const uint8_t* In, uint8_t* Out, int32_t N) {
+    for (int32_t x = 0; x < N; ++x, Out += 3) Out[0] = Out[1] = Out[2] = In[x];
 }
 
 // Any strides: one pixel at a time.
-void StridedRowToWords(const TArrayPixels& A, const uint8_t* In, uint32_t* Out, uint8_t* Alpha) {
+void StridedRowToBgr(const TArrayPixels& A, const uint8_t* In, uint8_t* Out, uint8_t* Alpha) {
     const ptrdiff_t c = A.Channels == 1 ? 0 : A.ChannelStride;
-    for (int32_t x = 0; x < A.Width; ++x, In += A.ColumnStride) {
-        Out[x] = kOpaque | (uint32_t{In[0]} << 16) | (uint32_t{In[c]} << 8) | In[2 * c];
+    for (int32_t x = 0; x < A.Width; ++x, In += A.ColumnStride, Out += 3) {
+        Out[0] = In[2 * c];
+        Out[1] = In[c];
+        Out[2] = In[0];
         if (Alpha) Alpha[x] = In[3 * c];
     }
 }
@@ -72,32 +82,39 @@ GLARION_ROW_CLONES bool RowIsGrey(const uint8_t* In, int32_t N) {
 
 }  // namespace
 
-platform::TSurface SurfaceFromArray(const TArrayPixels& A, std::vector<uint8_t>* Alpha) {
-    platform::TSurface s;
-    s.Width = A.Width;
-    s.Height = A.Height;
+platform::TPixelBlock BlockFromArray(const TArrayPixels& A, std::vector<uint8_t>* Alpha) {
+    int64_t bytes = 0;
+    if (!platform::Dib24Size(A.Width, A.Height, bytes)) throw platform::EOutOfMemory();
     const auto w = static_cast<size_t>(A.Width);
+    const ptrdiff_t stride = static_cast<ptrdiff_t>(((w * 3 + 3) / 4) * 4);
     // Unfilled, huge pages where the system gives them: the bands below
-    // write every word, faulting the pages in on several threads.
-    s.Pixels.resize(w * static_cast<size_t>(A.Height));
+    // write every byte, faulting the pages in on several threads.
+    platform::TPixelBlock block;
+    try {
+        block = platform::TPixelBlock::Allocate(static_cast<size_t>(bytes), false);
+    } catch (const std::bad_alloc&) {
+        throw platform::EOutOfMemory();
+    }
     uint8_t* alpha = nullptr;
     if (A.Channels == 4 && Alpha) {
-        Alpha->resize(s.Pixels.size());
+        Alpha->resize(w * static_cast<size_t>(A.Height));
         alpha = Alpha->data();
     }
     platform::ForEachBand(A.Height, A.Width, [&](int32_t First, int32_t End) {
         for (int32_t y = First; y < End; ++y) {
             const uint8_t* in = A.Data + y * A.RowStride;
-            uint32_t* out = s.Pixels.data() + static_cast<size_t>(y) * w;
+            // Row y from the top is block row Height - 1 - y.
+            uint8_t* out = block.Data() + (A.Height - 1 - y) * stride;
             uint8_t* a = alpha ? alpha + static_cast<size_t>(y) * w : nullptr;
-            if (!A.Packed()) StridedRowToWords(A, in, out, a);
-            else if (A.Channels == 1) GreyRowToWords(in, out, A.Width);
-            else if (A.Channels == 3) RgbRowToWords(in, out, A.Width);
-            else if (a) RgbaRowToWords(in, out, a, A.Width);
-            else StridedRowToWords(A, in, out, nullptr);
+            if (!A.Packed()) StridedRowToBgr(A, in, out, a);
+            else if (A.Channels == 1) GreyRowToBgr(in, out, A.Width);
+            else if (A.Channels == 3) RgbRowToBgr(in, out, A.Width);
+            else if (a) RgbaRowToBgr(in, out, a, A.Width);
+            else StridedRowToBgr(A, in, out, nullptr);
+            std::memset(out + 3 * w, 0, static_cast<size_t>(stride) - 3 * w);
         }
     });
-    return s;
+    return block;
 }
 
 void ArrayFromBuffer(const TBufferPixels& B, uint8_t* Out, int Channels, const uint8_t* Alpha) {

@@ -29,10 +29,12 @@ struct TBufferPixels {
     ptrdiff_t Stride = 0;
 };
 
-// In's pixels as a bitmap surface (top row first, opaque 0xAARRGGBB); a grey
-// array gives three equal channels. With four channels the fourth goes to
-// Alpha (Width x Height, top row first), otherwise Alpha is left alone.
-platform::TSurface SurfaceFromArray(const TArrayPixels& In, std::vector<uint8_t>* Alpha);
+// In's pixels as a bitmap's block of 24-bit rows (bottom-up Blue, Green,
+// Red, rows padded with zeros to 4 bytes); a grey array gives three equal
+// channels. With four channels the fourth goes to Alpha (Width x Height,
+// top row first), otherwise Alpha is left alone. platform::EOutOfMemory
+// when the block cannot be had.
+platform::TPixelBlock BlockFromArray(const TArrayPixels& In, std::vector<uint8_t>* Alpha);
 
 // Writes the buffer into Out, a C-ordered Height x Width x Channels array:
 // 1 takes the blue channel (for pictures whose channels are all equal), 3 is

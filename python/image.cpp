@@ -91,8 +91,8 @@ std::unique_ptr<TImage> TImage::FromArray(const py::array& Array) {
         // Array stays referenced by the caller for the whole call.
         py::gil_scoped_release unlocked;
         std::vector<uint8_t> alpha;
-        platform::TSurface surface = SurfaceFromArray(pixels, &alpha);
-        image->FControl->Bitmap()->SetImage(std::move(surface), platform::pf24bit);
+        platform::TPixelBlock block = BlockFromArray(pixels, &alpha);
+        image->FControl->Bitmap()->SetImage(std::move(block), pixels.Width, pixels.Height, platform::pf24bit);
         image->FInfo.Width = pixels.Width;
         image->FInfo.Height = pixels.Height;
         image->FInfo.Grey = pixels.Channels == 1;

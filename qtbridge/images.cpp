@@ -1,14 +1,17 @@
 #include <glarion/qt/imagefile.h>
 
+#include <glarion/platform/sysutils.h>
+
 #include <QFile>
 #include <QImage>
 
+#include <cstring>
+#include <new>
 #include <vector>
 
 namespace qtbridge {
 
 using platform::TBitmap;
-using platform::TSurface;
 
 void LoadPicture(const std::string& Path, TBitmap& Bitmap, int64_t MaxPixels) {
     if (Path.rfind(":/", 0) != 0) {
@@ -25,29 +28,36 @@ void LoadPicture(const std::string& Path, TBitmap& Bitmap, int64_t MaxPixels) {
 void FromQImage(const QImage& Image, TBitmap& Bitmap) {
     const bool palette = Image.format() == QImage::Format_Indexed8 || Image.format() == QImage::Format_Mono ||
                          Image.format() == QImage::Format_MonoLSB;
-    const QImage rgb = Image.convertToFormat(QImage::Format_RGB32);
-    TSurface s;
-    s.Width = rgb.width();
-    s.Height = rgb.height();
-    s.Pixels.resize(size_t(s.Width) * size_t(s.Height));
-    for (int y = 0; y < s.Height; ++y) {
-        const auto* line = reinterpret_cast<const uint32_t*>(rgb.constScanLine(y));
-        for (int x = 0; x < s.Width; ++x) s.Pixels[size_t(y) * size_t(s.Width) + size_t(x)] = line[x] | 0xFF000000u;
+    // Qt's BGR888 rows hold Blue, Green, Red as the bitmap's do: each row
+    // is copied into the bitmap's block, bottom-up.
+    const QImage bgr = Image.convertToFormat(QImage::Format_BGR888);
+    const int32_t w = bgr.width(), h = bgr.height();
+    int64_t bytes = 0;
+    if (!platform::Dib24Size(w, h, bytes)) throw platform::EOutOfMemory();
+    platform::TPixelBlock block;
+    try {
+        block = platform::TPixelBlock::Allocate(size_t(bytes), true);
+    } catch (const std::bad_alloc&) {
+        throw platform::EOutOfMemory();
     }
+    const size_t stride = h > 0 ? size_t(bytes) / size_t(h) : 0;
+    for (int32_t y = 0; y < h; ++y)
+        std::memcpy(block.Data() + size_t(h - 1 - y) * stride, bgr.constScanLine(y), size_t(w) * 3);
     std::vector<platform::TColor> colours;
     if (palette)
         for (const QRgb c : Image.colorTable())
             colours.push_back(platform::RGB(uint8_t(qRed(c)), uint8_t(qGreen(c)), uint8_t(qBlue(c))));
     const auto format = palette ? platform::pf8bit : (Image.hasAlphaChannel() ? platform::pf32bit : platform::pf24bit);
-    Bitmap.SetImage(std::move(s), format, std::move(colours));
+    Bitmap.SetImage(std::move(block), w, h, format, std::move(colours));
 }
 
 QImage ToQImage(const TBitmap& Bitmap) {
-    const auto& s = Bitmap.Surface();
-    QImage img(s.Width, s.Height, QImage::Format_RGB32);
-    for (int32_t y = 0; y < s.Height; ++y) {
+    QImage img(Bitmap.Width(), Bitmap.Height(), QImage::Format_RGB32);
+    for (int32_t y = 0; y < Bitmap.Height(); ++y) {
         auto* line = reinterpret_cast<uint32_t*>(img.scanLine(y));
-        for (int32_t x = 0; x < s.Width; ++x) line[x] = s.At(x, y) | 0xFF000000u;
+        const uint8_t* in = Bitmap.Row(y);
+        for (int32_t x = 0; x < Bitmap.Width(); ++x, in += 3)
+            line[x] = 0xFF000000u | uint32_t{in[2]} << 16 | uint32_t{in[1]} << 8 | in[0];
     }
     return img;
 }

@@ -255,7 +255,7 @@ TEST_F(FastPaths, DibConversionsMatchThePixelDefinition) {
         const auto stride = static_cast<size_t>(platform::DibStride(hd));
         std::vector<uint8_t> buf(stride * h + 16, 0x5C);  // guard bytes after the image
         ASSERT_EQ(platform::GetDIBits(b.get(), 0, h, buf.data(), &info, platform::DIB_RGB_COLORS), h);
-        const auto& s = b->Surface();
+        const auto& s = b->ToSurface();
         for (int32_t r = 0; r < h; ++r) {
             for (int32_t c = 0; c < w; ++c) {
                 const uint32_t p = s.At(c, h - 1 - r);
@@ -272,10 +272,11 @@ TEST_F(FastPaths, DibConversionsMatchThePixelDefinition) {
         std::mt19937 rng(seed);
         for (size_t i = 0; i < stride * h; ++i) buf[i] = static_cast<uint8_t>(rng());
         ASSERT_EQ(platform::SetDIBits(b.get(), 0, h, buf.data(), &info, platform::DIB_RGB_COLORS), h);
+        const auto& written = b->ToSurface();
         for (int32_t r = 0; r < h; ++r)
             for (int32_t c = 0; c < w; ++c) {
                 const uint8_t* q = &buf[r * stride + 3 * static_cast<size_t>(c)];
-                ASSERT_EQ(s.At(c, h - 1 - r), 0xFF000000u | uint32_t{q[2]} << 16 | uint32_t{q[1]} << 8 | q[0]) << w;
+                ASSERT_EQ(written.At(c, h - 1 - r), 0xFF000000u | uint32_t{q[2]} << 16 | uint32_t{q[1]} << 8 | q[0]) << w;
             }
     }
 }

@@ -54,7 +54,7 @@ inline std::vector<TRGBPixel> PixelsOf(const TGlarion& G) {
 // The bitmap's pixels read as a 24-bit buffer, in the same order.
 inline std::vector<TRGBPixel> BitmapPixelsOf(const TBitmap& B) {
     std::vector<TRGBPixel> out;
-    const auto& s = B.Surface();
+    const auto& s = B.ToSurface();
     for (int32_t r = 0; r < s.Height; ++r)
         for (int32_t c = 0; c < s.Width; ++c) {
             uint32_t p = s.At(c, s.Height - 1 - r);

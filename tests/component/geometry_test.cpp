@@ -206,7 +206,7 @@ TEST(ZoomOut, DirectReductionMatchesTheAssignment) {
                     EXPECT_EQ(direct.Bitmap()->PixelFormat(), plain.Bitmap()->PixelFormat());
                     EXPECT_EQ(direct.Bitmap()->Width(), plain.Bitmap()->Width());
                     EXPECT_EQ(direct.Bitmap()->Height(), plain.Bitmap()->Height());
-                    EXPECT_TRUE(direct.Bitmap()->Surface().Pixels == plain.Bitmap()->Surface().Pixels);
+                    EXPECT_TRUE(direct.Bitmap()->ToSurface().Pixels == plain.Bitmap()->ToSurface().Pixels);
                 }
     }
     SetThreadCount(0);
@@ -406,7 +406,7 @@ TEST(ZoomIn, DirectAccessWritesBackAsTheResizesNotify) {
     const TPicture in = RandomPicture(w, h, 9);
     auto bitmap = BitmapOf(in);
     // One pixel of the original picture transparent.
-    platform::TSurface surface = bitmap->Surface();
+    platform::TSurface surface = bitmap->ToSurface();
     surface.At(1, 0) &= 0x00FFFFFFu;
     bitmap->SetImage(std::move(surface), platform::pf24bit);
     for (const int32_t order : {2, 3}) {
@@ -421,13 +421,13 @@ TEST(ZoomIn, DirectAccessWritesBackAsTheResizesNotify) {
         EXPECT_TRUE(g.DirectAccess());
         EXPECT_EQ(g.InvalidateCount() - repaints, 2) << order;
         EXPECT_EQ(PictureOf(g), RefZoomIn(edited, order)) << order;
-        const platform::TSurface& s = g.Bitmap()->Surface();
+        const platform::TSurface& s = g.Bitmap()->ToSurface();
         ASSERT_EQ(s.Width, order * w);
         ASSERT_EQ(s.Height, order * h);
         for (int32_t y = 0; y < s.Height; ++y)
             for (int32_t x = 0; x < s.Width; ++x) {
                 uint32_t want = 0xFFFFFFFFu;  // the white of a newly sized bitmap
-                if (x < w && y < h) want = bitmap->Surface().At(x, y) | 0xFF000000u;
+                if (x < w && y < h) want = bitmap->Argb(x, y) | 0xFF000000u;
                 if (x < w && y >= s.Height - h) {
                     const TRGBPixel p = edited.At(s.Height - 1 - y, x);
                     want = 0xFF000000u | uint32_t{p.Red} << 16 | uint32_t{p.Green} << 8 | p.Blue;
@@ -487,7 +487,7 @@ TEST(ResizingOperations, MatchThePlainDefinitionOutsideDirectAccess) {
             for (const auto& op : ops) {
                 SCOPED_TRACE(op.Name + " on " + SizeName(w, h) + ", " + std::to_string(threads) + " threads");
                 auto bitmap = BitmapOf(RandomPicture(w, h, uint32_t(w * 31 + h)));
-                platform::TSurface surface = bitmap->Surface();
+                platform::TSurface surface = bitmap->ToSurface();
                 for (size_t i = 0; i < surface.Pixels.size(); ++i)
                     surface.Pixels[i] = (surface.Pixels[i] & 0x00FFFFFFu) | uint32_t(i * 37 % 256) << 24;
                 bitmap->SetImage(std::move(surface), platform::pf32bit);
@@ -495,9 +495,13 @@ TEST(ResizingOperations, MatchThePlainDefinitionOutsideDirectAccess) {
                 g.SetBitmap(bitmap.get());
                 g.Bitmap()->Canvas().SetPixels(0, 0, platform::clRed);  // an edit outside direct access
                 const TPicture before = PictureOf(g);
-                const platform::TSurface words = g.Bitmap()->Surface();
+                const platform::TSurface words = g.Bitmap()->ToSurface();
+                // Another bitmap holding the control's pixels keeps them.
+                TBitmap holder;
+                holder.Assign(g.Bitmap());
                 const int repaints = g.InvalidateCount();
                 op.Run(g);
+                EXPECT_TRUE(holder.ToSurface().Pixels == words.Pixels);
                 const TPicture want = op.Ref(before);
                 if (want.W == 0 || want.H == 0) {  // reduced to nothing
                     EXPECT_TRUE(g.Bitmap()->Empty());
@@ -510,7 +514,7 @@ TEST(ResizingOperations, MatchThePlainDefinitionOutsideDirectAccess) {
                 EXPECT_EQ(hd.biWidth, want.W);
                 EXPECT_EQ(hd.biHeight, want.H);
                 EXPECT_EQ(hd.biBitCount, 24);
-                const platform::TSurface& s = g.Bitmap()->Surface();
+                const platform::TSurface& s = g.Bitmap()->ToSurface();
                 ASSERT_EQ(s.Width, want.W);
                 ASSERT_EQ(s.Height, want.H);
                 for (int32_t y = 0; y < s.Height; ++y)
@@ -521,6 +525,14 @@ TEST(ResizingOperations, MatchThePlainDefinitionOutsideDirectAccess) {
                         if (op.KeepsLastLines && kept) expected = words.At(x, y);
                         ASSERT_EQ(s.At(x, y), expected) << x << "," << y;
                     }
+                // Buffer and bitmap may now share their bytes: an edit of the
+                // buffer stays out of the bitmap until direct access is left.
+                const uint32_t corner = s.At(0, s.Height - 1);
+                g.SetPixels(0, 0, RGBPixel(1, 2, 3));
+                EXPECT_EQ(g.Bitmap()->Argb(0, s.Height - 1), corner);
+                g.SetDirectAccess(true);
+                g.SetDirectAccess(false);
+                EXPECT_EQ(g.Bitmap()->Argb(0, s.Height - 1), 0xFF010203u);
             }
     }
     SetThreadCount(0);

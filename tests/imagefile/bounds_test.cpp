@@ -70,7 +70,7 @@ TEST(ImageFileBounds, BytesAndFilesLoadAlike) {
     std::filesystem::remove(path);
     imagefile::LoadBitmapFromBytes(bytes.data(), bytes.size(), fromBytes);
     ASSERT_FALSE(fromBytes.Empty());
-    EXPECT_EQ(fromBytes.Surface().Pixels, fromFile.Surface().Pixels);
+    EXPECT_EQ(fromBytes.ToSurface().Pixels, fromFile.ToSurface().Pixels);
     EXPECT_EQ(fromBytes.PixelFormat(), fromFile.PixelFormat());
     EXPECT_EQ(imagefile::EncodeBitmapAsBmp(fromBytes), imagefile::EncodeBitmapAsBmp(fromFile));
 }

@@ -51,7 +51,7 @@ std::string BitFieldBmp(const std::vector<uint16_t>& Values, uint32_t R, uint32_
            LE(uint32_t(rows.size()), 4) + std::string(16, '\0') + LE(R, 4) + LE(G, 4) + LE(B, 4) + rows;
 }
 
-uint32_t Pixel(const platform::TBitmap& B, int X, int Y) { return B.Surface().At(X, Y) & 0xFFFFFFu; }
+uint32_t Pixel(const platform::TBitmap& B, int X, int Y) { return B.Argb(X, Y) & 0xFFFFFFu; }
 
 TEST_F(Formats, BitFieldChannelsWidenSoThatTheTopValueIsWhite) {
     // Every mask width from 1 to 8 bits, in the blue channel (the others
@@ -240,7 +240,7 @@ TEST_F(Formats, GifIsWrittenWithAnExactPaletteOrRefused) {
     platform::TBitmap back;
     imagefile::TImageInfo info;
     imagefile::LoadBitmapFromFile(Path("few.gif"), back, info, notes);
-    EXPECT_EQ(back.Surface().Pixels, few.Surface().Pixels);
+    EXPECT_EQ(back.ToSurface().Pixels, few.ToSurface().Pixels);
     EXPECT_TRUE(info.Palette);
     Picture(many, 20, 20, [](int X, int Y) { return uint32_t(X * 20 + Y); });
     try {
@@ -266,7 +266,13 @@ TEST_F(Formats, PalettePicturesStayPalettePicturesWhileEveryPixelIsInThePalette)
         for (const bool changed : {false, true}) {
             platform::TBitmap b;
             b.Assign(&pal);
-            if (changed) b.SurfaceForWrite().Pixels[0] = 0xFF123456u;
+            if (changed) {
+                // The top-left pixel becomes 0x123456 (Blue, Green, Red bytes).
+                uint8_t* top = b.RowForWrite(0);
+                top[0] = 0x56;
+                top[1] = 0x34;
+                top[2] = 0x12;
+            }
             std::vector<std::string> saved;
             const std::string out = Path(std::string("o.") + ext);
             imagefile::SaveBitmapToFile(out, b, info, saved);
@@ -275,7 +281,7 @@ TEST_F(Formats, PalettePicturesStayPalettePicturesWhileEveryPixelIsInThePalette)
             imagefile::LoadBitmapFromFile(out, again, againInfo, saved);
             EXPECT_EQ(againInfo.Palette, !changed);
             EXPECT_EQ(saved.empty(), !changed) << (saved.empty() ? "" : saved[0]);
-            EXPECT_EQ(again.Surface().Pixels, b.Surface().Pixels);
+            EXPECT_EQ(again.ToSurface().Pixels, b.ToSurface().Pixels);
         }
     }
 }
@@ -303,7 +309,7 @@ TEST_F(Formats, OrientationTurnsThePictureExactly) {
         imagefile::ApplyOrientation(b, info);
         ASSERT_EQ(b.Width(), c.W);
         for (size_t i = 0; i < 6; ++i) {
-            EXPECT_EQ(b.Surface().Pixels[i] & 0xFFFFFFu, c.Upright[i]) << i;
+            EXPECT_EQ(b.ToSurface().Pixels[i] & 0xFFFFFFu, c.Upright[i]) << i;
             EXPECT_EQ(info.Alpha[i], 10 + c.Upright[i]) << i;
         }
         EXPECT_EQ(info.Orientation, 1);
@@ -365,7 +371,7 @@ TEST_F(Formats, NetpbmFilesHoldTheirKindAndSayWhatTheyCannot) {
         EXPECT_EQ(notes.empty() ? std::string() : notes[0].substr(0, std::strlen(c.Note)), c.Note);
         platform::TBitmap back;
         imagefile::LoadBitmapFromFile(out, back);
-        EXPECT_EQ(back.Surface().Pixels == c.In->Surface().Pixels, c.Exact);
+        EXPECT_EQ(back.ToSurface().Pixels == c.In->ToSurface().Pixels, c.Exact);
     }
     // The plain forms, with a comment and a 16-bit maximum.
     platform::TBitmap b;

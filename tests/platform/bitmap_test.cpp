@@ -39,7 +39,7 @@ TEST(Bitmap, ChangeFiresOnEveryChangeAndNeverOnReading) {
     b.Canvas().FillRect(Rect(0, 0, 2, 2));
     EXPECT_EQ(n.count, 4);
     (void)b.Canvas().Pixels(1, 1);
-    (void)b.Surface();
+    (void)b.ToSurface();
     (void)b.Canvas();
     EXPECT_EQ(n.count, 4);
     TBitmap other;
@@ -67,7 +67,7 @@ TEST(Bitmap, GrowsHeightFirstFromNothing) {
     b.SetHeight(3);
     EXPECT_TRUE(b.Empty());
     b.SetWidth(2);
-    ASSERT_EQ(b.Surface().Pixels.size(), 6u);
+    ASSERT_EQ(b.ToSurface().Pixels.size(), 6u);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 2; ++x) EXPECT_EQ(b.Canvas().Pixels(x, y), clWhite);
 }

@@ -152,9 +152,9 @@ TEST(Canvas, CopyRectMatchesThePixelByPixelCopy) {
         TBitmap src, dst;
         fill(src, c.SrcW, c.SrcH);
         fill(dst, c.DstW, c.DstH);
-        const TSurface expected = RefCopyRect(dst.Surface(), src.Surface(), c.Dest, c.Source);
+        const TSurface expected = RefCopyRect(dst.ToSurface(), src.ToSurface(), c.Dest, c.Source);
         dst.Canvas().CopyRect(c.Dest, src.Canvas(), c.Source);
-        EXPECT_TRUE(dst.Surface().Pixels == expected.Pixels)
+        EXPECT_TRUE(dst.ToSurface().Pixels == expected.Pixels)
             << c.SrcW << "x" << c.SrcH << " onto " << c.DstW << "x" << c.DstH;
     }
 }

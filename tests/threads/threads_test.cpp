@@ -173,7 +173,7 @@ TEST_F(Threads, WholePictureLoopsUseThePool) {
         op(many);
         EXPECT_GT(PooledPasses(), before);
         EXPECT_EQ(PixelsOf(many), PixelsOf(one));
-        EXPECT_EQ(many.Bitmap()->Surface().Pixels, one.Bitmap()->Surface().Pixels);
+        EXPECT_EQ(many.Bitmap()->ToSurface().Pixels, one.Bitmap()->ToSurface().Pixels);
         EXPECT_EQ(BitmapPixelsOf(*many.Bitmap()), PixelsOf(many));
     }
 }
@@ -266,21 +266,21 @@ TEST_F(Threads, PlatformLoopsUseThePool) {
              TBitmap target;
              target.SetSize(45, 33);
              platform::SetDIBits(&target, 0, 33, buffer.data(), &info, platform::DIB_RGB_COLORS);
-             return target.Surface().Pixels;
+             return target.ToSurface().Pixels;
          }},
         {"stretching copy",
          [&] {
              TBitmap small;
              small.SetSize(20, 14);
              small.Canvas().CopyRect({0, 0, 19, 13}, picture->Canvas(), {0, 0, 44, 32});
-             return small.Surface().Pixels;
+             return small.ToSurface().Pixels;
          }},
         {"resize",
          [&] {
              TBitmap copy;
              copy.Assign(picture.get());
              copy.SetSize(40, 36);
-             return copy.Surface().Pixels;
+             return copy.ToSurface().Pixels;
          }},
     };
     for (const auto& [name, loop] : loops) {

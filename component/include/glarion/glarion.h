@@ -7,7 +7,10 @@
 //   to a multiple of 4 (the stride); a pixel is three bytes Blue, Green, Red.
 //   Every Row argument counts rows in this order.
 // - Outside direct access the buffer mirrors the bitmap: every change of the
-//   bitmap re-reads it. An operation enters direct access unless the caller
+//   bitmap re-reads it. Buffer and bitmap hold one shared block of pixels
+//   where they can (the bitmap keeps the buffer's layout); whichever of them
+//   is written makes the bytes its own first, so neither sees the other's
+//   writes before a re-read or a write-back. An operation enters direct access unless the caller
 //   did, edits the buffer, and leaves direct access (writing the buffer into
 //   the bitmap and repainting) only if it entered it. A caller that enters
 //   direct access itself can chain operations and pay for one write-back.
@@ -64,47 +67,23 @@ static_assert(sizeof(TRGBPixel) == 3, "TRGBPixel must be three packed bytes");
 // Blue first.
 TRGBPixel RGBPixel(uint8_t Red, uint8_t Green, uint8_t Blue);
 
-// An owned block of raw bytes: the work buffer, a scratch block, or a copy of
-// a foreign bitmap. Allocation failures raise platform::EOutOfMemory.
-class TPixelBlock {
+// A block of raw bytes: the work buffer, a scratch block, or a copy of a
+// foreign bitmap. It is the platform's shared block (platform::TPixelBlock),
+// so the work buffer and the bitmap can hold the same bytes: a copy shares
+// them, and whoever writes makes them its own first (Unshare). Allocation
+// failures raise platform::EOutOfMemory.
+class TPixelBlock : public platform::TPixelBlock {
 public:
-    TPixelBlock() = default;
-    // Takes Other's bytes (releasing this block's own, on assignment); a
-    // moved-from block is empty, its size 0.
-    TPixelBlock(TPixelBlock&& Other) noexcept { Swap(Other); }
-    TPixelBlock& operator=(TPixelBlock&& Other) noexcept {
-        TPixelBlock(std::move(Other)).Swap(*this);
-        return *this;
-    }
-    // Size bytes, every one 0 when Zeroed, otherwise left as allocated.
+    TPixelBlock() = default;  // an empty block
+    // Shares the bytes of a platform block (a bitmap's pixels, say).
+    TPixelBlock(platform::TPixelBlock Block) noexcept : platform::TPixelBlock(std::move(Block)) {}
+    // Size bytes of a block of its own, every one 0 when Zeroed, otherwise
+    // left as allocated.
     static TPixelBlock Allocate(size_t Size, bool Zeroed);
-
-    // The first byte; null for an empty block.
-    uint8_t* Data() const { return FData.get(); }
-    // The bytes allocated; 0 for an empty block.
-    size_t Size() const { return FSize; }
-    // True when the block holds bytes.
-    explicit operator bool() const { return FData != nullptr; }
-    // Releases the bytes: the block is empty afterwards.
-    void Reset() {
-        FData.reset();
-        FSize = 0;
-    }
-    // Exchanges the bytes of the two blocks; never throws.
-    void Swap(TPixelBlock& Other) noexcept {
-        FData.swap(Other.FData);
-        std::swap(FSize, Other.FSize);
-    }
-
-private:
-    // Blocks come from the platform's pixel memory and go back to it with
-    // the size they were asked for.
-    struct TRelease {
-        size_t Bytes;  // value-initialised to 0 with the pointer
-        void operator()(uint8_t* P) const noexcept;
-    };
-    std::unique_ptr<uint8_t[], TRelease> FData;
-    size_t FSize = 0;
+    // Makes the bytes this block's own, copying them while they are shared;
+    // platform::EOutOfMemory, with the block unchanged, when the copy cannot
+    // be had.
+    void Unshare();
 };
 
 // Row stride in bytes of the 24-bit buffer that Info describes.
@@ -114,7 +93,8 @@ inline ptrdiff_t StrideOf(const BITMAPINFO& Info) {
 
 // A 24-bit buffer as one value: the header that describes the picture and
 // the block that holds its rows, built whole and replaced whole. The block
-// may be larger than the rows need; without a block the header is kept.
+// may be larger than the rows need, and may be shared (with the bitmap);
+// without a block the header is kept.
 class TWorkBuffer {
 public:
     TWorkBuffer() = default;
@@ -139,6 +119,11 @@ public:
     size_t Size() const { return FBlock.Size(); }
     // True when the buffer has a block.
     explicit operator bool() const { return static_cast<bool>(FBlock); }
+    // The block, for sharing.
+    const TPixelBlock& Block() const { return FBlock; }
+    // Makes the block the buffer's own before its bytes are written in place
+    // (see TPixelBlock::Unshare).
+    void Unshare() { FBlock.Unshare(); }
 
     // Gives up the block (the header stays) and returns it.
     TPixelBlock TakeBlock() {
@@ -388,16 +373,22 @@ public:
     // the next LeaveDirectAccess and is lost at the bitmap's next change.
     TRGBPixel Pixels(int32_t Row, int32_t Col) const {
         assert(Col >= 0 && Col < FWork.Width() && "column outside the picture");
-        return ScanLine(Row).Pixels(Col);
+        assert(FWork && Row >= 0 && Row < FWork.Height() && "row outside the picture");
+        return LoadPixel(FWork.Row(Row) + 3 * static_cast<ptrdiff_t>(Col));
     }
     void SetPixels(int32_t Row, int32_t Col, TRGBPixel P) {
         assert(Col >= 0 && Col < FWork.Width() && "column outside the picture");
         ScanLine(Row).SetPixels(Col, P);
     }
-    // The accessor of work-buffer row Row; valid until the buffer is
-    // replaced (by an operation or a change of the bitmap).
+    // The accessor of work-buffer row Row, for reading and writing; valid
+    // until the buffer is replaced (by an operation or a change of the
+    // bitmap) or direct access is left, after which the bitmap may share
+    // the row. The buffer is made the control's own first, so writing never
+    // reaches a bitmap that shares it (platform::EOutOfMemory when that copy
+    // cannot be had).
     TScanline ScanLine(int32_t Row) const {
         assert(FWork && Row >= 0 && Row < FWork.Height() && "row outside the picture");
+        FWork.Unshare();
         return TScanline(FWork.Row(Row));
     }
 
@@ -541,6 +532,10 @@ private:
     // Leaves direct access on a failure path: writes the buffer back if it
     // can, never throws.
     void LeaveDirectAccessQuietly() noexcept;
+    // Gives the bitmap the buffer's picture: the bitmap shares the buffer's
+    // block when the sizes agree, otherwise takes the rows that fit. Returns
+    // the rows written.
+    int32_t WriteBack();
     // Makes Work the work buffer; Work receives the old one.
     void InstallBuffer(TWorkBuffer& Work);
     // Resizes the bitmap to Width x Height, height first, then installs
@@ -551,19 +546,19 @@ private:
     void ResizeInstalling(int32_t Width, int32_t Height, TWorkBuffer& Work);
     // Installs Work, an operation's result of another size, in the
     // operation's bracket (direct access entered unless the caller is in it,
-    // and left again, writing the pixels, if entered here). The bitmap takes
-    // the size without the change notification, whose re-read Work would
-    // replace; raises before anything changes when it cannot take the size.
+    // and left again if entered here). The bitmap shares Work's block at
+    // once, without the change notification, whose re-read Work would
+    // replace.
     void InstallReshaped(TWorkBuffer& Work);
     // ZoomIn(2) outside direct access: Zoomed (allocated for the enlarged
-    // picture) and the bitmap's new pixels written in one pass, then
-    // installed.
+    // picture) written in one pass and installed, the bitmap sharing its
+    // block.
     void ZoomTwiceInstalling(TWorkBuffer& Zoomed);
     // ZoomOut's reduction when the control hears its bitmap's notifications
-    // itself and the result is a new size of at least 2 x 2: each band of
-    // Target's rows goes into the new buffer as it is written, and Target's
-    // pixels and the buffer are installed as assigning Target would, with
-    // one repaint. False, with nothing changed, for the other cases.
+    // itself and the result is a new size of at least 2 x 2: the reduction
+    // writes Target's rows, and Target's block becomes both the bitmap's
+    // pixels and the buffer, as assigning Target would leave them, with one
+    // repaint. False, with nothing changed, for the other cases.
     bool ZoomOutInstalling(platform::TBitmap& Target);
     // The operation drivers reach the work buffer through this.
     friend struct TControlAccess;
@@ -578,7 +573,9 @@ private:
     bool HearsOwnBitmap() const;
 
     std::unique_ptr<platform::TStringList> FAbout;
-    TWorkBuffer FWork;
+    // Mutable: handing out a writing row (ScanLine) makes the block the
+    // control's own first.
+    mutable TWorkBuffer FWork;
     std::unique_ptr<TBitmap> FBitmap;
     bool FDirectAccess = false;
     TProgressEvent FOnProgress;

@@ -67,8 +67,10 @@ int32_t GetDIBits(const TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines,
 // below the bitmap's height.
 void GetDIBRow24(const TBitmap& Bitmap, int32_t Row, uint8_t* Out);
 
-// Writes a bottom-up 24-bit DIB into Bitmap, clipped like GetDIBits. Fires no
-// change notification. Returns the number of rows copied, 0 on failure.
+// Writes a bottom-up 24-bit DIB into Bitmap, clipped like GetDIBits; the
+// bitmap's pixels are made its own first (see TBitmap::RowForWrite), and the
+// pixels written become opaque. Fires no change notification. Returns the
+// number of rows copied, 0 on failure.
 int32_t SetDIBits(TBitmap* Bitmap, uint32_t StartScan, uint32_t ScanLines, const void* Bits, const BITMAPINFO* Info,
                   uint32_t Usage);
 

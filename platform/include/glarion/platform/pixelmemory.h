@@ -59,6 +59,53 @@ struct TPixelAllocator {
     friend bool operator==(const TPixelAllocator&, const TPixelAllocator&) noexcept { return true; }
 };
 
+// A block of pixel bytes from AllocatePixelMemory held by any number of
+// owners: a copy shares the bytes, and the block goes back when its last
+// owner lets go. Whoever writes through Data() makes the bytes its own first
+// (Unshare), so that the other owners keep seeing what they saw. Copies,
+// moves and releases may run on any thread; the bytes themselves are not
+// guarded.
+class TPixelBlock {
+public:
+    TPixelBlock() noexcept = default;  // an empty block: no bytes, size 0
+    // Shares Other's bytes.
+    TPixelBlock(const TPixelBlock& Other) noexcept;
+    // Takes Other's share; Other is empty afterwards.
+    TPixelBlock(TPixelBlock&& Other) noexcept;
+    // Lets go of this block's bytes and shares (takes) Other's.
+    TPixelBlock& operator=(const TPixelBlock& Other) noexcept;
+    TPixelBlock& operator=(TPixelBlock&& Other) noexcept;
+    ~TPixelBlock();  // lets go of the bytes
+
+    // A block of Size bytes of its own, every one 0 when Zeroed, otherwise
+    // left as they come. Throws std::bad_alloc when there is no memory.
+    static TPixelBlock Allocate(size_t Size, bool Zeroed);
+
+    // The first byte; null for an empty block. Write only through a block
+    // that is Unique().
+    uint8_t* Data() const noexcept;
+    // The bytes allocated; 0 for an empty block.
+    size_t Size() const noexcept;
+    // True when the block holds bytes.
+    explicit operator bool() const noexcept { return FShared != nullptr; }
+    // True when this is the only owner of the bytes (false for an empty block).
+    bool Unique() const noexcept { return Owners() == 1; }
+    // The owners of the bytes now; 0 for an empty block.
+    long Owners() const noexcept;
+    // Lets go of the bytes: the block is empty afterwards.
+    void Reset() noexcept;
+    // Exchanges the bytes of the two blocks; never throws.
+    void Swap(TPixelBlock& Other) noexcept;
+    // Makes the bytes this block's own: while other owners share them, a copy
+    // of all Size() bytes (made in row bands) replaces them here. Throws
+    // std::bad_alloc, with the block unchanged, when the copy cannot be had.
+    void Unshare();
+
+private:
+    struct TShared;
+    TShared* FShared = nullptr;
+};
+
 // 0xAARRGGBB words of a surface.
 using TPixelWords = std::vector<uint32_t, TPixelAllocator<uint32_t>>;
 
