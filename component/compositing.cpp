@@ -15,6 +15,7 @@
 
 #include <glarion/glarion.h>
 #include "operation.h"
+#include "wide_clones.h"
 
 namespace glarion {
 
@@ -66,7 +67,7 @@ bool DyadicBlend(long double FactorA, long double FactorB, TDyadicBlend& D) {
 // Sum in Acc lanes: 16 bits where the sum and its rounding fit them (twice
 // the lanes of 32 bits), otherwise 32.
 template <class Acc, bool Shift>
-GLARION_VECTOR_CLONES void BlendRun(uint8_t* __restrict A, const uint8_t* __restrict B, size_t N, TDyadicBlend D) {
+GLARION_WIDE_CLONES void BlendRun(uint8_t* __restrict A, const uint8_t* __restrict B, size_t N, TDyadicBlend D) {
     const auto na = static_cast<Acc>(D.NA), nb = static_cast<Acc>(D.NB);
     const auto s = static_cast<Acc>(D.S);
     const auto half = static_cast<Acc>(Shift ? (1u << (D.S - 1)) - 1u : 0u);

@@ -14,6 +14,7 @@
 #include <glarion/glarion.h>
 #include "kernel_scale.h"
 #include "operation.h"
+#include "wide_clones.h"
 
 namespace glarion {
 
@@ -133,14 +134,14 @@ inline uint8_t FastScale(int32_t S, const TFastScale& F) {
 }
 
 template <class Acc, bool Divide>
-GLARION_VECTOR_CLONES void ScaleRow(const Acc* __restrict Sums, uint8_t* __restrict Dst, size_t N, TFastScale F) {
+GLARION_WIDE_CLONES void ScaleRow(const Acc* __restrict Sums, uint8_t* __restrict Dst, size_t N, TFastScale F) {
     for (size_t i = 0; i < N; ++i) Dst[i] = FastScale<Divide>(Sums[i], F);
 }
 
 // Sums[i] (+)= W0 * Src[i] + W1 * Src[i + 3] + W2 * Src[i + 6]: three
 // neighbouring weights of one kernel row at once.
 template <class Acc, bool First>
-GLARION_VECTOR_CLONES void AddTaps3(Acc* __restrict Sums, const uint8_t* __restrict Src, size_t N, Acc W0, Acc W1,
+GLARION_WIDE_CLONES void AddTaps3(Acc* __restrict Sums, const uint8_t* __restrict Src, size_t N, Acc W0, Acc W1,
                                     Acc W2) {
     for (size_t i = 0; i < N; ++i) {
         const Acc t = static_cast<Acc>(W0 * Acc{Src[i]} + W1 * Acc{Src[i + 3]} + W2 * Acc{Src[i + 6]});
@@ -149,7 +150,7 @@ GLARION_VECTOR_CLONES void AddTaps3(Acc* __restrict Sums, const uint8_t* __restr
 }
 
 template <class Acc, bool First>
-GLARION_VECTOR_CLONES void AddTap(Acc* __restrict Sums, const uint8_t* __restrict Src, size_t N, Acc W) {
+GLARION_WIDE_CLONES void AddTap(Acc* __restrict Sums, const uint8_t* __restrict Src, size_t N, Acc W) {
     for (size_t i = 0; i < N; ++i) {
         const Acc t = static_cast<Acc>(W * Acc{Src[i]});
         Sums[i] = First ? t : static_cast<Acc>(Sums[i] + t);
@@ -178,7 +179,7 @@ inline uint8_t FastScale16Divide(int16_t S, int16_t Lo, int16_t Hi, uint16_t Hal
 // A middle kernel row or column of zeros (as in the edge filters) is left
 // out of the sum altogether.
 template <class Acc, bool Divide, bool NoMiddleRow, bool NoMiddleCol>
-GLARION_VECTOR_CLONES void Correlate3Row(const uint8_t* __restrict R0, const uint8_t* __restrict R1,
+GLARION_WIDE_CLONES void Correlate3Row(const uint8_t* __restrict R0, const uint8_t* __restrict R1,
                                          const uint8_t* __restrict R2, uint8_t* __restrict Dst, size_t N,
                                          const int32_t* Weights, TFastScale F) {
     const auto w00 = static_cast<Acc>(Weights[0]), w01 = static_cast<Acc>(Weights[1]),
