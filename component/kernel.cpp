@@ -201,6 +201,35 @@ GLARION_WIDE_CLONES void Correlate3Row(const uint8_t* __restrict R0, const uint8
     }
 }
 
+// One output row of a 5 x 5 kernel in a single pass over five input rows
+// (R0 the lowest, the rows Stride apart): the 25 products summed in
+// registers, then scaled as Correlate3Row scales, with no row of sums
+// written and read back per kernel row.
+template <class Acc, bool Divide>
+GLARION_WIDE_CLONES void Correlate5Row(const uint8_t* __restrict R0, ptrdiff_t Stride, uint8_t* __restrict Dst,
+                                       size_t N, const int32_t* Weights, TFastScale F) {
+    Acc w[25];
+    for (int k = 0; k < 25; ++k) w[k] = static_cast<Acc>(Weights[k]);
+    const uint8_t* __restrict r1 = R0 + Stride;
+    const uint8_t* __restrict r2 = R0 + 2 * Stride;
+    const uint8_t* __restrict r3 = R0 + 3 * Stride;
+    const uint8_t* __restrict r4 = R0 + 4 * Stride;
+    const auto lo = static_cast<int16_t>(F.Lo), hi = static_cast<int16_t>(F.Hi);
+    const auto bias = static_cast<int16_t>(static_cast<uint16_t>(F.Bias));
+    const auto half = static_cast<uint16_t>(F.Half);
+    for (size_t i = 0; i < N; ++i) {
+        const auto row = [&](const uint8_t* R, int K) {
+            return static_cast<Acc>(w[K] * Acc{R[i]} + w[K + 1] * Acc{R[i + 3]} + w[K + 2] * Acc{R[i + 6]} +
+                                    w[K + 3] * Acc{R[i + 9]} + w[K + 4] * Acc{R[i + 12]});
+        };
+        const auto sum =
+            static_cast<Acc>(row(R0, 0) + row(r1, 5) + row(r2, 10) + row(r3, 15) + row(r4, 20));
+        if constexpr (sizeof(Acc) == 2 && !Divide) Dst[i] = FastScale16(sum, lo, hi, bias);
+        else if constexpr (sizeof(Acc) == 2) Dst[i] = FastScale16Divide(sum, lo, hi, half, F.Magic, bias);
+        else Dst[i] = FastScale<Divide>(sum, F);
+    }
+}
+
 // Picks the instance of Correlate3Row for the kernel's zeros.
 template <class Acc, bool Divide>
 void Correlate3RowFor(const uint8_t* R0, const uint8_t* R1, const uint8_t* R2, uint8_t* Dst, size_t N,
@@ -334,7 +363,8 @@ void CorrelateFast(TConstView In, TView Out, const TKernelRun& K, const TFastSca
     const size_t bytes = 3 * static_cast<size_t>(nx);
     const bool divide = K.Divisor > 1;
     ForEachRowBand(ny, int64_t{nx} * K.KW * K.KH / 4, [&](int32_t First, int32_t Last) {
-        std::vector<Acc> sums(Constant || (K.KW == 3 && K.KH == 3) ? 0 : bytes);
+        const bool fused = (K.KW == 3 && K.KH == 3) || (K.KW == 5 && K.KH == 5);
+        std::vector<Acc> sums(Constant || fused ? 0 : bytes);
         for (int32_t y = First; y < Last; ++y) {
             uint8_t* dst = Out.At(y + K.CY, K.CX);
             if (Constant) {
@@ -345,6 +375,11 @@ void CorrelateFast(TConstView In, TView Out, const TKernelRun& K, const TFastSca
             if (K.KW == 3 && K.KH == 3) {
                 if (divide) Correlate3RowFor<Acc, true>(r0, r0 + stride, r0 + 2 * stride, dst, bytes, K.Weights, F);
                 else Correlate3RowFor<Acc, false>(r0, r0 + stride, r0 + 2 * stride, dst, bytes, K.Weights, F);
+                continue;
+            }
+            if (K.KW == 5 && K.KH == 5) {
+                if (divide) Correlate5Row<Acc, true>(r0, stride, dst, bytes, K.Weights, F);
+                else Correlate5Row<Acc, false>(r0, stride, dst, bytes, K.Weights, F);
                 continue;
             }
             SumWindowRow(r0, stride, K, sums.data(), bytes);
