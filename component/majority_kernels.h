@@ -13,36 +13,40 @@
 
 namespace glarion::majority {
 
-// The vectors of columns a median chunk runs side by side: two measured
-// fastest with both AVX2 (16 registers) and AVX-512 (32), against one,
-// three and four.
-constexpr int kMedianVectors = 2;
+// The vectors of columns a chunk runs side by side: for the median two
+// measured fastest with both AVX2 (16 registers) and AVX-512 (32), against
+// one, three and four; for Erode and Dilate two gain about a tenth.
+constexpr int kChunkVectors = 2;
 
 struct TPlanes {
     const uint8_t* In[3][3];  // [row below, own, above][Blue, Green, Red]
     uint8_t* Out[3];
 };
 
-// Erode (Max false) or Dilate (Max true) for the lanes of columns
-// C .. C + kLanes - 1: the running value starts at the pixel and meets the
-// window from the row below up, each row left to right.
-template <class V, bool Max>
+// Erode (Max false) or Dilate (Max true) for K vectors of columns side by
+// side (C .. C + K * kLanes - 1): the running value starts at the pixel and
+// meets the window from the row below up, each row left to right. Each
+// step waits for the one before, so the K independent vectors fill the
+// gaps, as in the median.
+template <class V, bool Max, int K>
 inline void MorphologyChunk(const TPlanes& P, int32_t C) {
     using Vec = typename V::Vec;
-    Vec vb = V::Load(P.In[1][0] + C), vg = V::Load(P.In[1][1] + C), vr = V::Load(P.In[1][2] + C);
+    Vec v[static_cast<size_t>(K)][3];
+    for (int k = 0; k < K; ++k)
+        for (int ch = 0; ch < 3; ++ch) v[k][ch] = V::Load(P.In[1][ch] + C + k * V::kLanes);
     for (int row = 0; row < 3; ++row)
-        for (int dx = -1; dx <= 1; ++dx) {
-            const Vec pb = V::Load(P.In[row][0] + C + dx);
-            const Vec pg = V::Load(P.In[row][1] + C + dx);
-            const Vec pr = V::Load(P.In[row][2] + C + dx);
-            const auto take = Max ? V::MajorityGreater(pb, vb, pg, vg, pr, vr) : V::MajorityGreater(vb, pb, vg, pg, vr, pr);
-            vb = V::Select(take, pb, vb);
-            vg = V::Select(take, pg, vg);
-            vr = V::Select(take, pr, vr);
-        }
-    V::Store(P.Out[0] + C, vb);
-    V::Store(P.Out[1] + C, vg);
-    V::Store(P.Out[2] + C, vr);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int k = 0; k < K; ++k) {
+                const int32_t c = C + k * V::kLanes + dx;
+                const Vec pb = V::Load(P.In[row][0] + c), pg = V::Load(P.In[row][1] + c), pr = V::Load(P.In[row][2] + c);
+                const auto take = Max ? V::MajorityGreater(pb, v[k][0], pg, v[k][1], pr, v[k][2])
+                                      : V::MajorityGreater(v[k][0], pb, v[k][1], pg, v[k][2], pr);
+                v[k][0] = V::Select(take, pb, v[k][0]);
+                v[k][1] = V::Select(take, pg, v[k][1]);
+                v[k][2] = V::Select(take, pr, v[k][2]);
+            }
+    for (int k = 0; k < K; ++k)
+        for (int ch = 0; ch < 3; ++ch) V::Store(P.Out[ch] + C + k * V::kLanes, v[k][ch]);
 }
 
 // Five rounds of the selection sort of the window, for K vectors of
@@ -130,7 +134,11 @@ void MorphologyPlanes(const uint8_t* B0, const uint8_t* G0, const uint8_t* R0, c
                       const uint8_t* R1, const uint8_t* B2, const uint8_t* G2, const uint8_t* R2, uint8_t* OB,
                       uint8_t* OG, uint8_t* OR, int32_t N) {
     const TPlanes p{{{B0, G0, R0}, {B1, G1, R1}, {B2, G2, R2}}, {OB, OG, OR}};
-    RunColumns<V::kLanes>(p, N, [](const TPlanes& q, int32_t c) { MorphologyChunk<V, Max>(q, c); });
+    // Rows narrower than a chunk of several vectors run one vector at a
+    // time, without the padded copy of a whole chunk.
+    constexpr int wide = V::kLanes * kChunkVectors;
+    if (N >= wide) RunColumns<wide>(p, N, [](const TPlanes& q, int32_t c) { MorphologyChunk<V, Max, kChunkVectors>(q, c); });
+    else RunColumns<V::kLanes>(p, N, [](const TPlanes& q, int32_t c) { MorphologyChunk<V, Max, 1>(q, c); });
 }
 
 template <class V>
@@ -138,10 +146,9 @@ void MedianPlanes(const uint8_t* B0, const uint8_t* G0, const uint8_t* R0, const
                   const uint8_t* R1, const uint8_t* B2, const uint8_t* G2, const uint8_t* R2, uint8_t* OB, uint8_t* OG,
                   uint8_t* OR, int32_t N) {
     const TPlanes p{{{B0, G0, R0}, {B1, G1, R1}, {B2, G2, R2}}, {OB, OG, OR}};
-    // Rows narrower than the chunk of several vectors run one vector at a
-    // time, without the padded copy of a whole chunk.
-    constexpr int wide = V::kLanes * kMedianVectors;
-    if (N >= wide) RunColumns<wide>(p, N, [](const TPlanes& q, int32_t c) { MedianChunk<V, kMedianVectors>(q, c); });
+    // As the morphology's rows.
+    constexpr int wide = V::kLanes * kChunkVectors;
+    if (N >= wide) RunColumns<wide>(p, N, [](const TPlanes& q, int32_t c) { MedianChunk<V, kChunkVectors>(q, c); });
     else RunColumns<V::kLanes>(p, N, [](const TPlanes& q, int32_t c) { MedianChunk<V, 1>(q, c); });
 }
 

@@ -508,30 +508,34 @@ TEST_F(FastPaths, MorphologyAndMedianMatchTheReference) {
         }
 }
 
-// The median's vector kernels run two vectors of columns at a time, one
+// The majority vector kernels run two vectors of columns at a time, one
 // vector on rows narrower than that, and a padded copy below one vector:
 // every row width from 1 to 256 interior columns, which gives every tail
 // length of both chunk sizes of AVX2 (32 lanes) and AVX-512 (64), against
 // the plane loop, on random channels, on three levels (ties) and on 0 and
 // 255 alone (extremes).
-TEST_F(FastPaths, MedianKernelsMatchThePlaneLoopAtEveryWidth) {
+TEST_F(FastPaths, MajorityKernelsMatchThePlaneLoopAtEveryWidth) {
     if (CpuVectorLevel() == TVectorLevel::Baseline) GTEST_SKIP() << "no vector kernels on this processor";
     SetThreadCount(1);
     uint32_t seed = 900;
     for (int32_t w = 3; w <= 258; ++w)
         for (const int levels : {0, 3, 2}) {
             auto b = BitmapOf(RandomPicture(w, 4, seed++, levels));
-            const auto median = [&b](TVectorLevel Level) {
-                LimitVectorLevel(Level);
-                TGlarion g(nullptr);
-                g.SetBitmap(b.get());
-                g.Median();
-                return PictureOf(g);
-            };
-            const TPicture plain = median(TVectorLevel::Baseline);
-            for (int32_t level = 1; level <= static_cast<int32_t>(CpuVectorLevel()); ++level)
-                ASSERT_TRUE(median(static_cast<TVectorLevel>(level)) == plain)
-                    << "width " << w << " levels " << levels << ", vector level " << level;
+            for (const auto& [name, op] : {std::pair<const char*, void (*)(TGlarion&)>{"Median", [](TGlarion& g) { g.Median(); }},
+                                           {"Erode", [](TGlarion& g) { g.Erode(1); }},
+                                           {"Dilate", [](TGlarion& g) { g.Dilate(1); }}}) {
+                const auto run = [&b, op = op](TVectorLevel Level) {
+                    LimitVectorLevel(Level);
+                    TGlarion g(nullptr);
+                    g.SetBitmap(b.get());
+                    op(g);
+                    return PictureOf(g);
+                };
+                const TPicture plain = run(TVectorLevel::Baseline);
+                for (int32_t level = 1; level <= static_cast<int32_t>(CpuVectorLevel()); ++level)
+                    ASSERT_TRUE(run(static_cast<TVectorLevel>(level)) == plain)
+                        << name << " width " << w << " levels " << levels << ", vector level " << level;
+            }
         }
 }
 
