@@ -259,11 +259,7 @@ GLARION_WIDE_CLONES void Gradient3Row(const uint8_t* __restrict P1, const uint8_
     }
 }
 
-// Runs the row of a 3 x 3 kernel (weights W in buffer order, rows R0 .. R2
-// from the bottom) as a gradient when its weights have that form and
-// returns true: no middle row, the top row minus the bottom one, and equal
-// corners (A the corner weight, B the middle one of the top row); or the
-// same turned a quarter, columns for rows.
+// The gradient row with its inputs.
 template <class Acc, bool Divide>
 void Gradient3RowAt(const uint8_t* P1, const uint8_t* Q1, const uint8_t* P2, const uint8_t* Q2, const uint8_t* P3,
                     const uint8_t* Q3, uint8_t* Dst, size_t N, int32_t A, int32_t B, const TFastScale& F) {
@@ -274,6 +270,11 @@ void Gradient3RowAt(const uint8_t* P1, const uint8_t* Q1, const uint8_t* P2, con
     else Gradient3Row<Acc, Divide, false>(P1, Q1, P2, Q2, P3, Q3, Dst, N, A, B, F);
 }
 
+// Runs the row of a 3 x 3 kernel (weights W in buffer order, rows R0 .. R2
+// from the bottom) as a gradient when its weights have that form and
+// returns true: no middle row, the top row minus the bottom one, and equal
+// corners (A the corner weight, B the middle one of the top row); or the
+// same turned a quarter, columns for rows.
 template <class Acc, bool Divide>
 bool Gradient3RowFor(const uint8_t* R0, const uint8_t* R1, const uint8_t* R2, uint8_t* Dst, size_t N,
                      const int32_t* W, const TFastScale& F) {
