@@ -76,7 +76,7 @@ GLARION_WIDE_CLONES void BlendRun(uint8_t* __restrict A, const uint8_t* __restri
     // (S is 1 .. 15 there): a product the compiler keeps in 16-bit lanes,
     // where a shift by a variable count would widen them to 32 bits. Unit
     // comes from the caller, so that it is not turned back into a shift.
-    const auto down = [s, Unit](Acc X) {
+    const auto down = [&](Acc X) {
         if constexpr (sizeof(Acc) == 2) return static_cast<Acc>((uint32_t{X} * uint32_t{Unit}) >> 16);
         else return static_cast<Acc>(X >> s);
     };
