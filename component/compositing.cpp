@@ -15,6 +15,7 @@
 
 #include <glarion/glarion.h>
 #include "operation.h"
+#include "wide_clones.h"
 
 namespace glarion {
 
@@ -66,14 +67,23 @@ bool DyadicBlend(long double FactorA, long double FactorB, TDyadicBlend& D) {
 // Sum in Acc lanes: 16 bits where the sum and its rounding fit them (twice
 // the lanes of 32 bits), otherwise 32.
 template <class Acc, bool Shift>
-GLARION_VECTOR_CLONES void BlendRun(uint8_t* __restrict A, const uint8_t* __restrict B, size_t N, TDyadicBlend D) {
+GLARION_WIDE_CLONES void BlendRun(uint8_t* __restrict A, const uint8_t* __restrict B, size_t N, TDyadicBlend D,
+                                   uint16_t Unit) {
     const auto na = static_cast<Acc>(D.NA), nb = static_cast<Acc>(D.NB);
     const auto s = static_cast<Acc>(D.S);
     const auto half = static_cast<Acc>(Shift ? (1u << (D.S - 1)) - 1u : 0u);
+    // In 16-bit lanes x >> S is the high half of x * Unit, Unit = 2^(16 - S)
+    // (S is 1 .. 15 there): a product the compiler keeps in 16-bit lanes,
+    // where a shift by a variable count would widen them to 32 bits. Unit
+    // comes from the caller, so that it is not turned back into a shift.
+    const auto down = [&](Acc X) {
+        if constexpr (sizeof(Acc) == 2) return static_cast<Acc>((uint32_t{X} * uint32_t{Unit}) >> 16);
+        else return static_cast<Acc>(X >> s);
+    };
     for (size_t i = 0; i < N; ++i) {
         const auto p = static_cast<Acc>(Acc{A[i]} * na + Acc{B[i]} * nb);
         // Halves to even, as ShiftHalvesToEven rounds, in Acc's width.
-        const auto r = Shift ? static_cast<Acc>(static_cast<Acc>(p + half + ((p >> s) & 1u)) >> s) : p;
+        const auto r = Shift ? down(static_cast<Acc>(p + half + (down(p) & 1u))) : p;
         A[i] = LimitByte(r);
     }
 }
@@ -81,10 +91,10 @@ GLARION_VECTOR_CLONES void BlendRun(uint8_t* __restrict A, const uint8_t* __rest
 // One row through the narrowest lanes the factors allow.
 void BlendRow(uint8_t* A, const uint8_t* B, size_t N, const TDyadicBlend& D) {
     const bool narrow = uint64_t{255} * (uint64_t{D.NA} + D.NB) + (uint64_t{1} << D.S) <= 0xFFFF;
-    if (narrow && D.S > 0) BlendRun<uint16_t, true>(A, B, N, D);
-    else if (narrow) BlendRun<uint16_t, false>(A, B, N, D);
-    else if (D.S > 0) BlendRun<uint32_t, true>(A, B, N, D);
-    else BlendRun<uint32_t, false>(A, B, N, D);
+    if (narrow && D.S > 0) BlendRun<uint16_t, true>(A, B, N, D, static_cast<uint16_t>(1u << (16 - D.S)));
+    else if (narrow) BlendRun<uint16_t, false>(A, B, N, D, 0);
+    else if (D.S > 0) BlendRun<uint32_t, true>(A, B, N, D, 0);
+    else BlendRun<uint32_t, false>(A, B, N, D, 0);
 }
 
 // A[i] := Table[A[i] * 256 + B[i]] for the N bytes of one row.

@@ -10,6 +10,7 @@
 #include <glarion/operations.h>
 
 #include "neighbourhood.h"
+#include "wide_clones.h"
 
 namespace glarion {
 
@@ -49,7 +50,7 @@ void RunKernel3(TGlarion& G, const TScreenRows& Rows, int32_t Divisor) {
 // 255 + (d - 765) / 6 truncated, with d the sum of P - Q over the channels;
 // as (765 - d) / 6 is a division of a value 0 .. 1530 the compiler does it
 // with a multiply.
-GLARION_VECTOR_CLONES void EmbossPlanes(const uint8_t* __restrict PB, const uint8_t* __restrict PG,
+GLARION_WIDE_CLONES void EmbossPlanes(const uint8_t* __restrict PB, const uint8_t* __restrict PG,
                                         const uint8_t* __restrict PR, const uint8_t* __restrict QB,
                                         const uint8_t* __restrict QG, const uint8_t* __restrict QR,
                                         uint8_t* __restrict OB, uint8_t* __restrict OG, uint8_t* __restrict OR,
@@ -64,7 +65,7 @@ GLARION_VECTOR_CLONES void EmbossPlanes(const uint8_t* __restrict PB, const uint
 }
 
 // MotionBlur's mean of three bytes, truncated.
-GLARION_VECTOR_CLONES void MeanOfThree(const uint8_t* __restrict A, const uint8_t* __restrict B,
+GLARION_WIDE_CLONES void MeanOfThree(const uint8_t* __restrict A, const uint8_t* __restrict B,
                                        const uint8_t* __restrict C, uint8_t* __restrict Out, int32_t N) {
     for (int32_t i = 0; i < N; ++i) Out[i] = static_cast<uint8_t>((uint16_t{A[i]} + B[i] + C[i]) / 3);
 }

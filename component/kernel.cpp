@@ -14,6 +14,7 @@
 #include <glarion/glarion.h>
 #include "kernel_scale.h"
 #include "operation.h"
+#include "wide_clones.h"
 
 namespace glarion {
 
@@ -122,10 +123,15 @@ uint8_t ExactScale(int64_t S, const TKernelRun& K) {
     return LimitByte(int64_t{ScaleSum(S, K.Multiplier, K.Divisor)} + K.Bias);
 }
 
-template <bool Divide>
+// With Positive (only when Lo is 0 or more) the clamped sum needs no sign.
+template <bool Divide, bool Positive = false>
 inline uint8_t FastScale(int32_t S, const TFastScale& F) {
     int32_t s = S < F.Lo ? F.Lo : S;
     s = s > F.Hi ? F.Hi : s;
+    if constexpr (Positive) {
+        const int32_t q = Divide ? static_cast<int32_t>(static_cast<float>(s + F.Half) * F.Reciprocal + F.Nudge) : s;
+        return LimitByte(q + F.Bias);
+    }
     const int32_t u = s < 0 ? -s : s;
     int32_t q = u;
     if (Divide) q = static_cast<int32_t>(static_cast<float>(u + F.Half) * F.Reciprocal + F.Nudge);
@@ -133,14 +139,14 @@ inline uint8_t FastScale(int32_t S, const TFastScale& F) {
 }
 
 template <class Acc, bool Divide>
-GLARION_VECTOR_CLONES void ScaleRow(const Acc* __restrict Sums, uint8_t* __restrict Dst, size_t N, TFastScale F) {
+GLARION_WIDE_CLONES void ScaleRow(const Acc* __restrict Sums, uint8_t* __restrict Dst, size_t N, TFastScale F) {
     for (size_t i = 0; i < N; ++i) Dst[i] = FastScale<Divide>(Sums[i], F);
 }
 
 // Sums[i] (+)= W0 * Src[i] + W1 * Src[i + 3] + W2 * Src[i + 6]: three
 // neighbouring weights of one kernel row at once.
 template <class Acc, bool First>
-GLARION_VECTOR_CLONES void AddTaps3(Acc* __restrict Sums, const uint8_t* __restrict Src, size_t N, Acc W0, Acc W1,
+GLARION_WIDE_CLONES void AddTaps3(Acc* __restrict Sums, const uint8_t* __restrict Src, size_t N, Acc W0, Acc W1,
                                     Acc W2) {
     for (size_t i = 0; i < N; ++i) {
         const Acc t = static_cast<Acc>(W0 * Acc{Src[i]} + W1 * Acc{Src[i + 3]} + W2 * Acc{Src[i + 6]});
@@ -149,7 +155,7 @@ GLARION_VECTOR_CLONES void AddTaps3(Acc* __restrict Sums, const uint8_t* __restr
 }
 
 template <class Acc, bool First>
-GLARION_VECTOR_CLONES void AddTap(Acc* __restrict Sums, const uint8_t* __restrict Src, size_t N, Acc W) {
+GLARION_WIDE_CLONES void AddTap(Acc* __restrict Sums, const uint8_t* __restrict Src, size_t N, Acc W) {
     for (size_t i = 0; i < N; ++i) {
         const Acc t = static_cast<Acc>(W * Acc{Src[i]});
         Sums[i] = First ? t : static_cast<Acc>(Sums[i] + t);
@@ -178,7 +184,7 @@ inline uint8_t FastScale16Divide(int16_t S, int16_t Lo, int16_t Hi, uint16_t Hal
 // A middle kernel row or column of zeros (as in the edge filters) is left
 // out of the sum altogether.
 template <class Acc, bool Divide, bool NoMiddleRow, bool NoMiddleCol>
-GLARION_VECTOR_CLONES void Correlate3Row(const uint8_t* __restrict R0, const uint8_t* __restrict R1,
+GLARION_WIDE_CLONES void Correlate3Row(const uint8_t* __restrict R0, const uint8_t* __restrict R1,
                                          const uint8_t* __restrict R2, uint8_t* __restrict Dst, size_t N,
                                          const int32_t* Weights, TFastScale F) {
     const auto w00 = static_cast<Acc>(Weights[0]), w01 = static_cast<Acc>(Weights[1]),
@@ -200,10 +206,98 @@ GLARION_VECTOR_CLONES void Correlate3Row(const uint8_t* __restrict R0, const uin
     }
 }
 
+// One output row of a 5 x 5 kernel in a single pass over five input rows
+// (R0 the lowest, the rows Stride apart): the 25 products summed in
+// registers, then scaled as Correlate3Row scales, with no row of sums
+// written and read back per kernel row.
+template <class Acc, bool Divide>
+GLARION_WIDE_CLONES void Correlate5Row(const uint8_t* __restrict R0, ptrdiff_t Stride, uint8_t* __restrict Dst,
+                                       size_t N, const int32_t* Weights, TFastScale F) {
+    Acc w[25];
+    for (int k = 0; k < 25; ++k) w[k] = static_cast<Acc>(Weights[k]);
+    const uint8_t* __restrict r1 = R0 + Stride;
+    const uint8_t* __restrict r2 = R0 + 2 * Stride;
+    const uint8_t* __restrict r3 = R0 + 3 * Stride;
+    const uint8_t* __restrict r4 = R0 + 4 * Stride;
+    const auto lo = static_cast<int16_t>(F.Lo), hi = static_cast<int16_t>(F.Hi);
+    const auto bias = static_cast<int16_t>(static_cast<uint16_t>(F.Bias));
+    const auto half = static_cast<uint16_t>(F.Half);
+    for (size_t i = 0; i < N; ++i) {
+        const auto row = [&](const uint8_t* R, int K) {
+            return static_cast<Acc>(w[K] * Acc{R[i]} + w[K + 1] * Acc{R[i + 3]} + w[K + 2] * Acc{R[i + 6]} +
+                                    w[K + 3] * Acc{R[i + 9]} + w[K + 4] * Acc{R[i + 12]});
+        };
+        const auto sum =
+            static_cast<Acc>(row(R0, 0) + row(r1, 5) + row(r2, 10) + row(r3, 15) + row(r4, 20));
+        if constexpr (sizeof(Acc) == 2 && !Divide) Dst[i] = FastScale16(sum, lo, hi, bias);
+        else if constexpr (sizeof(Acc) == 2) Dst[i] = FastScale16Divide(sum, lo, hi, half, F.Magic, bias);
+        else Dst[i] = FastScale<Divide>(sum, F);
+    }
+}
+
+// One output row of a 3 x 3 gradient kernel, A * U + B * V with
+// U = (P1 - Q1) + (P2 - Q2) and V = P3 - Q3 (each input at [i]): the
+// differences are formed in 16-bit lanes, and only two products per sum
+// are taken in Acc's, against six of the plain row. The sums are those of
+// the plain row exactly (the differences never leave -510 .. 510).
+template <class Acc, bool Divide, bool Positive>
+GLARION_WIDE_CLONES void Gradient3Row(const uint8_t* __restrict P1, const uint8_t* __restrict Q1,
+                                      const uint8_t* __restrict P2, const uint8_t* __restrict Q2,
+                                      const uint8_t* __restrict P3, const uint8_t* __restrict Q3,
+                                      uint8_t* __restrict Dst, size_t N, int32_t A, int32_t B, TFastScale F) {
+    const auto a = static_cast<Acc>(A), b = static_cast<Acc>(B);
+    const auto lo = static_cast<int16_t>(F.Lo), hi = static_cast<int16_t>(F.Hi);
+    const auto bias = static_cast<int16_t>(static_cast<uint16_t>(F.Bias));
+    const auto half = static_cast<uint16_t>(F.Half);
+    for (size_t i = 0; i < N; ++i) {
+        const auto u = static_cast<int16_t>(P1[i] - Q1[i] + P2[i] - Q2[i]);
+        const auto v = static_cast<int16_t>(P3[i] - Q3[i]);
+        const auto sum = static_cast<Acc>(a * Acc{u} + b * Acc{v});
+        if constexpr (sizeof(Acc) == 2 && !Divide) Dst[i] = FastScale16(sum, lo, hi, bias);
+        else if constexpr (sizeof(Acc) == 2) Dst[i] = FastScale16Divide(sum, lo, hi, half, F.Magic, bias);
+        else Dst[i] = FastScale<Divide, Positive>(sum, F);
+    }
+}
+
+// The gradient row with its inputs.
+template <class Acc, bool Divide>
+void Gradient3RowAt(const uint8_t* P1, const uint8_t* Q1, const uint8_t* P2, const uint8_t* Q2, const uint8_t* P3,
+                    const uint8_t* Q3, uint8_t* Dst, size_t N, int32_t A, int32_t B, const TFastScale& F) {
+    // Wide sums of a kernel whose results all come from sums of 0 or more
+    // (as the edge filters with a divisor: their negative sums all give 0)
+    // skip the sign.
+    if (sizeof(Acc) == 4 && F.Lo >= 0) Gradient3Row<Acc, Divide, true>(P1, Q1, P2, Q2, P3, Q3, Dst, N, A, B, F);
+    else Gradient3Row<Acc, Divide, false>(P1, Q1, P2, Q2, P3, Q3, Dst, N, A, B, F);
+}
+
+// Runs the row of a 3 x 3 kernel (weights W in buffer order, rows R0 .. R2
+// from the bottom) as a gradient when its weights have that form and
+// returns true: no middle row, the top row minus the bottom one, and equal
+// corners (A the corner weight, B the middle one of the top row); or the
+// same turned a quarter, columns for rows.
+template <class Acc, bool Divide>
+bool Gradient3RowFor(const uint8_t* R0, const uint8_t* R1, const uint8_t* R2, uint8_t* Dst, size_t N,
+                     const int32_t* W, const TFastScale& F) {
+    const bool vertical = W[3] == 0 && W[4] == 0 && W[5] == 0 && W[0] == -W[6] && W[1] == -W[7] && W[2] == -W[8] &&
+                          W[6] == W[8];
+    if (vertical) {
+        Gradient3RowAt<Acc, Divide>(R2, R0, R2 + 6, R0 + 6, R2 + 3, R0 + 3, Dst, N, W[6], W[7], F);
+        return true;
+    }
+    const bool horizontal = W[1] == 0 && W[4] == 0 && W[7] == 0 && W[0] == -W[2] && W[3] == -W[5] && W[6] == -W[8] &&
+                            W[2] == W[8];
+    if (horizontal) {
+        Gradient3RowAt<Acc, Divide>(R0 + 6, R0, R2 + 6, R2, R1 + 6, R1, Dst, N, W[2], W[5], F);
+        return true;
+    }
+    return false;
+}
+
 // Picks the instance of Correlate3Row for the kernel's zeros.
 template <class Acc, bool Divide>
 void Correlate3RowFor(const uint8_t* R0, const uint8_t* R1, const uint8_t* R2, uint8_t* Dst, size_t N,
                       const int32_t* W, const TFastScale& F) {
+    if (Gradient3RowFor<Acc, Divide>(R0, R1, R2, Dst, N, W, F)) return;
     const bool noRow = W[3] == 0 && W[4] == 0 && W[5] == 0;
     const bool noCol = W[1] == 0 && W[4] == 0 && W[7] == 0;
     if (noRow && noCol) Correlate3Row<Acc, Divide, true, true>(R0, R1, R2, Dst, N, W, F);
@@ -333,7 +427,8 @@ void CorrelateFast(TConstView In, TView Out, const TKernelRun& K, const TFastSca
     const size_t bytes = 3 * static_cast<size_t>(nx);
     const bool divide = K.Divisor > 1;
     ForEachRowBand(ny, int64_t{nx} * K.KW * K.KH / 4, [&](int32_t First, int32_t Last) {
-        std::vector<Acc> sums(Constant || (K.KW == 3 && K.KH == 3) ? 0 : bytes);
+        const bool fused = (K.KW == 3 && K.KH == 3) || (K.KW == 5 && K.KH == 5);
+        std::vector<Acc> sums(Constant || fused ? 0 : bytes);
         for (int32_t y = First; y < Last; ++y) {
             uint8_t* dst = Out.At(y + K.CY, K.CX);
             if (Constant) {
@@ -344,6 +439,11 @@ void CorrelateFast(TConstView In, TView Out, const TKernelRun& K, const TFastSca
             if (K.KW == 3 && K.KH == 3) {
                 if (divide) Correlate3RowFor<Acc, true>(r0, r0 + stride, r0 + 2 * stride, dst, bytes, K.Weights, F);
                 else Correlate3RowFor<Acc, false>(r0, r0 + stride, r0 + 2 * stride, dst, bytes, K.Weights, F);
+                continue;
+            }
+            if (K.KW == 5 && K.KH == 5) {
+                if (divide) Correlate5Row<Acc, true>(r0, stride, dst, bytes, K.Weights, F);
+                else Correlate5Row<Acc, false>(r0, stride, dst, bytes, K.Weights, F);
                 continue;
             }
             SumWindowRow(r0, stride, K, sums.data(), bytes);

@@ -3,10 +3,11 @@
 #include <cstring>
 
 #include "neighbourhood.h"
+#include "wide_clones.h"
 
 namespace glarion {
 
-GLARION_VECTOR_CLONES void SplitChannels(const uint8_t* __restrict Row, int32_t N, uint8_t* __restrict B,
+GLARION_WIDE_CLONES void SplitChannels(const uint8_t* __restrict Row, int32_t N, uint8_t* __restrict B,
                                          uint8_t* __restrict G, uint8_t* __restrict R) {
     for (int32_t i = 0; i < N; ++i) {
         B[i] = Row[3 * i];
@@ -15,7 +16,7 @@ GLARION_VECTOR_CLONES void SplitChannels(const uint8_t* __restrict Row, int32_t 
     }
 }
 
-GLARION_VECTOR_CLONES void JoinChannels(const uint8_t* __restrict B, const uint8_t* __restrict G,
+GLARION_WIDE_CLONES void JoinChannels(const uint8_t* __restrict B, const uint8_t* __restrict G,
                                         const uint8_t* __restrict R, int32_t N, uint8_t* __restrict Row) {
     for (int32_t i = 0; i < N; ++i) {
         Row[3 * i] = B[i];

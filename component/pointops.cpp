@@ -7,6 +7,7 @@
 
 #include <glarion/glarion.h>
 #include "operation.h"
+#include "wide_clones.h"
 
 namespace glarion {
 
@@ -15,7 +16,7 @@ namespace {
 // c + Value limited to 0..255 for Value in -255..255, on ~c when Inverted.
 // The minimum keeps the sum inside the byte, so no wider lanes are needed.
 template <bool Inverted>
-GLARION_VECTOR_CLONES void AddRun(uint8_t* __restrict p, size_t n, int32_t Value) {
+GLARION_WIDE_CLONES void AddRun(uint8_t* __restrict p, size_t n, int32_t Value) {
     if (Value >= 0) {
         const auto u = static_cast<uint8_t>(Value);
         for (size_t i = 0; i < n; ++i) {
@@ -34,27 +35,27 @@ GLARION_VECTOR_CLONES void AddRun(uint8_t* __restrict p, size_t n, int32_t Value
 
 constexpr int32_t ClampShift(int32_t V) { return V < -255 ? -255 : (V > 255 ? 255 : V); }
 
-GLARION_VECTOR_CLONES void SquareRun(uint8_t* __restrict p, size_t n) {
+GLARION_WIDE_CLONES void SquareRun(uint8_t* __restrict p, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         const uint8_t c = p[i];
         p[i] = c < 16 ? static_cast<uint8_t>(c * c) : uint8_t{255};
     }
 }
 
-GLARION_VECTOR_CLONES void AndRun(uint8_t* __restrict p, size_t n, uint8_t m) {
+GLARION_WIDE_CLONES void AndRun(uint8_t* __restrict p, size_t n, uint8_t m) {
     for (size_t i = 0; i < n; ++i) p[i] &= m;
 }
-GLARION_VECTOR_CLONES void OrRun(uint8_t* __restrict p, size_t n, uint8_t m) {
+GLARION_WIDE_CLONES void OrRun(uint8_t* __restrict p, size_t n, uint8_t m) {
     for (size_t i = 0; i < n; ++i) p[i] |= m;
 }
-GLARION_VECTOR_CLONES void XorRun(uint8_t* __restrict p, size_t n, uint8_t m) {
+GLARION_WIDE_CLONES void XorRun(uint8_t* __restrict p, size_t n, uint8_t m) {
     for (size_t i = 0; i < n; ++i) p[i] ^= m;
 }
 
 // Shifts by 0..7 bits, eight bytes at a time: a shift of the 64-bit word with
 // the bits that crossed into a neighbouring byte masked off.
 template <bool Left>
-GLARION_VECTOR_CLONES void ShiftRun(uint8_t* __restrict p, size_t n, unsigned s) {
+GLARION_WIDE_CLONES void ShiftRun(uint8_t* __restrict p, size_t n, unsigned s) {
     const auto keep8 = static_cast<uint8_t>(Left ? 0xFFu << s : 0xFFu >> s);
     const uint64_t keep = keep8 * 0x0101010101010101ull;
     const size_t words = n / 8;
@@ -85,7 +86,7 @@ inline uint8_t MultiplyFixed(uint8_t c, uint32_t M, uint32_t S) {
 }
 
 template <bool Halves>
-GLARION_VECTOR_CLONES void MultiplyRun(uint8_t* __restrict p, size_t n, uint32_t M, uint32_t S) {
+GLARION_WIDE_CLONES void MultiplyRun(uint8_t* __restrict p, size_t n, uint32_t M, uint32_t S) {
     for (size_t i = 0; i < n; ++i) p[i] = MultiplyFixed<Halves>(p[i], M, S);
 }
 
@@ -122,7 +123,7 @@ void ShiftBy(uint8_t* p, size_t n, unsigned S) {
 
 }  // namespace
 
-GLARION_VECTOR_CLONES void TableRun(uint8_t* __restrict P, size_t N, const uint8_t* __restrict Table) {
+GLARION_WIDE_CLONES void TableRun(uint8_t* __restrict P, size_t N, const uint8_t* __restrict Table) {
     for (size_t i = 0; i < N; ++i) P[i] = Table[P[i]];
 }
 

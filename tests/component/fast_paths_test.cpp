@@ -334,6 +334,39 @@ TEST_F(FastPaths, KernelsMatchTheReferenceCorrelation) {
     }
 }
 
+// The one-pass rows (3 x 3 gradients from two differences, 5 x 5 windows
+// summed in registers), in 16- and 32-bit sums, with and without a
+// division and with sums of either sign, at every row length from 1 to 71
+// windows: 3 to 213 bytes, every remainder of the widest vector's 64 bytes.
+TEST_F(FastPaths, OnePassKernelRowsMatchTheReferenceAtEveryWidth) {
+    std::mt19937 rng(17);
+    std::vector<int32_t> wide(25), small(25);
+    for (auto& w : wide) w = int32_t(rng() % 6001) - 3000;
+    for (size_t i = 0; i < small.size(); ++i) small[i] = int32_t(i % 5) - 1;
+    const TRefKernel kernels[] = {
+        {3, 3, 1, 1, 1, 1000, 0, {-1000, -1414, -1000, 0, 0, 0, 1000, 1414, 1000}},  // 32 bits, sums of 0 or more
+        {3, 3, 1, 1, 1, 1000, 128, {-1000, 0, 1000, -1414, 0, 1414, -1000, 0, 1000}},  // 32 bits, either sign
+        {3, 3, 1, 1, 1, 1, 0, {-1, 0, 1, -2, 0, 2, -1, 0, 1}},                        // 16 bits
+        {3, 3, 1, 1, 1, 4, 128, {-1, -2, -1, 0, 0, 0, 1, 2, 1}},                      // 16 bits, divided
+        {5, 5, 2, 2, 1, 1, 64, small},
+        {5, 5, 2, 2, 1, 5, 64, small},
+        {5, 5, 1, 3, 1, 1000, -20, wide},
+    };
+    SetThreadCount(1);
+    uint32_t seed = 300;
+    for (const auto& k : kernels)
+        for (int32_t windows = 1; windows <= 71; ++windows) {
+            auto b = RandomBitmap(k.KW + windows - 1, k.KH + 1, seed++);
+            TGlarion g(nullptr);
+            g.SetBitmap(b.get());
+            const TPicture in = PictureOf(g);
+            g.ApplyKernel(MakeKernel(k).get());
+            ASSERT_EQ(PixelsOf(g), RefCorrelate(in, k).Px)
+                << "kernel " << k.KW << "x" << k.KH << " divisor " << k.Divisor << " bias " << k.Bias << ", "
+                << windows << " windows";
+        }
+}
+
 // Large blocks come from the system's mappings: zeroed when asked, and as
 // usable as small ones.
 TEST_F(FastPaths, LargeBlocksAreZeroedAndWritable) {
@@ -472,6 +505,37 @@ TEST_F(FastPaths, MorphologyAndMedianMatchTheReference) {
                             << op.Name << " on " << size.W << "x" << size.H << " levels " << levels << ", vector level "
                             << level << ", " << threads << " threads";
                     }
+            }
+        }
+}
+
+// The majority vector kernels run two vectors of columns at a time, one
+// vector on rows narrower than that, and a padded copy below one vector:
+// every row width from 1 to 256 interior columns, which gives every tail
+// length of both chunk sizes of AVX2 (32 lanes) and AVX-512 (64), against
+// the plane loop, on random channels, on three levels (ties) and on 0 and
+// 255 alone (extremes).
+TEST_F(FastPaths, MajorityKernelsMatchThePlaneLoopAtEveryWidth) {
+    if (CpuVectorLevel() == TVectorLevel::Baseline) GTEST_SKIP() << "no vector kernels on this processor";
+    SetThreadCount(1);
+    uint32_t seed = 900;
+    for (int32_t w = 3; w <= 258; ++w)
+        for (const int levels : {0, 3, 2}) {
+            auto b = BitmapOf(RandomPicture(w, 4, seed++, levels));
+            for (const auto& [name, op] : {std::pair<const char*, void (*)(TGlarion&)>{"Median", [](TGlarion& g) { g.Median(); }},
+                                           {"Erode", [](TGlarion& g) { g.Erode(1); }},
+                                           {"Dilate", [](TGlarion& g) { g.Dilate(1); }}}) {
+                const auto run = [&b, op = op](TVectorLevel Level) {
+                    LimitVectorLevel(Level);
+                    TGlarion g(nullptr);
+                    g.SetBitmap(b.get());
+                    op(g);
+                    return PictureOf(g);
+                };
+                const TPicture plain = run(TVectorLevel::Baseline);
+                for (int32_t level = 1; level <= static_cast<int32_t>(CpuVectorLevel()); ++level)
+                    ASSERT_TRUE(run(static_cast<TVectorLevel>(level)) == plain)
+                        << name << " width " << w << " levels " << levels << ", vector level " << level;
             }
         }
 }
