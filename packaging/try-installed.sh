@@ -14,16 +14,20 @@ fail() { echo "try-installed.sh: $*" >&2; exit 1; }
 
 if [ "$headless" != headless ]; then
   # The consumer project through the CMake package and through pkg-config,
-  # each also without Qt.
+  # each also without Qt. Each header compiling on its own is checked on the
+  # same headers installed from the build tree, by scripts/test.
   for way in package package-core pkgconfig pkgconfig-core; do
-    bash "$dir/tests/consumer/check.sh" "$way" /usr "$work/$way" >/dev/null
+    CONSUMER_HEADERS=0 bash "$dir/tests/consumer/check.sh" "$way" /usr "$work/$way" >/dev/null
   done
 
-  # <glarion/all.h> brings every public header (the consumer compiles each
-  # header, all.h among them, on its own).
+  # <glarion/all.h> brings every public header, and compiles with the
+  # packages' pkg-config flags alone.
   for h in $(cd /usr/include && find glarion -name '*.h' ! -name all.h); do
     grep -qx "#include <$h>" /usr/include/glarion/all.h || fail "<glarion/all.h> leaves out <$h>"
   done
+  printf '#include <glarion/all.h>\n' |
+    g++ -std=c++20 -fsyntax-only -x c++ - $(pkg-config --cflags glarion glarion-imagefile glarion-qt) ||
+    fail "<glarion/all.h> does not compile"
 fi
 
 # The tool.

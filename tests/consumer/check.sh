@@ -3,7 +3,8 @@
 #   check.sh WAY[-core] PREFIX WORK
 # WAY is package or pkgconfig (glarion installed in PREFIX), or subdirectory
 # (the source tree; PREFIX unused). WAY-core builds the Qt-free program
-# alone, with Qt hidden from find_package.
+# alone, with Qt hidden from find_package. The package way also compiles
+# every installed header on its own, unless CONSUMER_HEADERS is 0.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
@@ -12,7 +13,10 @@ way=${1%-core} prefix=$2 work=$3 core=""
 
 args=(-DGLARION_WITH="$way")
 case "$way" in
-  package) args+=(-DCMAKE_PREFIX_PATH="$prefix" -DGLARION_HEADERS="$prefix/include") ;;
+  package)
+    args+=(-DCMAKE_PREFIX_PATH="$prefix")
+    [ "${CONSUMER_HEADERS:-1}" = 0 ] || args+=(-DGLARION_HEADERS="$prefix/include")
+    ;;
   pkgconfig)
     PKG_CONFIG_PATH=$(find "$prefix" -type d -name pkgconfig | paste -sd:)
     export PKG_CONFIG_PATH
