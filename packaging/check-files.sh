@@ -5,7 +5,7 @@
 #   check-files.sh DIR
 set -euo pipefail
 dir=$1
-version=$(dpkg-deb -f "$dir"/libglarion2_*.deb Version)
+version=$(dpkg-deb -f "$dir"/libglarion3_*.deb Version)
 soversion=${version%%.*}
 libdir=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 failed=0
@@ -29,8 +29,8 @@ core=() qt=()
 for l in glarion glarion_platform glarion_imagefile glarion_arrowline; do core+=("$libdir/lib$l.so.$soversion"); done
 for l in glarion_qt glarion_urllabel glarion_widgets; do qt+=("$libdir/lib$l.so.$soversion"); done
 libs=("${core[@]}" "${qt[@]}")
-expect libglarion2 "${core[@]}" usr/share/doc/libglarion2/copyright
-expect libglarion-qt2 "${qt[@]}" usr/share/doc/libglarion-qt2/copyright
+expect libglarion3 "${core[@]}" usr/share/doc/libglarion3/copyright
+expect libglarion-qt3 "${qt[@]}" usr/share/doc/libglarion-qt3/copyright
 expect libglarion-dev "${libs[@]/%.so.$soversion/.so}" \
   usr/include/glarion/all.h usr/include/glarion/glarion.h usr/include/glarion/version.h \
   usr/include/glarion/platform/graphics.h usr/include/glarion/imagefile.h usr/include/glarion/operations.h \
@@ -49,13 +49,13 @@ expect glarion-doc usr/share/doc/glarion-doc/html/index.html usr/share/doc/glari
 
 # Each library is in one package only, and the Qt-free packages need no Qt.
 for f in "${qt[@]}"; do
-  if grep -qx "\./$f" <<<"$(contents "$(ls "$dir"/libglarion2_*.deb)")"; then
-    echo "check-files.sh: libglarion2 holds /$f, which needs Qt" >&2; failed=1
+  if grep -qx "\./$f" <<<"$(contents "$(ls "$dir"/libglarion3_*.deb)")"; then
+    echo "check-files.sh: libglarion3 holds /$f, which needs Qt" >&2; failed=1
   fi
 done
-for p in libglarion2 glarion python3-glarion; do
+for p in libglarion3 glarion python3-glarion; do
   depends=$(dpkg-deb -f "$(ls "$dir/$p"_*.deb)" Depends)
-  if grep -Eq 'libqt6|libglarion-qt2' <<<"$depends"; then
+  if grep -Eq 'libqt6|libglarion-qt3' <<<"$depends"; then
     echo "check-files.sh: $p depends on Qt: $depends" >&2; failed=1
   fi
 done

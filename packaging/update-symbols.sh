@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Rewrites debian/libglarion2.symbols and debian/libglarion-qt2.symbols from
+# Rewrites debian/libglarion3.symbols and debian/libglarion-qt3.symbols from
 # the libraries of the last scripts/package run, keeping the version of every
 # symbol already listed and giving new ones the package's version. Symbols
 # are written demangled ((c++) tags); instances of the standard library's
@@ -57,5 +57,5 @@ for line in lines:
 '
 }
 
-update libglarion2
-update libglarion-qt2
+update libglarion3
+update libglarion-qt3
