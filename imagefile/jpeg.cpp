@@ -122,17 +122,21 @@ struct TJpegJob {
 };
 
 void PutRow(TJpegJob& J, JDIMENSION Y) {
-    uint32_t* out = J.Out->Surface.Pixels.data() + size_t(Y) * J.Width;
+    uint8_t* out = J.Out->Row(int32_t(Y));  // Blue, Green, Red
     const uint8_t* in = J.Row.data();
-    for (JDIMENSION x = 0; x < J.Width; ++x, in += J.Components) {
+    for (JDIMENSION x = 0; x < J.Width; ++x, in += J.Components, out += 3) {
         if (J.Components == 1) {
-            out[x] = Rgb(in[0], in[0], in[0]);
+            out[0] = out[1] = out[2] = in[0];
         } else if (J.Components == 3) {
-            out[x] = Rgb(in[0], in[1], in[2]);
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
         } else {
             // Adobe's CMYK is stored inverted: each channel times K.
             const uint32_t k = in[3];
-            out[x] = Rgb(in[0] * k / 255, in[1] * k / 255, in[2] * k / 255);
+            out[0] = uint8_t(in[2] * k / 255);
+            out[1] = uint8_t(in[1] * k / 255);
+            out[2] = uint8_t(in[0] * k / 255);
         }
     }
 }
@@ -193,9 +197,7 @@ bool RunDecode(TJpegJob& J) {
     }
     jpeg_start_decompress(&J.Info);
     J.Components = J.Info.output_components;
-    J.Out->Surface.Width = int32_t(J.Width);
-    J.Out->Surface.Height = int32_t(J.Height);
-    J.Out->Surface.Pixels.assign(size_t(J.Width) * J.Height, 0);
+    J.Out->Allocate(int32_t(J.Width), int32_t(J.Height));
     J.Row.resize(size_t(J.Width) * size_t(J.Components));
     while (J.Info.output_scanline < J.Height) {
         JSAMPROW row = J.Row.data();
