@@ -71,3 +71,16 @@ function(glarion_link_pkgconfig target)
   endforeach()
   set_property(TARGET ${target} APPEND PROPERTY GLARION_PKGCONFIG_MODULES ${ARGN})
 endfunction()
+
+# Precompiles GoogleTest's header, which every source file of the test
+# program TARGET parses. Only for programs of three source files or more,
+# where parsing it once outweighs making the precompiled header.
+function(glarion_precompile_common_headers target)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  if(count GREATER_EQUAL 3 AND libs MATCHES "GTest::")
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  endif()
+endfunction()

@@ -54,27 +54,30 @@ GLARION_VECTOR_CLONES void MedianPlanes(const uint8_t* __restrict B0, const uint
     }
 }
 
-// Every block of the partition of the top-left Cols x Rows pixels of Picture into
-// BlocksX x BlocksY blocks (block b of n covering [b * s / n, (b + 1) * s / n)
-// of the s pixels of its axis) becomes the AND of its own pixels, opaque.
-// Each block reads only itself, so the blocks are rewritten in place, rows
-// of blocks in row bands. The bitmap's pixels are made its own first.
-void MosaicBlocks(TBitmap& Picture, int32_t Cols, int32_t Rows, int32_t BlocksX, int32_t BlocksY) {
+// Every block of the partition of the top-left Cols x Rows pixels of a
+// bitmap's rows into BlocksX x BlocksY blocks (block b of n covering
+// [b * s / n, (b + 1) * s / n) of the s pixels of its axis) becomes the AND
+// of its own pixels, opaque (Alpha, when given, gets 0xFF there). The rows
+// are read from From and written to To, top rows Step bytes apart (negative:
+// bottom-up), rows of blocks in row bands. To may be From: each block reads
+// only itself, so the blocks are rewritten in place. Otherwise To is a block
+// of the same layout, and the pixels outside the blocks (the last column and
+// the rows from Rows to Height) and the padding are copied into it too.
+void MosaicBlocks(const uint8_t* From, uint8_t* To, ptrdiff_t Step, int32_t Height, size_t Width, uint8_t* Alpha,
+                  int32_t Cols, int32_t Rows, int32_t BlocksX, int32_t BlocksY) {
     const auto edge = [](int32_t B, int32_t N, int32_t Size) { return static_cast<int32_t>(int64_t{B} * Size / N); };
-    uint8_t* top = Picture.RowForWrite(0);
-    uint8_t* alpha = Picture.Alpha() ? Picture.AlphaForWrite() : nullptr;
-    const ptrdiff_t step = -Picture.Stride();
-    const auto width = static_cast<size_t>(Picture.Width());
     const auto bytes = 3 * static_cast<size_t>(Cols);
+    const auto stride = static_cast<size_t>(Step < 0 ? -Step : Step);
+    const bool apart = To != From;
     ForEachRowBand(BlocksY, int64_t{Cols} * (Rows / BlocksY + 1), [&](int32_t First, int32_t Last) {
         // One byte of slack: a pixel is read as a 4-byte word.
         std::vector<uint8_t> acc(bytes + 1);
         uint8_t* a = acc.data();
         for (int32_t by = First; by < Last; ++by) {
             const int32_t y0 = edge(by, BlocksY, Rows), y1 = edge(by + 1, BlocksY, Rows);
-            std::memcpy(a, top + y0 * step, bytes);
+            std::memcpy(a, From + y0 * Step, bytes);
             for (int32_t y = y0 + 1; y < y1; ++y) {
-                const uint8_t* row = top + y * step;
+                const uint8_t* row = From + y * Step;
                 for (size_t x = 0; x < bytes; ++x) a[x] &= row[x];
             }
             for (int32_t bx = 0; bx < BlocksX; ++bx) {
@@ -93,11 +96,14 @@ void MosaicBlocks(TBitmap& Picture, int32_t Cols, int32_t Rows, int32_t BlocksX,
                 }
             }
             for (int32_t y = y0; y < y1; ++y) {
-                std::memcpy(top + y * step, a, bytes);
-                if (alpha) std::memset(alpha + static_cast<size_t>(y) * width, 0xFF, static_cast<size_t>(Cols));
+                std::memcpy(To + y * Step, a, bytes);
+                if (apart) std::memcpy(To + y * Step + bytes, From + y * Step + bytes, stride - bytes);
+                if (Alpha) std::memset(Alpha + static_cast<size_t>(y) * Width, 0xFF, static_cast<size_t>(Cols));
             }
         }
     });
+    if (apart)
+        for (int32_t y = Rows; y < Height; ++y) std::memcpy(To + y * Step, From + y * Step, stride);
 }
 
 }  // namespace
@@ -122,8 +128,8 @@ void TGlarion::Mosaic(int32_t BlockShift) {
     const int32_t w = FBitmap->Width(), h = FBitmap->Height();
     const int32_t blocksX = BlockShift >= 0 && BlockShift < 32 ? (w >> BlockShift) - 1 : 0;
     const int32_t blocksY = BlockShift >= 0 && BlockShift < 32 ? (h >> BlockShift) - 1 : 0;
-    // The bitmap is rewritten in place and then handed back whole, as one
-    // new image: one change notification re-reads the buffer, also when a
+    // The bitmap gets the blocks and is then handed back whole, as one new
+    // image: one change notification re-reads the buffer, also when a
     // failure stopped the blocks part way.
     const auto replace = [this] {
         std::vector<platform::TColor> palette = FBitmap->Palette();
@@ -132,21 +138,39 @@ void TGlarion::Mosaic(int32_t BlockShift) {
         Invalidate();
     };
     if (blocksX >= 1 && blocksY >= 1) {
-        if (!FBitmap->Pixels().Unique()) {
-            // The bitmap's pixels are rewritten in place: its own copy of
-            // them (the buffer, sharing them, keeps the old picture) is an
-            // allocation of the component, made before anything changes.
-            TPixelBlock own(FBitmap->Pixels());
-            own.Unshare();
-            const platform::TPixelBlock alpha = FBitmap->AlphaBlock();
-            FBitmap->AdoptPixels(std::move(own), w, h);
-            FBitmap->SetAlpha(alpha);
-        }
-        try {
-            MosaicBlocks(*FBitmap, w - 1, h - 1, blocksX, blocksY);
-        } catch (...) {
-            replace();
-            throw;
+        const ptrdiff_t step = -FBitmap->Stride();
+        const auto width = static_cast<size_t>(w);
+        if (FBitmap->Pixels().Unique()) {
+            // Nobody else holds the pixels: the blocks are rewritten in place.
+            uint8_t* top = FBitmap->RowForWrite(0);
+            uint8_t* alpha = FBitmap->Alpha() ? FBitmap->AlphaForWrite() : nullptr;
+            try {
+                MosaicBlocks(top, top, step, h, width, alpha, w - 1, h - 1, blocksX, blocksY);
+            } catch (...) {
+                replace();
+                throw;
+            }
+        } else {
+            // The buffer (or another bitmap) shares the pixels: the result
+            // goes into a new block, and an alpha plane into a copy, both
+            // allocations of the component made before anything changes;
+            // the bitmap takes them when every block is done, so a failure
+            // part way leaves its picture as it was.
+            int64_t bytes = 0;
+            platform::Dib24Size(w, h, bytes);
+            TPixelBlock result = TPixelBlock::Allocate(static_cast<size_t>(bytes), false);
+            TPixelBlock alpha(FBitmap->AlphaBlock());
+            alpha.Unshare();
+            uint8_t* to = result.Data() + static_cast<ptrdiff_t>(h - 1) * FBitmap->Stride();
+            try {
+                MosaicBlocks(FBitmap->Row(0), to, step, h, width, alpha ? alpha.Data() : nullptr, w - 1, h - 1, blocksX,
+                             blocksY);
+            } catch (...) {
+                replace();
+                throw;
+            }
+            FBitmap->AdoptPixels(std::move(result), w, h);
+            FBitmap->SetAlpha(std::move(alpha));
         }
     }
     replace();

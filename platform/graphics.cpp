@@ -478,6 +478,34 @@ void CopyPixels(const uint8_t* In, int32_t InBytes, uint8_t* Out, int32_t OutByt
     }
 }
 
+// The AND of each column span of the accumulated row A (indexed by source
+// column, In bytes a pixel, readable as 4-byte words), made opaque, into the
+// destination pixels from O on (Out bytes a pixel); Alpha, when given, gets
+// 0xFF for each pixel written.
+template <int In, int Out>
+void ReduceColumns(const uint8_t* A, const TColumnSpans& Columns, uint8_t* O, uint8_t* Alpha) {
+    for (size_t i = 0; i < Columns.First.size(); ++i) {
+        const int32_t f = Columns.First[i], l = Columns.Last[i];
+        if (f == l) continue;
+        uint32_t v = 0xFFFFFFFFu;
+        for (int32_t x = f; x < l; ++x) {
+            uint32_t p;
+            std::memcpy(&p, A + int64_t{x} * In, 4);
+            v &= p;
+        }
+        v |= 0xFF000000u;
+        uint8_t* o = O + static_cast<ptrdiff_t>(i) * Out;
+        if constexpr (Out == 4) {
+            std::memcpy(o, &v, 4);
+        } else {
+            o[0] = static_cast<uint8_t>(v);
+            o[1] = static_cast<uint8_t>(v >> 8);
+            o[2] = static_cast<uint8_t>(v >> 16);
+        }
+        if (Alpha) Alpha[i] = 0xFF;
+    }
+}
+
 // The stretching copy between rows of any kind (see TCanvas::CopyRect).
 bool StretchRows(const TRowsOf& Target, const TRect& Dest, const TRowsOf& Src, const TRect& Source, TStretchRowsDone Done,
                  void* Context) {
@@ -519,9 +547,11 @@ bool StretchRows(const TRowsOf& Target, const TRect& Dest, const TRowsOf& Src, c
     // Rows in row bands: each reads the source alone and writes its own rows.
     const int64_t perRow = static_cast<int64_t>(columns.First.size()) * std::max<int64_t>(1, sh / dh);
     ForEachBand(rows, perRow, [&](int32_t First, int32_t Last) {
-        // The AND of the span's rows over the columns in use, byte by byte,
-        // then the AND of each column span.
-        std::vector<uint8_t> acc(static_cast<size_t>(columns.High - columns.Low) * static_cast<size_t>(in));
+        // The AND of the span's rows over the columns in use, byte by byte
+        // (one byte of slack: a triple is read as a 4-byte word), then the
+        // AND of each column span.
+        std::vector<uint8_t> acc(static_cast<size_t>(columns.High - columns.Low) * static_cast<size_t>(in) + 1);
+        const size_t used = acc.size() - 1;
         for (int64_t dy = dy0 + First; dy < dy0 + Last; ++dy) {
             int64_t syFirst, syLast;
             Span(dy, dh, sh, syFirst, syLast);
@@ -529,22 +559,20 @@ bool StretchRows(const TRowsOf& Target, const TRect& Dest, const TRowsOf& Src, c
             syLast = std::min<int64_t>(syLast + Source.Top, Src.Height);
             if (syFirst >= syLast) continue;
             const int64_t skip = columns.Low * in;
-            std::memcpy(acc.data(), Src.Row(syFirst) + skip, acc.size());
+            std::memcpy(acc.data(), Src.Row(syFirst) + skip, used);
             for (int64_t sy = syFirst + 1; sy < syLast; ++sy) {
                 const uint8_t* row = Src.Row(sy) + skip;
-                for (size_t x = 0; x < acc.size(); ++x) acc[x] &= row[x];
+                uint8_t* a = acc.data();
+                for (size_t x = 0; x < used; ++x) a[x] &= row[x];
             }
-            const uint8_t* a = acc.data() - skip;
             const int64_t y = Dest.Top + dy;
             uint8_t* o = Target.Row(y) + (Dest.Left + dx0) * out;
-            for (size_t i = 0; i < columns.First.size(); ++i) {
-                const int32_t f = columns.First[i], l = columns.Last[i];
-                if (f == l) continue;
-                uint32_t v = LoadWord(a + int64_t{f} * in, in);
-                for (int32_t x = f + 1; x < l; ++x) v &= LoadWord(a + int64_t{x} * in, in);
-                StoreWord(o + static_cast<ptrdiff_t>(i) * out, out, v | 0xFF000000u);
-                if (Target.Alpha) Target.Alpha[y * Target.Width + Dest.Left + dx0 + static_cast<int64_t>(i)] = 0xFF;
-            }
+            uint8_t* alpha = Target.Alpha ? Target.Alpha + y * Target.Width + Dest.Left + dx0 : nullptr;
+            const uint8_t* a = acc.data() - skip;
+            if (in == 4 && out == 4) ReduceColumns<4, 4>(a, columns, o, alpha);
+            else if (in == 4) ReduceColumns<4, 3>(a, columns, o, alpha);
+            else if (out == 4) ReduceColumns<3, 4>(a, columns, o, alpha);
+            else ReduceColumns<3, 3>(a, columns, o, alpha);
         }
         if (Done) Done(Context, top + First, top + Last);
     });

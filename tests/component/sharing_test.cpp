@@ -127,6 +127,34 @@ TEST(Sharing, OperationsLeaveEveryOtherHolderAlone) {
         }
 }
 
+// Mosaic rewrites a bitmap nobody else holds in place and builds the result
+// in a new block otherwise: both give the same words, alpha and last column
+// and row included.
+TEST(Sharing, MosaicInPlaceAndIntoANewBlockAgree) {
+    for (const auto& [w, h] : std::vector<std::pair<int32_t, int32_t>>{{9, 7}, {16, 5}, {33, 20}}) {
+        platform::TSurface s = RandomBitmap(w, h, uint32_t(w + h))->ToSurface();
+        for (size_t i = 0; i < s.Pixels.size(); ++i) s.Pixels[i] = (s.Pixels[i] & 0xFFFFFFu) | uint32_t(i * 53 % 256) << 24;
+        platform::TSurface words[2];
+        std::vector<TRGBPixel> buffers[2];
+        for (const bool shared : {false, true}) {
+            SCOPED_TRACE(SizeName(w, h) + (shared ? " shared" : " unique"));
+            TGlarion g(nullptr);
+            g.Bitmap()->SetImage(s, platform::pf32bit);
+            // An edit of the buffer alone makes it the buffer's own; the
+            // bitmap is then held by nobody else.
+            if (!shared) g.SetPixels(0, 0, kMark);
+            ASSERT_EQ(g.Bitmap()->Pixels().Unique(), !shared);
+            g.Mosaic(1);
+            words[shared] = g.Bitmap()->ToSurface();
+            buffers[shared] = PixelsOf(g);
+        }
+        EXPECT_EQ(words[0].Pixels, words[1].Pixels);
+        EXPECT_EQ(buffers[0], buffers[1]);
+        EXPECT_EQ(words[1].At(w - 1, 0), s.At(w - 1, 0));  // the last column keeps its word
+        EXPECT_EQ(words[1].At(0, 0) >> 24, 0xFFu);          // a block pixel is opaque
+    }
+}
+
 TEST(Sharing, SetBitmapDetachesTheControlFromTheCallersBitmap) {
     auto picture = RandomBitmap(6, 4, 4);
     const std::vector<TRGBPixel> words = BitmapPixelsOf(*picture);
