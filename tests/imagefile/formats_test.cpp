@@ -3,6 +3,7 @@
 // GIF and palette round trips, orientation and the option refusals.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -514,6 +515,38 @@ TEST_F(Formats, WebpAlphaComesBackExactlyBesideItsColours) {
         imagefile::LoadBitmapFromFile(Path("a.webp"), back, again, notes);
         EXPECT_EQ(back.ToSurface().Pixels, b.ToSurface().Pixels);
         EXPECT_EQ(again.Alpha, info.Alpha);
+    }
+}
+
+TEST_F(Formats, JpegStreamedOutSaysWhenTheWriteFails) {
+    // The encoder passes its bytes on a megabyte at a time: a file of less
+    // (written when the encoder ends) and one of several megabytes (written
+    // while it runs) onto a device that is full fail with the system's
+    // words; written to a file, the same pictures decode again.
+    for (const int side : {64, 1500}) {
+        SCOPED_TRACE(side);
+        platform::TBitmap b;
+        Picture(b, side, side, [](int X, int Y) { return uint32_t(X * 2654435761u ^ Y * 40503u) & 0xFFFFFFu; });
+        imagefile::TSaveOptions o;
+        o.Format = "jpeg";
+        o.Quality = 100;
+        std::vector<std::string> notes;
+        const int full = ::open("/dev/full", O_WRONLY);
+        ASSERT_GE(full, 0);
+        try {
+            imagefile::SaveBitmapToDescriptor(full, b, {}, notes, o);
+            ADD_FAILURE() << "written";
+        } catch (const imagefile::EImageFile& e) {
+            EXPECT_EQ(e.Errno(), ENOSPC) << e.what();
+        }
+        ::close(full);
+        imagefile::SaveBitmapToFile(Path("s.jpg"), b, {}, notes, o);
+        if (side > 64) {
+            EXPECT_GT(fs::file_size(Path("s.jpg")), 2u << 20);
+        }
+        platform::TBitmap back;
+        imagefile::LoadBitmapFromFile(Path("s.jpg"), back);
+        EXPECT_EQ(back.Width(), side);
     }
 }
 
