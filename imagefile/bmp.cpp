@@ -114,9 +114,8 @@ std::vector<uint32_t> ReadPalette(const uint8_t* D, size_t N, const THeader& H) 
 }
 
 // Row Y of the file (counted as stored) into the picture's row.
-uint32_t* Row(platform::TSurface& S, const THeader& H, int64_t StoredRow) {
-    const int64_t y = H.TopDown ? StoredRow : H.Height - 1 - StoredRow;
-    return S.Pixels.data() + size_t(y) * size_t(S.Width);
+uint8_t* Row(const TDecoded& S, const THeader& H, int64_t StoredRow) {
+    return S.Row(int32_t(H.TopDown ? StoredRow : H.Height - 1 - StoredRow));
 }
 
 uint32_t Entry(const std::vector<uint32_t>& Palette, uint32_t Index) {
@@ -124,44 +123,55 @@ uint32_t Entry(const std::vector<uint32_t>& Palette, uint32_t Index) {
 }
 
 void DecodeIndexed(const uint8_t* P, size_t Stride, const THeader& H, const std::vector<uint32_t>& Pal,
-                   platform::TSurface& S) {
+                   const TDecoded& S) {
     const uint32_t bits = H.Bits, mask = (1u << bits) - 1;
     for (int64_t r = 0; r < H.Height; ++r) {
         const uint8_t* in = P + size_t(r) * Stride;
-        uint32_t* out = Row(S, H, r);
+        uint8_t* out = Row(S, H, r);
         for (int64_t x = 0; x < H.Width; ++x) {
             const size_t bit = size_t(x) * bits;
-            out[x] = Entry(Pal, (in[bit / 8] >> (8 - bits - bit % 8)) & mask);
+            PutRgb(out + 3 * x, Entry(Pal, (in[bit / 8] >> (8 - bits - bit % 8)) & mask));
         }
     }
 }
 
-void DecodeDirect(const uint8_t* P, size_t Stride, const THeader& H, platform::TSurface& S, bool Alpha) {
+// Direct colours into the rows; with Alpha, the alpha into Info.Alpha.
+void DecodeDirect(const uint8_t* P, size_t Stride, const THeader& H, const TDecoded& S, bool Alpha,
+                  TImageInfo& Info) {
     const size_t bytes = H.Bits / 8;
+    std::vector<uint8_t> alpha(Alpha ? size_t(H.Width) : 0);
     for (int64_t r = 0; r < H.Height; ++r) {
         const uint8_t* in = P + size_t(r) * Stride;
-        uint32_t* out = Row(S, H, r);
-        for (int64_t x = 0; x < H.Width; ++x, in += bytes) {
-            if (bytes == 3) {
-                out[x] = Rgb(in[2], in[1], in[0]);
-                continue;
-            }
-            const uint32_t v = bytes == 2 ? LE16(in) : LE32(in);
-            const uint32_t a = Alpha ? uint32_t(H.Alpha.Get(v)) : 0xFF;
-            out[x] = a << 24 | uint32_t(H.Red.Get(v)) << 16 | uint32_t(H.Green.Get(v)) << 8 | H.Blue.Get(v);
+        uint8_t* out = Row(S, H, r);
+        if (bytes == 3) {
+            // The file's rows are the picture's: Blue, Green, Red.
+            std::memcpy(out, in, size_t(H.Width) * 3);
+            continue;
         }
+        for (int64_t x = 0; x < H.Width; ++x, in += bytes, out += 3) {
+            const uint32_t v = bytes == 2 ? LE16(in) : LE32(in);
+            out[0] = uint8_t(H.Blue.Get(v));
+            out[1] = uint8_t(H.Green.Get(v));
+            out[2] = uint8_t(H.Red.Get(v));
+            if (Alpha) alpha[size_t(x)] = uint8_t(H.Alpha.Get(v));
+        }
+        if (Alpha) PutAlphaRow(Info, S, int32_t(H.TopDown ? r : H.Height - 1 - r), alpha.data(), 1);
     }
 }
 
 // RLE8 and RLE4: runs and literal stretches of palette indices; escapes end
 // a row, end the picture or jump. Pixels no run reaches keep entry 0.
 void DecodeRle(const uint8_t* P, size_t N, const THeader& H, const std::vector<uint32_t>& Pal,
-               platform::TSurface& S) {
+               const TDecoded& S) {
     const bool four = H.Bits == 4;
-    std::fill(S.Pixels.begin(), S.Pixels.end(), Entry(Pal, 0));
+    const uint32_t first = Entry(Pal, 0);
+    for (int32_t y = 0; y < S.Height; ++y) {
+        uint8_t* row = S.Row(y);
+        for (int32_t x = 0; x < S.Width; ++x) PutRgb(row + 3 * x, first);
+    }
     int64_t x = 0, r = 0;
     const auto put = [&](uint32_t Index) {
-        if (x < H.Width && r < H.Height) Row(S, H, r)[x] = Entry(Pal, Index);
+        if (x < H.Width && r < H.Height) PutRgb(Row(S, H, r) + 3 * x, Entry(Pal, Index));
         ++x;
     };
     for (size_t at = 0; at + 1 < N && r < H.Height;) {
@@ -231,7 +241,7 @@ void TBmp::Load(const uint8_t* D, size_t N, const std::string& Name, int64_t Max
     const std::string problem = ReadHeader(D, N, h);
     if (!problem.empty()) throw EImageFile(Name, problem);
     if (h.Offset > N) throw EImageFile(Name, "the file is truncated");
-    MakeSurface(Out.Surface, h.Width, h.Height, MaxPixels, Name);
+    MakePicture(Out, h.Width, h.Height, MaxPixels, Name);
     const uint8_t* pixels = D + h.Offset;
     const size_t rest = N - h.Offset, stride = size_t((h.Width * h.Bits + 31) / 32) * 4;
     const bool rle = h.Compression == kRle8 || h.Compression == kRle4;
@@ -248,9 +258,9 @@ void TBmp::Load(const uint8_t* D, size_t N, const std::string& Name, int64_t Max
     if (h.Bits <= 8) {
         const std::vector<uint32_t> palette = ReadPalette(D, N, h);
         if (rle)
-            DecodeRle(pixels, rest, h, palette, Out.Surface);
+            DecodeRle(pixels, rest, h, palette, Out);
         else
-            DecodeIndexed(pixels, stride, h, palette, Out.Surface);
+            DecodeIndexed(pixels, stride, h, palette, Out);
         Info.Palette = true;
         Info.Grey = true;
         for (const uint32_t c : palette) {
@@ -260,11 +270,8 @@ void TBmp::Load(const uint8_t* D, size_t N, const std::string& Name, int64_t Max
         return;
     }
     const bool alpha = h.Alpha.Bits > 0 && h.Bits == 32;
-    DecodeDirect(pixels, stride, h, Out.Surface, alpha);
-    if (alpha) {
-        SplitAlpha(Out.Surface, Info);
-        Out.AlphaFormat = true;
-    }
+    DecodeDirect(pixels, stride, h, Out, alpha, Info);
+    if (alpha) Out.AlphaFormat = true;
     if (h.HeaderSize >= 40 && N >= 46) {
         Info.DotsPerMeterX = int(std::min<uint32_t>(LE32(D + 38), INT32_MAX));
         Info.DotsPerMeterY = int(std::min<uint32_t>(LE32(D + 42), INT32_MAX));

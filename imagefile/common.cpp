@@ -16,14 +16,35 @@ EImageFile::EImageFile(const std::string& File, const std::string& Reason, int E
 
 namespace imagefile::detail {
 
-void SplitAlpha(platform::TSurface& S, TImageInfo& Info) {
-    const bool opaque = std::all_of(S.Pixels.begin(), S.Pixels.end(), [](uint32_t P) { return (P >> 24) == 0xFF; });
-    if (opaque) return;
-    Info.Alpha.resize(S.Pixels.size());
-    for (size_t i = 0; i < S.Pixels.size(); ++i) {
-        Info.Alpha[i] = uint8_t(S.Pixels[i] >> 24);
-        S.Pixels[i] |= 0xFF000000u;
+void MakePicture(TDecoded& Out, int64_t W, int64_t H, int64_t MaxPixels, const std::string& Name) {
+    if (W <= 0 || H <= 0) throw EImageFile(Name, "the file is damaged (a picture of no pixels)");
+    if (TooLarge(W, H, MaxPixels)) RefuseSize(Name, W, H, MaxPixels);
+    Out.Allocate(int32_t(W), int32_t(H));
+}
+
+void PutAlpha(TImageInfo& Info, const TDecoded& Out, size_t Index, uint8_t A) {
+    if (Info.Alpha.empty()) {
+        if (A == 0xFF) return;
+        Info.Alpha.assign(size_t(Out.Width) * size_t(Out.Height), 0xFF);
     }
+    Info.Alpha[Index] = A;
+}
+
+void PutAlphaRow(TImageInfo& Info, const TDecoded& Out, int32_t Y, const uint8_t* A, size_t Step) {
+    const size_t w = size_t(Out.Width);
+    if (Info.Alpha.empty()) {
+        bool opaque = true;
+        for (size_t x = 0; x < w; ++x) opaque = opaque && A[x * Step] == 0xFF;
+        if (opaque) return;
+        Info.Alpha.assign(w * size_t(Out.Height), 0xFF);
+    }
+    uint8_t* out = Info.Alpha.data() + size_t(Y) * w;
+    for (size_t x = 0; x < w; ++x) out[x] = A[x * Step];
+}
+
+void DropOpaqueAlpha(TImageInfo& Info) {
+    if (std::all_of(Info.Alpha.begin(), Info.Alpha.end(), [](uint8_t A) { return A == 0xFF; }))
+        std::vector<uint8_t>().swap(Info.Alpha);
 }
 
 bool TooLarge(int64_t W, int64_t H, int64_t MaxPixels) {
@@ -35,14 +56,6 @@ bool TooLarge(int64_t W, int64_t H, int64_t MaxPixels) {
 void RefuseSize(const std::string& Name, int64_t W, int64_t H, int64_t MaxPixels) {
     throw EImageFile(Name, "the picture is " + std::to_string(W) + " x " + std::to_string(H) +
                                " pixels, more than the limit of " + std::to_string(MaxPixels));
-}
-
-void MakeSurface(platform::TSurface& S, int64_t W, int64_t H, int64_t MaxPixels, const std::string& Name) {
-    if (W <= 0 || H <= 0) throw EImageFile(Name, "the file is damaged (a picture of no pixels)");
-    if (TooLarge(W, H, MaxPixels)) RefuseSize(Name, W, H, MaxPixels);
-    S.Width = int32_t(W);
-    S.Height = int32_t(H);
-    S.Pixels.assign(size_t(W) * size_t(H), 0xFF000000u);
 }
 
 bool ToIndexed(const platform::TBitmap& Bitmap, const std::vector<uint8_t>* Alpha, TIndexed& Out) {

@@ -81,9 +81,15 @@ void DecodeFrame(GifFileType* G, const std::string& Name, TFrame& F, TDecoded& O
         const uint32_t c = I < int(colours.size()) ? colours[size_t(I)] : Rgb(0, 0, 0);
         return I == F.Transparent ? c & 0xFFFFFFu : c;
     };
-    platform::TSurface& s = Out.Surface;
+    // Colour into the rows, alpha into Info.Alpha.
+    const auto put = [&](int32_t X, int32_t Y, uint32_t C) {
+        PutRgb(Out.Row(Y) + 3 * X, C);
+        PutAlpha(Info, Out, size_t(Y) * size_t(Out.Width) + size_t(X), uint8_t(C >> 24));
+    };
     const int background = F.Transparent >= 0 ? F.Transparent : G->SBackGroundColor;
-    std::fill(s.Pixels.begin(), s.Pixels.end(), colour(background));
+    const uint32_t fill = colour(background);
+    for (int32_t y = 0; y < Out.Height; ++y)
+        for (int32_t x = 0; x < Out.Width; ++x) put(x, y, fill);
     std::vector<GifPixelType> line(size_t(std::max(d.Width, 0)));
     for (const int y : RowOrder(d.Height, d.Interlace)) {
         if (DGifGetLine(G, line.data(), d.Width) == GIF_ERROR) {
@@ -97,9 +103,9 @@ void DecodeFrame(GifFileType* G, const std::string& Name, TFrame& F, TDecoded& O
             break;
         }
         const int row = d.Top + y;
-        if (row < 0 || row >= s.Height) continue;
+        if (row < 0 || row >= Out.Height) continue;
         for (int x = 0; x < d.Width; ++x)
-            if (d.Left + x >= 0 && d.Left + x < s.Width) s.At(d.Left + x, row) = colour(line[size_t(x)]);
+            if (d.Left + x >= 0 && d.Left + x < Out.Width) put(d.Left + x, row, colour(line[size_t(x)]));
     }
     for (const uint32_t c : colours) Out.Palette.push_back(platform::ColorFromArgb(c));
     Info.Palette = true;
@@ -183,7 +189,7 @@ void TGifFormat::Load(const uint8_t* D, size_t N, const std::string& Name, int64
     int error = 0;
     TGif gif(DGifOpen(&source, Read, &error), CloseDecoder);
     if (!gif) Fail(Name, error, source.Ended);
-    MakeSurface(Out.Surface, gif->SWidth, gif->SHeight, MaxPixels, Name);
+    MakePicture(Out, gif->SWidth, gif->SHeight, MaxPixels, Name);
     Info.Format = "gif";
     TFrame frame;
     try {
@@ -199,7 +205,7 @@ void TGifFormat::Load(const uint8_t* D, size_t N, const std::string& Name, int64
     if (!frame.Decoded) throw EImageFile(Name, "the picture cannot be decoded (a GIF without a frame)");
     Info.Frames = frame.Count;
     if (frame.Short) Notes.push_back("its first frame ends early; the rest of it is left as background.");
-    SplitAlpha(Out.Surface, Info);
+    DropOpaqueAlpha(Info);
     Out.AlphaFormat = !Info.Alpha.empty();
 }
 

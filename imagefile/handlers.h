@@ -38,13 +38,28 @@ inline uint32_t BE32(const uint8_t* B) {
 
 constexpr uint32_t Rgb(uint32_t R, uint32_t G, uint32_t B) { return 0xFF000000u | R << 16 | G << 8 | B; }
 
-// Makes Info.Alpha from the top bytes of pixels decoded as 0xAARRGGBB and
-// sets those bytes to 0xFF; no plane when every pixel is opaque.
-void SplitAlpha(platform::TSurface& S, TImageInfo& Info);
+// Out's rows of W x H black pixels (TDecoded::Allocate); raises EImageFile
+// naming Name when the picture is empty, over MaxPixels or the 24-bit limit.
+void MakePicture(TDecoded& Out, int64_t W, int64_t H, int64_t MaxPixels, const std::string& Name);
 
-// A surface of W x H black pixels; raises EImageFile naming Name when the
-// picture is over MaxPixels or the 24-bit limit.
-void MakeSurface(platform::TSurface& S, int64_t W, int64_t H, int64_t MaxPixels, const std::string& Name);
+// Writes 0x..RRGGBB as the Blue, Green, Red bytes at P.
+inline void PutRgb(uint8_t* P, uint32_t C) {
+    P[0] = uint8_t(C);
+    P[1] = uint8_t(C >> 8);
+    P[2] = uint8_t(C >> 16);
+}
+// The pixel at P (Blue, Green, Red) as 0xFFRRGGBB.
+inline uint32_t GetRgb(const uint8_t* P) { return Rgb(P[2], P[1], P[0]); }
+
+// Info.Alpha as decoders fill it while they write rows: the plane (Width x
+// Height bytes, the top row first) is made, every byte 0xFF, at the first
+// alpha that is not, so that an opaque picture has none.
+void PutAlpha(TImageInfo& Info, const TDecoded& Out, size_t Index, uint8_t A);
+// Row Y's Width alphas, Step bytes apart from A on.
+void PutAlphaRow(TImageInfo& Info, const TDecoded& Out, int32_t Y, const uint8_t* A, size_t Step);
+// Drops a plane whose bytes are all 0xFF again: for decoders that may write
+// a pixel more than once.
+void DropOpaqueAlpha(TImageInfo& Info);
 
 // True when W x H is over MaxPixels or the 2^31 - 1 bytes of a 24-bit buffer.
 bool TooLarge(int64_t W, int64_t H, int64_t MaxPixels);

@@ -122,17 +122,21 @@ struct TJpegJob {
 };
 
 void PutRow(TJpegJob& J, JDIMENSION Y) {
-    uint32_t* out = J.Out->Surface.Pixels.data() + size_t(Y) * J.Width;
+    uint8_t* out = J.Out->Row(int32_t(Y));  // Blue, Green, Red
     const uint8_t* in = J.Row.data();
-    for (JDIMENSION x = 0; x < J.Width; ++x, in += J.Components) {
+    for (JDIMENSION x = 0; x < J.Width; ++x, in += J.Components, out += 3) {
         if (J.Components == 1) {
-            out[x] = Rgb(in[0], in[0], in[0]);
+            out[0] = out[1] = out[2] = in[0];
         } else if (J.Components == 3) {
-            out[x] = Rgb(in[0], in[1], in[2]);
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
         } else {
             // Adobe's CMYK is stored inverted: each channel times K.
             const uint32_t k = in[3];
-            out[x] = Rgb(in[0] * k / 255, in[1] * k / 255, in[2] * k / 255);
+            out[0] = uint8_t(in[2] * k / 255);
+            out[1] = uint8_t(in[1] * k / 255);
+            out[2] = uint8_t(in[0] * k / 255);
         }
     }
 }
@@ -193,9 +197,7 @@ bool RunDecode(TJpegJob& J) {
     }
     jpeg_start_decompress(&J.Info);
     J.Components = J.Info.output_components;
-    J.Out->Surface.Width = int32_t(J.Width);
-    J.Out->Surface.Height = int32_t(J.Height);
-    J.Out->Surface.Pixels.assign(size_t(J.Width) * J.Height, 0);
+    J.Out->Allocate(int32_t(J.Width), int32_t(J.Height));
     J.Row.resize(size_t(J.Width) * size_t(J.Components));
     while (J.Info.output_scanline < J.Height) {
         JSAMPROW row = J.Row.data();
@@ -256,14 +258,49 @@ void TJpeg::Load(const uint8_t* D, size_t N, const std::string& Name, int64_t Ma
     Info.Grey = components == 1;
 }
 
-// The encoder's side: the destination grows a buffer that is written out
-// once the file is complete (the metadata library may still add to it).
+// The encoder's destination: a buffer of 1 MiB passed on to the writer each
+// time it is full, so that the file is never held whole. A write that fails
+// jumps back like an error, its exception kept in Stop.
+struct TJpegStream {
+    jpeg_destination_mgr Manager;
+    TWriter* Out = nullptr;
+    std::vector<uint8_t> Buffer;
+};
+
+constexpr size_t kJpegBuffer = size_t(1) << 20;
+
+void PassOn(j_compress_ptr C, size_t Size) {
+    auto* d = reinterpret_cast<TJpegStream*>(C->dest);
+    auto* e = reinterpret_cast<TJpegError*>(C->err);
+    try {
+        d->Out->Write(d->Buffer.data(), Size);
+    } catch (...) {
+        e->Stop = std::current_exception();
+    }
+    // The jump is made outside the handler, which must be left first.
+    if (e->Stop) std::longjmp(e->Jump, 1);
+    d->Manager.next_output_byte = d->Buffer.data();
+    d->Manager.free_in_buffer = kJpegBuffer;
+}
+
+void StartStream(j_compress_ptr C) {
+    auto* d = reinterpret_cast<TJpegStream*>(C->dest);
+    d->Manager.next_output_byte = d->Buffer.data();
+    d->Manager.free_in_buffer = kJpegBuffer;
+}
+// libjpeg calls this with the buffer full.
+boolean BufferFull(j_compress_ptr C) {
+    PassOn(C, kJpegBuffer);
+    return TRUE;
+}
+void EndStream(j_compress_ptr C) { PassOn(C, kJpegBuffer - C->dest->free_in_buffer); }
+
+// The encoder's side.
 struct TJpegEncodeJob {
     jpeg_compress_struct Info;
     TJpegError Error;
     const TEncodeRequest* Request;
-    unsigned char* Buffer = nullptr;
-    unsigned long Size = 0;
+    TJpegStream Dest;
     std::vector<uint8_t> Row;
 };
 
@@ -294,7 +331,10 @@ bool RunEncode(TJpegEncodeJob& J) {
     if (setjmp(J.Error.Jump) != 0) return false;
     const TEncodeRequest& r = *J.Request;
     const platform::TBitmap& s = *r.Bitmap;
-    jpeg_mem_dest(&J.Info, &J.Buffer, &J.Size);
+    J.Dest.Manager.init_destination = StartStream;
+    J.Dest.Manager.empty_output_buffer = BufferFull;
+    J.Dest.Manager.term_destination = EndStream;
+    J.Info.dest = &J.Dest.Manager;
     SetHeader(J);
     jpeg_start_compress(&J.Info, TRUE);
     if (r.Carry.Text) WriteComments(J);
@@ -321,16 +361,16 @@ bool RunEncode(TJpegEncodeJob& J) {
 void TJpeg::Save(const TEncodeRequest& R, TWriter& Out) const {
     auto job = std::make_unique<TJpegEncodeJob>();
     job->Request = &R;
+    job->Dest.Out = &Out;
+    job->Dest.Buffer.resize(kJpegBuffer);
     InitError(job->Error);
     job->Info.err = &job->Error.Manager;
     jpeg_create_compress(&job->Info);
     job->Info.progress = &job->Error.Progress;
     const bool ok = RunEncode(*job);
     jpeg_destroy_compress(&job->Info);
-    std::unique_ptr<unsigned char, void (*)(void*)> buffer(job->Buffer, std::free);
     if (job->Error.Stop) std::rethrow_exception(job->Error.Stop);
     if (!ok) throw EImageFile(R.Name, std::string("cannot encode the picture (") + job->Error.Message + ")");
-    Out.Write(buffer.get(), job->Size);
 }
 
 }  // namespace

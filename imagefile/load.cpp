@@ -49,8 +49,8 @@ void ReadFileMetadata(const THandler& H, const uint8_t* D, size_t N, TImageInfo&
 }
 
 void Finish(TImageInfo& Info, const TDecoded& Out, std::vector<std::string>& Notes) {
-    Info.Width = Out.Surface.Width;
-    Info.Height = Out.Surface.Height;
+    Info.Width = Out.Width;
+    Info.Height = Out.Height;
     if (Info.BitsPerChannel > 8) Notes.push_back(std::to_string(Info.BitsPerChannel) + " bits a channel reduced to 8.");
     if (Info.Frames > 1)
         Notes.push_back(std::to_string(Info.Frames) + (Info.Format == "tiff" ? " pages" : " frames") +
@@ -72,7 +72,8 @@ void LoadBytes(const uint8_t* D, size_t N, const std::string& Name, platform::TB
     if (Done) Done();
     Finish(info, out, notes);
     const auto format = info.Palette ? platform::pf8bit : (out.AlphaFormat ? platform::pf32bit : platform::pf24bit);
-    Bitmap.SetImage(std::move(out.Surface), format, std::move(out.Palette));
+    // The decoder's rows are the bitmap's own layout: taken as they are.
+    Bitmap.SetImage(std::move(out.Pixels), out.Width, out.Height, format, std::move(out.Palette));
     Info = std::move(info);
     Notes.insert(Notes.end(), notes.begin(), notes.end());
 }

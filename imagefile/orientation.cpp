@@ -38,22 +38,56 @@ TVector Turn(const TVector& In, int O, int32_t W, int32_t H) {
     return out;
 }
 
+// The bitmap's 24-bit rows turned into a new block of the upright size, and
+// its alpha plane, if it has one, into Alpha (dropped when every pixel of it
+// is opaque, as the bitmap keeps no plane for an opaque picture).
+platform::TPixelBlock TurnRows(const platform::TBitmap& B, int O, platform::TPixelBlock& Alpha) {
+    const int32_t W = B.Width(), H = B.Height(), w = O >= 5 ? H : W, h = O >= 5 ? W : H;
+    int64_t bytes = 0;
+    if (!platform::Dib24Size(w, h, bytes)) throw platform::EOutOfMemory();
+    const ptrdiff_t stride = (ptrdiff_t(w) * 3 + 3) / 4 * 4;
+    platform::TPixelBlock rows = platform::TPixelBlock::Allocate(size_t(bytes), true);
+    const uint8_t* alpha = B.Alpha();
+    uint8_t* turned = nullptr;
+    if (alpha != nullptr) {
+        Alpha = platform::TPixelBlock::Allocate(size_t(w) * size_t(h), false);
+        turned = Alpha.Data();
+    }
+    bool opaque = true;
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* out = rows.Data() + ptrdiff_t(h - 1 - y) * stride;
+        for (int32_t x = 0; x < w; ++x, out += 3) {
+            int32_t sx = 0, sy = 0;
+            Source(O, W, H, x, y, sx, sy);
+            const uint8_t* in = B.Row(sy) + 3 * ptrdiff_t(sx);
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+            if (turned == nullptr) continue;
+            const uint8_t a = alpha[size_t(sy) * size_t(W) + size_t(sx)];
+            turned[size_t(y) * size_t(w) + size_t(x)] = a;
+            opaque = opaque && a == 0xFF;
+        }
+    }
+    if (opaque) Alpha.Reset();
+    return rows;
+}
+
 }  // namespace
 
 void ApplyOrientation(platform::TBitmap& Bitmap, TImageInfo& Info) {
     const int o = Info.Orientation;
     if (o < 2 || o > 8 || Bitmap.Empty()) return;
-    const platform::TSurface s = Bitmap.ToSurface();
-    platform::TSurface turned;
-    turned.Width = o >= 5 ? s.Height : s.Width;
-    turned.Height = o >= 5 ? s.Width : s.Height;
-    turned.Pixels = Turn(s.Pixels, o, s.Width, s.Height);
-    if (Info.Alpha.size() == s.Pixels.size()) Info.Alpha = Turn(Info.Alpha, o, s.Width, s.Height);
-    Info.Width = turned.Width;
-    Info.Height = turned.Height;
+    const int32_t w = Bitmap.Width(), h = Bitmap.Height();
+    platform::TPixelBlock alpha;
+    platform::TPixelBlock rows = TurnRows(Bitmap, o, alpha);
+    if (Info.Alpha.size() == size_t(w) * size_t(h)) Info.Alpha = Turn(Info.Alpha, o, w, h);
+    Info.Width = o >= 5 ? h : w;
+    Info.Height = o >= 5 ? w : h;
     if (!Info.Exif.empty()) Info.Exif = detail::WithExifOrientation(Info.Exif, 1);
     Info.Orientation = 1;
-    Bitmap.SetImage(std::move(turned), Bitmap.PixelFormat(), Bitmap.Palette());
+    Bitmap.SetImage(std::move(rows), Info.Width, Info.Height, Bitmap.PixelFormat(), Bitmap.Palette(),
+                    std::move(alpha));
 }
 
 void StripMetadata(TImageInfo& Info) {

@@ -116,38 +116,53 @@ void DecodeRows(spng_ctx* Ctx, const std::string& Name, int Format, size_t RowBy
     }
 }
 
-// Eight bits a sample or less: decoded in place as R, G, B, A bytes, which
-// fill the 32-bit pixels exactly, then reordered where each lies.
-void Decode8(spng_ctx* Ctx, const std::string& Name, platform::TSurface& S, TImageInfo& Info) {
-    const size_t n = S.Pixels.size(), w = size_t(S.Width);
-    auto* bytes = reinterpret_cast<uint8_t*>(S.Pixels.data());
-    DecodeRows(Ctx, Name, SPNG_FMT_RGBA8, w * 4, [&](uint32_t Row) { return bytes + size_t(Row) * w * 4; },
-               [](uint32_t) {});
-    for (size_t i = 0; i < n; ++i) {
-        const uint8_t* p = bytes + 4 * i;
-        S.Pixels[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-    SplitAlpha(S, Info);
-}
-
-// Sixteen bits: row by row when not interlaced, so that no picture of 8
-// bytes a pixel is made; rounded to 8 bits.
-void Decode16(spng_ctx* Ctx, const std::string& Name, const spng_ihdr& Ihdr, platform::TSurface& S,
-              TImageInfo& Info) {
+// The picture decoded a row at a time as Sample (uint8_t or uint16_t) R, G,
+// B, A into one scratch row, each row converted into the picture's row and
+// Info.Alpha as it is done; 16-bit samples are rounded to 8 bits. An
+// interlaced picture passes over a row several times, each pass adding its
+// pixels to what the row holds: the scratch row is first given back the
+// row's pixels so far (8 bits widened exactly, so that rounding returns
+// them), and the alpha is kept in a whole plane until the end.
+template <class Sample>
+void DecodeRgba(spng_ctx* Ctx, const std::string& Name, const spng_ihdr& Ihdr, const TDecoded& S,
+                TImageInfo& Info) {
+    constexpr bool wide = sizeof(Sample) == 2;
     const size_t w = size_t(S.Width);
-    const auto put = [&](size_t Row, const uint16_t* In) {
-        for (size_t x = 0; x < w; ++x, In += 4)
-            S.Pixels[Row * w + x] = uint32_t(Round16(In[3])) << 24 | uint32_t(Round16(In[0])) << 16 |
-                                    uint32_t(Round16(In[1])) << 8 | Round16(In[2]);
-    };
     const bool interlaced = Ihdr.interlace_method != 0;
-    std::vector<uint16_t> rows(w * 4 * (interlaced ? size_t(S.Height) : 1));
-    const auto row = [&](uint32_t N) { return rows.data() + (interlaced ? size_t(N) * w * 4 : 0); };
-    DecodeRows(Ctx, Name, SPNG_FMT_RGBA16, w * 8, row, [&](uint32_t N) {
-        if (!interlaced) put(N, row(N));
-    });
-    for (size_t y = 0; interlaced && y < size_t(S.Height); ++y) put(y, row(uint32_t(y)));
-    SplitAlpha(S, Info);
+    std::vector<Sample> scratch(w * 4);
+    std::vector<uint8_t> alpha(interlaced ? w * size_t(S.Height) : w, 0xFF);
+    const auto to8 = [](Sample V) { return wide ? Round16(V) : uint8_t(V); };
+    const auto row = [&](uint32_t N) {
+        if (interlaced) {
+            const uint8_t* in = S.Row(int32_t(N));
+            const uint8_t* a = alpha.data() + size_t(N) * w;
+            for (size_t x = 0; x < w; ++x, in += 3) {
+                Sample* p = scratch.data() + 4 * x;
+                const unsigned k = wide ? 257 : 1;
+                p[0] = Sample(in[2] * k);
+                p[1] = Sample(in[1] * k);
+                p[2] = Sample(in[0] * k);
+                p[3] = Sample(a[x] * k);
+            }
+        }
+        return scratch.data();
+    };
+    const auto done = [&](uint32_t N) {
+        uint8_t* out = S.Row(int32_t(N));
+        uint8_t* a = alpha.data() + (interlaced ? size_t(N) * w : 0);
+        const Sample* in = scratch.data();
+        for (size_t x = 0; x < w; ++x, in += 4, out += 3) {
+            out[0] = to8(in[2]);
+            out[1] = to8(in[1]);
+            out[2] = to8(in[0]);
+            a[x] = to8(in[3]);
+        }
+        if (!interlaced) PutAlphaRow(Info, S, int32_t(N), a, 1);
+    };
+    DecodeRows(Ctx, Name, wide ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8, w * 4 * sizeof(Sample), row, done);
+    if (!interlaced) return;
+    Info.Alpha = std::move(alpha);
+    DropOpaqueAlpha(Info);
 }
 
 void ReadPalette(spng_ctx* Ctx, TDecoded& Out, TImageInfo& Info) {
@@ -244,15 +259,15 @@ void TPng::Load(const uint8_t* D, size_t N, const std::string& Name, int64_t Max
     Check(Name, spng_set_png_buffer(ctx.get(), D, N));
     spng_ihdr ihdr{};
     Check(Name, spng_get_ihdr(ctx.get(), &ihdr));
-    MakeSurface(Out.Surface, ihdr.width, ihdr.height, MaxPixels, Name);
+    MakePicture(Out, ihdr.width, ihdr.height, MaxPixels, Name);
     Info.Format = "png";
     Info.BitsPerChannel = ihdr.bit_depth == 16 ? 16 : 8;
     Info.Grey = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE || ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
     Info.Palette = ihdr.color_type == SPNG_COLOR_TYPE_INDEXED;
     if (ihdr.bit_depth == 16)
-        Decode16(ctx.get(), Name, ihdr, Out.Surface, Info);
+        DecodeRgba<uint16_t>(ctx.get(), Name, ihdr, Out, Info);
     else
-        Decode8(ctx.get(), Name, Out.Surface, Info);
+        DecodeRgba<uint8_t>(ctx.get(), Name, ihdr, Out, Info);
     Out.AlphaFormat = !Info.Alpha.empty();
     if (Info.Palette) ReadPalette(ctx.get(), Out, Info);
     ReadSideData(ctx.get(), Info, Notes);

@@ -61,40 +61,43 @@ bool ReadHeader(const uint8_t* D, size_t N, THeader& H) {
 int Channels(const THeader& H) { return H.Kind == 3 || H.Kind == 6 ? 3 : 1; }
 
 // The samples of the plain forms, each a decimal number (P1: single digits
-// that may touch).
-bool ReadPlain(const uint8_t* D, size_t N, const THeader& H, std::vector<uint32_t>& Samples) {
-    size_t at = H.Data;
+// that may touch), a row's worth at a time from At on.
+bool ReadPlain(const uint8_t* D, size_t N, const THeader& H, size_t& At, std::vector<uint32_t>& Samples) {
     for (uint32_t& s : Samples) {
-        if (!SkipSpace(D, N, at)) return false;
+        if (!SkipSpace(D, N, At)) return false;
         if (H.Kind == 1) {
-            if (D[at] != '0' && D[at] != '1') return false;
-            s = D[at++] - '0';
+            if (D[At] != '0' && D[At] != '1') return false;
+            s = D[At++] - '0';
             continue;
         }
         int64_t v = 0;
-        if (!Number(D, N, at, v)) return false;
+        if (!Number(D, N, At, v)) return false;
         s = uint32_t(std::min<int64_t>(v, H.Max));
     }
     return true;
 }
 
-bool ReadRaw(const uint8_t* D, size_t N, const THeader& H, std::vector<uint32_t>& Samples) {
-    const uint8_t* p = D + H.Data;
+// Whether the raw forms' bytes hold every row.
+bool RawComplete(size_t N, const THeader& H) {
     const size_t rest = N - H.Data, w = size_t(H.Width);
-    if (H.Kind == 4) {
-        const size_t row = (w + 7) / 8;
-        if (rest < row * size_t(H.Height)) return false;
-        for (size_t i = 0; i < Samples.size(); ++i) {
-            const size_t y = i / w, x = i % w;
-            Samples[i] = (p[y * row + x / 8] >> (7 - x % 8)) & 1;
-        }
-        return true;
-    }
+    if (H.Kind == 4) return rest >= (w + 7) / 8 * size_t(H.Height);
     const size_t bytes = H.Max > 255 ? 2 : 1;
-    if (rest / bytes < Samples.size()) return false;
-    for (size_t i = 0; i < Samples.size(); ++i)
-        Samples[i] = std::min(H.Max, bytes == 2 ? uint32_t(p[2 * i]) << 8 | p[2 * i + 1] : uint32_t(p[i]));
-    return true;
+    return rest / bytes >= w * size_t(Channels(H)) * size_t(H.Height);
+}
+
+// Row Y's samples of the raw forms (RawComplete first).
+void ReadRaw(const uint8_t* D, const THeader& H, size_t Y, std::vector<uint32_t>& Samples) {
+    const uint8_t* p = D + H.Data;
+    const size_t w = size_t(H.Width);
+    if (H.Kind == 4) {
+        const uint8_t* row = p + Y * ((w + 7) / 8);
+        for (size_t x = 0; x < w; ++x) Samples[x] = (row[x / 8] >> (7 - x % 8)) & 1;
+        return;
+    }
+    const size_t bytes = H.Max > 255 ? 2 : 1, n = Samples.size();
+    const uint8_t* row = p + Y * n * bytes;
+    for (size_t i = 0; i < n; ++i)
+        Samples[i] = std::min(H.Max, bytes == 2 ? uint32_t(row[2 * i]) << 8 | row[2 * i + 1] : uint32_t(row[i]));
 }
 
 class TPnm : public THandler {
@@ -134,21 +137,30 @@ void TPnm::Load(const uint8_t* D, size_t N, const std::string& Name, int64_t Max
                 TImageInfo& Info, std::vector<std::string>&) const {
     THeader h;
     if (!ReadHeader(D, N, h)) throw EImageFile(Name, "the file is damaged (a PNM header)");
-    MakeSurface(Out.Surface, h.Width, h.Height, MaxPixels, Name);
+    MakePicture(Out, h.Width, h.Height, MaxPixels, Name);
     const int channels = Channels(h);
-    std::vector<uint32_t> samples(Out.Surface.Pixels.size() * size_t(channels));
-    if (!(h.Kind <= 3 ? ReadPlain(D, N, h, samples) : ReadRaw(D, N, h, samples)))
-        throw EImageFile(Name, "the file is truncated");
+    const bool plain = h.Kind <= 3;
+    if (!plain && !RawComplete(N, h)) throw EImageFile(Name, "the file is truncated");
+    std::vector<uint32_t> samples(size_t(Out.Width) * size_t(channels));
     const bool bilevel = h.Kind == 1 || h.Kind == 4;
-    const auto to8 = [&](uint32_t V) { return h.Max == 255 ? V : (V * 255 + h.Max / 2) / h.Max; };
-    for (size_t i = 0; i < Out.Surface.Pixels.size(); ++i) {
-        const uint32_t* s = &samples[i * size_t(channels)];
-        if (bilevel)
-            Out.Surface.Pixels[i] = s[0] != 0 ? Rgb(0, 0, 0) : Rgb(255, 255, 255);
-        else if (channels == 1)
-            Out.Surface.Pixels[i] = 0xFF000000u | to8(s[0]) * 0x010101u;
-        else
-            Out.Surface.Pixels[i] = Rgb(to8(s[0]), to8(s[1]), to8(s[2]));
+    const auto to8 = [&](uint32_t V) { return uint8_t(h.Max == 255 ? V : (V * 255 + h.Max / 2) / h.Max); };
+    size_t at = h.Data;
+    for (int32_t y = 0; y < Out.Height; ++y) {
+        if (plain && !ReadPlain(D, N, h, at, samples)) throw EImageFile(Name, "the file is truncated");
+        if (!plain) ReadRaw(D, h, size_t(y), samples);
+        uint8_t* out = Out.Row(y);
+        for (size_t x = 0; x < size_t(Out.Width); ++x, out += 3) {
+            const uint32_t* s = &samples[x * size_t(channels)];
+            if (bilevel) {
+                out[0] = out[1] = out[2] = s[0] != 0 ? 0 : 255;
+            } else if (channels == 1) {
+                out[0] = out[1] = out[2] = to8(s[0]);
+            } else {
+                out[0] = to8(s[2]);
+                out[1] = to8(s[1]);
+                out[2] = to8(s[0]);
+            }
+        }
     }
     Info.Format = h.Kind == 1 || h.Kind == 4 ? "pbm" : channels == 1 ? "pgm" : "ppm";
     Info.Grey = channels == 1;

@@ -136,28 +136,30 @@ bool Direct(const TLayout& L) {
     return kind && bits && L.Format == SAMPLEFORMAT_UINT && L.Samples >= L.Colours;
 }
 
-// Where each sample goes: a colour channel of the pixel, or its alpha.
+// Where each sample goes: a colour channel of the pixel in the picture's
+// rows, or its alpha in Alpha (Width x Height, the top row first).
 struct TPlacer {
     const TLayout* L;
-    platform::TSurface* S;
+    const TDecoded* S;
+    uint8_t* Alpha;
     std::vector<uint32_t> Palette;
     uint32_t Max;
 
     void Put(uint32_t X, uint32_t Y, int Channel, uint32_t V) const {
-        uint32_t& p = S->Pixels[size_t(Y) * L->Width + X];
         if (Channel >= L->Colours) {
-            if (Channel == L->Colours && L->Alpha) p = (p & 0xFFFFFFu) | uint32_t(To8(V)) << 24;
+            if (Channel == L->Colours && L->Alpha) Alpha[size_t(Y) * L->Width + X] = To8(V);
             return;
         }
+        uint8_t* p = S->Row(int32_t(Y)) + 3 * size_t(X);  // Blue, Green, Red
         if (L->Photometric == PHOTOMETRIC_PALETTE) {
-            p = (p & 0xFF000000u) | (V < Palette.size() ? Palette[V] & 0xFFFFFFu : 0);
+            PutRgb(p, V < Palette.size() ? Palette[V] : 0);
             return;
         }
-        const uint32_t b = To8(L->Photometric == PHOTOMETRIC_MINISWHITE ? Max - V : V);
+        const uint8_t b = To8(L->Photometric == PHOTOMETRIC_MINISWHITE ? Max - V : V);
         if (L->Colours == 1)
-            p = (p & 0xFF000000u) | b * 0x010101u;
+            p[0] = p[1] = p[2] = b;
         else
-            p = (p & ~(0xFFu << (16 - 8 * Channel))) | b << (16 - 8 * Channel);
+            p[2 - Channel] = b;
     }
     uint8_t To8(uint32_t V) const { return L->Bits == 16 ? Round16(V) : L->Bits == 8 ? uint8_t(V) : Scale(V, L->Bits); }
 };
@@ -223,19 +225,21 @@ std::vector<uint32_t> ReadColourMap(TIFF* T, const TLayout& L) {
     return palette;
 }
 
-void Unpremultiply(platform::TSurface& S) {
-    for (uint32_t& p : S.Pixels) {
-        const uint32_t a = p >> 24;
+// The Width colours of a row (Blue, Green, Red) divided by their alphas.
+void Unpremultiply(uint8_t* Row, const uint8_t* Alpha, size_t Width) {
+    for (size_t x = 0; x < Width; ++x, Row += 3) {
+        const uint32_t a = Alpha[x];
         if (a == 0 || a == 255) continue;
-        const auto un = [&](int Shift) { return std::min<uint32_t>(255, (((p >> Shift) & 0xFF) * 255 + a / 2) / a); };
-        p = a << 24 | un(16) << 16 | un(8) << 8 | un(0);
+        for (int c = 0; c < 3; ++c) Row[c] = uint8_t(std::min<uint32_t>(255, (Row[c] * 255 + a / 2) / a));
     }
 }
 
 void ReadDirect(TIFF* T, const TLayout& L, const std::string& Name, TDecoded& Out, TImageInfo& Info) {
-    TPlacer placer{&L, &Out.Surface, {}, (1u << L.Bits) - 1};
+    // With an alpha sample the plane is made whole (opaque until read) and
+    // dropped at the end when every pixel is opaque.
+    if (L.Alpha) Info.Alpha.assign(size_t(Out.Width) * size_t(Out.Height), 0xFF);
+    TPlacer placer{&L, &Out, Info.Alpha.data(), {}, (1u << L.Bits) - 1};
     if (L.Photometric == PHOTOMETRIC_PALETTE) placer.Palette = ReadColourMap(T, L);
-    std::fill(Out.Surface.Pixels.begin(), Out.Surface.Pixels.end(), 0xFF000000u);
     ReadBlocks(T, placer, Name);
     Info.BitsPerChannel = L.Bits == 16 ? 16 : 8;
     Info.Grey = L.Colours == 1 && L.Photometric != PHOTOMETRIC_PALETTE;
@@ -250,12 +254,16 @@ void ReadDirect(TIFF* T, const TLayout& L, const std::string& Name, TDecoded& Ou
         }
         Info.Grey = grey;
     }
-    if (L.Associated) Unpremultiply(Out.Surface);
+    if (L.Associated && L.Alpha)
+        for (int32_t y = 0; y < Out.Height; ++y)
+            Unpremultiply(Out.Row(y), Info.Alpha.data() + size_t(y) * size_t(Out.Width), size_t(Out.Width));
 }
 
 // The other kinds through libtiff's RGBA reader, rows as stored (the
-// orientation is applied only on request, like every format's).
-void ReadRgba(TIFF* T, const std::string& Name, TDecoded& Out) {
+// orientation is applied only on request, like every format's), a band of
+// rows at a time into a scratch raster of about a megabyte (or of one strip
+// or tile row, when that is larger).
+void ReadRgba(TIFF* T, const std::string& Name, TDecoded& Out, TImageInfo& Info) {
     char message[1024] = "";
     if (!TIFFRGBAImageOK(T, message)) Undecodable(Name, message);
     TIFFRGBAImage image{};
@@ -263,17 +271,43 @@ void ReadRgba(TIFF* T, const std::string& Name, TDecoded& Out) {
     uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(T, TIFFTAG_ORIENTATION, &orientation);
     image.req_orientation = orientation;
-    const platform::TSurface& s = Out.Surface;
-    const int ok = TIFFRGBAImageGet(&image, Out.Surface.Pixels.data(), uint32_t(s.Width), uint32_t(s.Height));
+    // Bands of whole strips or tiles, so that each is decoded once.
+    const size_t w = size_t(Out.Width);
+    uint32_t block = 0;
+    if (TIFFIsTiled(T) != 0)
+        TIFFGetField(T, TIFFTAG_TILELENGTH, &block);
+    else
+        TIFFGetFieldDefaulted(T, TIFFTAG_ROWSPERSTRIP, &block);
+    block = std::clamp<uint32_t>(block, 1, uint32_t(Out.Height));
+    const uint32_t band = block * uint32_t(std::max<size_t>(1, (size_t(1) << 18) / w / block));
+    std::vector<uint32_t> raster(w * std::min<size_t>(band, size_t(Out.Height)));
+    std::vector<uint8_t> alpha(w);
+    int ok = 1;
+    for (uint32_t first = 0; ok && first < uint32_t(Out.Height); first += band) {
+        const uint32_t rows = std::min(band, uint32_t(Out.Height) - first);
+        image.row_offset = int(first);
+        image.col_offset = 0;
+        ok = TIFFRGBAImageGet(&image, raster.data(), uint32_t(w), rows);
+        // Raster row i, A, B, G, R from the top byte down, is row first + i
+        // as stored, which the picture holds as its row Height - 1 - (first
+        // + i): the rows are put bottom row first.
+        for (uint32_t i = 0; ok && i < rows; ++i) {
+            const int32_t y = Out.Height - 1 - int32_t(first + i);
+            const uint32_t* in = raster.data() + size_t(i) * w;
+            uint8_t* out = Out.Row(y);
+            for (size_t x = 0; x < w; ++x, out += 3) {
+                const uint32_t p = in[x];
+                out[0] = uint8_t(p >> 16);
+                out[1] = uint8_t(p >> 8);
+                out[2] = uint8_t(p);
+                alpha[x] = uint8_t(p >> 24);
+            }
+            Unpremultiply(Out.Row(y), alpha.data(), w);
+            PutAlphaRow(Info, Out, y, alpha.data(), 1);
+        }
+    }
     TIFFRGBAImageEnd(&image);
     if (!ok) Undecodable(Name, "Unable to read image data");
-    // The raster is A, B, G, R from the top byte down, bottom row first.
-    platform::TPixelWords& px = Out.Surface.Pixels;
-    for (uint32_t& p : px) p = (p & 0xFF00FF00u) | (p & 0xFF) << 16 | ((p >> 16) & 0xFF);
-    for (int32_t y = 0; y < s.Height / 2; ++y)
-        std::swap_ranges(px.begin() + std::ptrdiff_t(y) * s.Width, px.begin() + std::ptrdiff_t(y + 1) * s.Width,
-                         px.begin() + std::ptrdiff_t(s.Height - 1 - y) * s.Width);
-    Unpremultiply(Out.Surface);
 }
 
 void ReadSideData(TIFF* T, TImageInfo& Info) {
@@ -362,14 +396,14 @@ void TTiffFormat::Load(const uint8_t* D, size_t N, const std::string& Name, int6
     const TLayout layout = ReadLayout(tiff.get());
     const std::string refusal = SampleRefusal(layout);
     if (!refusal.empty()) throw EImageFile(Name, "the picture cannot be decoded (" + refusal + ")");
-    MakeSurface(Out.Surface, layout.Width, layout.Height, MaxPixels, Name);
+    MakePicture(Out, layout.Width, layout.Height, MaxPixels, Name);
     Info.Format = "tiff";
     if (Direct(layout))
         ReadDirect(tiff.get(), layout, Name, Out, Info);
     else
-        ReadRgba(tiff.get(), Name, Out);
+        ReadRgba(tiff.get(), Name, Out, Info);
     ReadSideData(tiff.get(), Info);
-    SplitAlpha(Out.Surface, Info);
+    DropOpaqueAlpha(Info);
     Out.AlphaFormat = layout.Alpha || !Info.Alpha.empty();
     Info.Frames = CountPages(D, N);
 }
@@ -416,7 +450,7 @@ void WriteRows(TIFF* T, const TEncodeRequest& R, const TIndexed* P, int Channels
         const size_t at = size_t(y) * size_t(s.Width());
         uint8_t* out = row.data();
         for (size_t x = 0; x < size_t(s.Width()); ++x) {
-            const uint32_t p = s.Argb(int32_t(x), y);
+            const uint32_t p = GetRgb(s.Row(y) + 3 * x);
             if (P != nullptr) {
                 *out++ = P->Index[at + x];
                 continue;

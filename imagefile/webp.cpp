@@ -30,7 +30,7 @@ void ReadIcc(const WebPData& Data, TImageInfo& Info) {
 }
 
 // The first frame of an animation as the animation decoder composes it.
-void DecodeAnimation(const WebPData& Data, const std::string& Name, platform::TSurface& S, TImageInfo& Info) {
+void DecodeAnimation(const WebPData& Data, const std::string& Name, const TDecoded& Out, TImageInfo& Info) {
     WebPAnimDecoderOptions options;
     WebPAnimDecoderOptionsInit(&options);
     options.color_mode = MODE_BGRA;
@@ -43,8 +43,53 @@ void DecodeAnimation(const WebPData& Data, const std::string& Name, platform::TS
     if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &anim) ||
         !WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp))
         throw EImageFile(Name, "the picture cannot be decoded (a damaged animation)");
-    std::memcpy(S.Pixels.data(), frame, S.Pixels.size() * 4);
+    // The decoder's canvas is B, G, R, A bytes, the top row first.
+    const size_t w = size_t(Out.Width);
+    for (int32_t y = 0; y < Out.Height; ++y) {
+        const uint8_t* in = frame + size_t(y) * w * 4;
+        uint8_t* out = Out.Row(y);
+        for (size_t x = 0; x < w; ++x) std::memcpy(out + 3 * x, in + 4 * x, 3);
+        PutAlphaRow(Info, Out, y, in + 3, 4);
+    }
     Info.Frames = int(std::max<uint32_t>(1, anim.frame_count));
+}
+
+[[noreturn]] void Damaged(const std::string& Name) {
+    throw EImageFile(Name, "the picture cannot be decoded (a damaged bitstream)");
+}
+
+// A still picture: B, G, R bytes straight into the rows, which libwebp
+// writes from the top down and which are then put bottom row first. The
+// alpha, which libwebp gives only beside colour, comes from a second decode
+// into luma, chroma and alpha planes (the colour planes dropped), so that
+// no picture of 4 bytes a pixel is made.
+void DecodeStill(const uint8_t* D, size_t N, const std::string& Name, bool Alpha, const TDecoded& Out,
+                 TImageInfo& Info) {
+    const ptrdiff_t stride = Out.Stride();
+    if (WebPDecodeBGRInto(D, N, Out.Pixels.Data(), Out.Pixels.Size(), int(stride)) == nullptr) Damaged(Name);
+    std::vector<uint8_t> swap(static_cast<size_t>(stride));
+    for (int32_t y = 0; y < Out.Height / 2; ++y) {
+        uint8_t* top = Out.Pixels.Data() + ptrdiff_t(y) * stride;
+        uint8_t* bottom = Out.Pixels.Data() + ptrdiff_t(Out.Height - 1 - y) * stride;
+        std::memcpy(swap.data(), top, size_t(stride));
+        std::memcpy(top, bottom, size_t(stride));
+        std::memcpy(bottom, swap.data(), size_t(stride));
+    }
+    if (!Alpha) return;
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) Damaged(Name);
+    const size_t w = size_t(Out.Width), h = size_t(Out.Height), cw = (w + 1) / 2, ch = (h + 1) / 2;
+    std::vector<uint8_t> luma(w * h), u(cw * ch), v(cw * ch);
+    std::vector<uint8_t> alpha(w * h);
+    WebPYUVABuffer& planes = config.output.u.YUVA;
+    config.output.colorspace = MODE_YUVA;
+    config.output.is_external_memory = 1;
+    planes = {luma.data(), u.data(), v.data(), alpha.data(), int(w), int(cw), int(cw), int(w),
+              luma.size(), u.size(), v.size(), alpha.size()};
+    const VP8StatusCode status = WebPDecode(D, N, &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) Damaged(Name);
+    Info.Alpha = std::move(alpha);
 }
 
 class TWebp : public THandler {
@@ -85,18 +130,14 @@ void TWebp::Load(const uint8_t* D, size_t N, const std::string& Name, int64_t Ma
         w = int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
         h = int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT));
     }
-    MakeSurface(Out.Surface, w, h, MaxPixels, Name);
+    MakePicture(Out, w, h, MaxPixels, Name);
     Info.Format = "webp";
     if (features.has_animation) {
-        DecodeAnimation(data, Name, Out.Surface, Info);
+        DecodeAnimation(data, Name, Out, Info);
     } else {
-        // B, G, R, A bytes are the bitmap's 0xAARRGGBB pixels in memory.
-        auto* bytes = reinterpret_cast<uint8_t*>(Out.Surface.Pixels.data());
-        const size_t size = Out.Surface.Pixels.size() * 4;
-        if (WebPDecodeBGRAInto(D, N, bytes, size, w * 4) == nullptr)
-            throw EImageFile(Name, "the picture cannot be decoded (a damaged bitstream)");
+        DecodeStill(D, N, Name, features.has_alpha != 0, Out, Info);
     }
-    SplitAlpha(Out.Surface, Info);
+    DropOpaqueAlpha(Info);
     Out.AlphaFormat = features.has_alpha != 0;
     ReadIcc(data, Info);
 }
@@ -107,16 +148,22 @@ int WriteChunk(const uint8_t* Data, size_t Size, const WebPPicture* Picture) {
     return 1;
 }
 
-// The picture as libwebp's ARGB, alpha merged in when there is one.
+// The picture as libwebp's ARGB, filled from the bitmap's rows a row at a
+// time, alpha merged in when there is one (opaque otherwise).
 bool Import(const TEncodeRequest& R, WebPPicture& P) {
-    const platform::TSurface s = R.Bitmap->ToSurface();
-    P.width = s.Width;
-    P.height = s.Height;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(s.Pixels.data());
-    if (R.Alpha == nullptr) return WebPPictureImportBGRX(&P, bytes, s.Width * 4) != 0;
-    std::vector<uint32_t> argb(s.Pixels.size());
-    for (size_t i = 0; i < argb.size(); ++i) argb[i] = (s.Pixels[i] & 0xFFFFFFu) | uint32_t((*R.Alpha)[i]) << 24;
-    return WebPPictureImportBGRA(&P, reinterpret_cast<const uint8_t*>(argb.data()), s.Width * 4) != 0;
+    const platform::TBitmap& s = *R.Bitmap;
+    P.width = s.Width();
+    P.height = s.Height();
+    if (!WebPPictureAlloc(&P)) return false;
+    const size_t w = size_t(s.Width());
+    for (int32_t y = 0; y < s.Height(); ++y) {
+        const uint8_t* in = s.Row(y);  // Blue, Green, Red
+        const uint8_t* a = R.Alpha != nullptr ? R.Alpha->data() + size_t(y) * w : nullptr;
+        uint32_t* out = P.argb + ptrdiff_t(y) * P.argb_stride;
+        for (size_t x = 0; x < w; ++x, in += 3)
+            out[x] = uint32_t(a != nullptr ? a[x] : 0xFF) << 24 | (GetRgb(in) & 0xFFFFFFu);
+    }
+    return true;
 }
 
 // The ICC profile in its chunk, through the muxer.

@@ -3,6 +3,7 @@
 // GIF and palette round trips, orientation and the option refusals.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -378,6 +379,175 @@ TEST_F(Formats, NetpbmFilesHoldTheirKindAndSayWhatTheyCannot) {
     imagefile::LoadBitmapFromFile(Put("plain.pgm", "P2\n# made by hand\n2 1\n65535\n0 65535\n"), b);
     EXPECT_EQ(Pixel(b, 0, 0), 0u);
     EXPECT_EQ(Pixel(b, 1, 0), 0xFFFFFFu);
+}
+
+// An Adam7-interlaced RGBA PNG of W x H, 8 or 16 bits a sample, sample s of
+// (x, y) from Value; rows unfiltered.
+std::string InterlacedPng(int W, int H, int Bits, uint32_t (*Value)(int X, int Y, int S)) {
+    const int start[][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+    const int step[][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+    std::string raw;
+    for (int p = 0; p < 7; ++p) {
+        const int pw = (W - start[p][0] + step[p][0] - 1) / step[p][0];
+        const int ph = (H - start[p][1] + step[p][1] - 1) / step[p][1];
+        if (pw <= 0 || ph <= 0) continue;
+        for (int j = 0; j < ph; ++j) {
+            raw += '\0';
+            for (int i = 0; i < pw; ++i)
+                for (int s = 0; s < 4; ++s) {
+                    const uint32_t v = Value(start[p][0] + i * step[p][0], start[p][1] + j * step[p][1], s);
+                    if (Bits == 16) raw += char(v >> 8);
+                    raw += char(v);
+                }
+        }
+    }
+    std::vector<uint8_t> packed(compressBound(uLong(raw.size())));
+    uLongf n = uLongf(packed.size());
+    ::compress(packed.data(), &n, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           Chunk("IHDR", BE32(uint32_t(W)) + BE32(uint32_t(H)) + char(Bits) + std::string("\x06\0\0\x01", 4)) +
+           Chunk("IDAT", std::string(reinterpret_cast<char*>(packed.data()), n)) + Chunk("IEND", "");
+}
+
+TEST_F(Formats, InterlacedPngPassesEachAddTheirPixelsToTheRows) {
+    // Each pass writes into rows holding the pixels of the passes before;
+    // sizes that are no multiple of the 8 x 8 pattern leave passes short or
+    // empty. Alpha varies, one picture of each depth is opaque.
+    const auto value8 = [](int X, int Y, int S) {
+        return uint32_t(S == 0 ? X * 9 : S == 1 ? Y * 13 : S == 2 ? (X ^ Y) * 5 : 40 + (X * 3 + Y * 7) % 200) & 0xFF;
+    };
+    const auto opaque8 = [](int X, int Y, int S) { return S == 3 ? 255u : uint32_t(X * 9 + Y * 13 + S) & 0xFF; };
+    // 16 bits: low bytes that make the rounding to 8 bits go both ways.
+    const auto value16 = [](int X, int Y, int S) { return uint32_t(X * 9 + Y * 13 + S * 50) % 255 * 257 + uint32_t(X + Y) % 3 * 60; };
+    const auto opaque16 = [](int X, int Y, int S) { return S == 3 ? 65535u : uint32_t((X * 31 + Y * 1009 + S) % 65536); };
+    const struct {
+        int W, H, Bits;
+        uint32_t (*Value)(int, int, int);
+        bool Opaque;
+    } cases[] = {
+        {1, 1, 8, +value8, false},   {3, 2, 8, +value8, false},    {9, 13, 8, +value8, false},
+        {33, 17, 8, +value8, false}, {10, 6, 8, +opaque8, true},   {1, 1, 16, +value16, false},
+        {9, 13, 16, +value16, false}, {33, 17, 16, +value16, false}, {10, 6, 16, +opaque16, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.W) + " x " + std::to_string(c.H) + ", " + std::to_string(c.Bits) + " bits");
+        platform::TBitmap b;
+        imagefile::TImageInfo info;
+        std::vector<std::string> notes;
+        imagefile::LoadBitmapFromFile(Put("i.png", InterlacedPng(c.W, c.H, c.Bits, c.Value)), b, info, notes);
+        ASSERT_EQ(b.Width(), c.W);
+        ASSERT_EQ(b.Height(), c.H);
+        ASSERT_EQ(info.Alpha.size(), c.Opaque ? 0u : size_t(c.W) * size_t(c.H));
+        const auto to8 = [&](uint32_t V) { return c.Bits == 16 ? (V * 255 + 32767) / 65535 : V; };
+        for (int y = 0; y < c.H; ++y)
+            for (int x = 0; x < c.W; ++x) {
+                const uint32_t want = to8(c.Value(x, y, 0)) << 16 | to8(c.Value(x, y, 1)) << 8 | to8(c.Value(x, y, 2));
+                EXPECT_EQ(Pixel(b, x, y), want) << x << "," << y;
+                if (!c.Opaque) {
+                    EXPECT_EQ(info.Alpha[size_t(y) * size_t(c.W) + size_t(x)], to8(c.Value(x, y, 3))) << x << "," << y;
+                }
+            }
+    }
+}
+
+TEST_F(Formats, TiffThroughTheRgbaReaderIsReadInBandsOfWholeStrips) {
+    // CMYK goes through libtiff's RGBA reader, a band of whole strips at a
+    // time: 4096 pixels a row take bands of 60 rows in strips of 5, and the
+    // heights end a band short, after one row, or on a strip boundary
+    // inside a band. The reader gives the rows last stored row first.
+    const uint32_t w = 4096;
+    for (const uint32_t h : {150u, 121u, 5u, 1u}) {
+        SCOPED_TRACE(h);
+        const std::string path = Path("cmyk.tif");
+        TIFF* t = TIFFOpen(path.c_str(), "w");
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 5);
+        std::vector<uint8_t> row(size_t(w) * 4);
+        for (uint32_t y = 0; y < h; ++y) {
+            for (uint32_t x = 0; x < w; ++x) {
+                uint8_t* p = &row[size_t(x) * 4];
+                p[0] = uint8_t(y);
+                p[1] = uint8_t(x);
+                p[2] = uint8_t(x >> 4);
+                p[3] = 0;
+            }
+            TIFFWriteScanline(t, row.data(), y, 0);
+        }
+        TIFFClose(t);
+        platform::TBitmap b;
+        imagefile::TImageInfo info;
+        std::vector<std::string> notes;
+        imagefile::LoadBitmapFromFile(path, b, info, notes);
+        ASSERT_EQ(b.Width(), int(w));
+        ASSERT_EQ(b.Height(), int(h));
+        EXPECT_TRUE(info.Alpha.empty());
+        for (uint32_t y = 0; y < h; ++y) {
+            const uint32_t stored = h - 1 - y;
+            for (const uint32_t x : {0u, 1u, 255u, 1000u, w - 1}) {
+                const uint32_t want = (255 - stored % 256) << 16 | (255 - x % 256) << 8 | (255 - (x >> 4) % 256);
+                ASSERT_EQ(Pixel(b, int(x), int(y)), want) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(Formats, WebpAlphaComesBackExactlyBesideItsColours) {
+    // Lossless WebP: the colours decode into the rows, the alpha through a
+    // second decode; an opaque picture has no alpha plane.
+    for (const bool opaque : {false, true}) {
+        SCOPED_TRACE(opaque ? "opaque" : "alpha");
+        platform::TBitmap b;
+        Picture(b, 13, 7, [](int X, int Y) { return uint32_t(X * 19) << 16 | uint32_t(Y * 31) << 8 | uint32_t(X ^ Y); });
+        imagefile::TImageInfo info;
+        if (!opaque)
+            for (int i = 0; i < 13 * 7; ++i) info.Alpha.push_back(uint8_t(1 + i * 11 % 255));
+        imagefile::TSaveOptions o;
+        o.Quality = 100;
+        std::vector<std::string> notes;
+        imagefile::SaveBitmapToFile(Path("a.webp"), b, info, notes, o);
+        platform::TBitmap back;
+        imagefile::TImageInfo again;
+        imagefile::LoadBitmapFromFile(Path("a.webp"), back, again, notes);
+        EXPECT_EQ(back.ToSurface().Pixels, b.ToSurface().Pixels);
+        EXPECT_EQ(again.Alpha, info.Alpha);
+    }
+}
+
+TEST_F(Formats, JpegStreamedOutSaysWhenTheWriteFails) {
+    // The encoder passes its bytes on a megabyte at a time: a file of less
+    // (written when the encoder ends) and one of several megabytes (written
+    // while it runs) onto a device that is full fail with the system's
+    // words; written to a file, the same pictures decode again.
+    for (const int side : {64, 1500}) {
+        SCOPED_TRACE(side);
+        platform::TBitmap b;
+        Picture(b, side, side, [](int X, int Y) { return uint32_t(X * 2654435761u ^ Y * 40503u) & 0xFFFFFFu; });
+        imagefile::TSaveOptions o;
+        o.Format = "jpeg";
+        o.Quality = 100;
+        std::vector<std::string> notes;
+        const int full = ::open("/dev/full", O_WRONLY);
+        ASSERT_GE(full, 0);
+        try {
+            imagefile::SaveBitmapToDescriptor(full, b, {}, notes, o);
+            ADD_FAILURE() << "written";
+        } catch (const imagefile::EImageFile& e) {
+            EXPECT_EQ(e.Errno(), ENOSPC) << e.what();
+        }
+        ::close(full);
+        imagefile::SaveBitmapToFile(Path("s.jpg"), b, {}, notes, o);
+        if (side > 64) {
+            EXPECT_GT(fs::file_size(Path("s.jpg")), 2u << 20);
+        }
+        platform::TBitmap back;
+        imagefile::LoadBitmapFromFile(Path("s.jpg"), back);
+        EXPECT_EQ(back.Width(), side);
+    }
 }
 
 }  // namespace

@@ -60,15 +60,40 @@ struct TDeclared {
 // so that a mapped file gives its pages back.
 using TRelease = void (*)(const uint8_t* Data, size_t Size);
 
-// A decoded picture: pixels 0xFFRRGGBB, row 0 the top row; the palette of a
-// palette picture; whether the bitmap gets the 32-bit format.
+// A decoded picture in platform::TBitmap's own layout, which the bitmap
+// then takes without a conversion: Height rows of Width pixels of Blue,
+// Green, Red bytes, the bottom row first in memory, each row padded with
+// zero bytes to a multiple of 4. A decoder calls Allocate once it knows the
+// size and writes each row through Row(Y) (Y counted from the top). The
+// alpha, when some pixel is not opaque, goes to TImageInfo::Alpha (Width x
+// Height bytes, the top row first); an opaque picture leaves it empty.
 struct TDecoded {
-    // The pixels.
-    platform::TSurface Surface;
+    // The rows; empty until Allocate.
+    platform::TPixelBlock Pixels;
+    // The picture's size in pixels.
+    int32_t Width = 0, Height = 0;
     // The palette of a palette picture; empty otherwise.
     std::vector<platform::TColor> Palette;
     // The bitmap gets the 32-bit format (the picture has alpha).
     bool AlphaFormat = false;
+
+    // Makes Pixels the rows of Width x Height black pixels (the padding
+    // zero). Raises platform::EOutOfMemory for a picture whose rows would
+    // exceed 2^31 - 1 bytes, std::bad_alloc without memory.
+    void Allocate(int32_t NewWidth, int32_t NewHeight) {
+        int64_t bytes = 0;
+        if (!platform::Dib24Size(NewWidth, NewHeight, bytes)) throw platform::EOutOfMemory();
+        // Zeroed: black pixels and zero padding; fresh pages cost nothing
+        // until the decoder writes them.
+        Pixels = platform::TPixelBlock::Allocate(size_t(bytes), true);
+        Width = NewWidth;
+        Height = NewHeight;
+    }
+    // Bytes from one row to the next: Width * 3 rounded up to a multiple of 4.
+    ptrdiff_t Stride() const { return (ptrdiff_t(Width) * 3 + 3) / 4 * 4; }
+    // Row Y counted from the top (0 .. Height - 1, unchecked): Width pixels
+    // of Blue, Green, Red, to be written once Allocate has made the rows.
+    uint8_t* Row(int32_t Y) const { return Pixels.Data() + ptrdiff_t(Height - 1 - Y) * Stride(); }
 };
 
 // What the encoder is asked to write, after the side data has been weighed
@@ -115,9 +140,10 @@ public:
     virtual TFormatHolds Holds() const = 0;
     virtual TOptionRange Quality() const { return {}; }
     virtual TOptionRange Compression() const { return {}; }
-    // Decodes the whole file in Data into Out and Info (format, size, depth,
-    // grey, palette, alpha and the side data the decoder reads). Raises
-    // EImageFile naming Name. MaxPixels bounds what the file's frames declare.
+    // Decodes the whole file in Data into Out (its rows, see TDecoded) and
+    // Info (format, depth, grey, palette, alpha and the side data the
+    // decoder reads; the size is taken from Out). Raises EImageFile naming
+    // Name. MaxPixels bounds what the file's frames declare.
     virtual void Load(const uint8_t* Data, size_t Size, const std::string& Name, int64_t MaxPixels, TDecoded& Out,
                       TImageInfo& Info, std::vector<std::string>& Notes) const = 0;
     // Encodes the request onto Out. Raises EImageFile naming Request.Name.
