@@ -289,10 +289,10 @@ void ReadRgba(TIFF* T, const std::string& Name, TDecoded& Out, TImageInfo& Info)
         image.col_offset = 0;
         ok = TIFFRGBAImageGet(&image, raster.data(), uint32_t(w), rows);
         // Raster row i, A, B, G, R from the top byte down, is row first + i
-        // as stored, which the picture holds as its row Height - 1 - (first
-        // + i): the rows are put bottom row first.
+        // as stored, the picture's row first + i from the top: the
+        // orientation asked for is the file's own, so nothing is turned.
         for (uint32_t i = 0; ok && i < rows; ++i) {
-            const int32_t y = Out.Height - 1 - int32_t(first + i);
+            const int32_t y = int32_t(first + i);
             const uint32_t* in = raster.data() + size_t(i) * w;
             uint8_t* out = Out.Row(y);
             for (size_t x = 0; x < w; ++x, out += 3) {

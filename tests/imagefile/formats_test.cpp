@@ -454,7 +454,7 @@ TEST_F(Formats, TiffThroughTheRgbaReaderIsReadInBandsOfWholeStrips) {
     // CMYK goes through libtiff's RGBA reader, a band of whole strips at a
     // time: 4096 pixels a row take bands of 60 rows in strips of 5, and the
     // heights end a band short, after one row, or on a strip boundary
-    // inside a band. The reader gives the rows last stored row first.
+    // inside a band. Stored row 0 is the top row, as in every other TIFF.
     const uint32_t w = 4096;
     for (const uint32_t h : {150u, 121u, 5u, 1u}) {
         SCOPED_TRACE(h);
@@ -487,7 +487,7 @@ TEST_F(Formats, TiffThroughTheRgbaReaderIsReadInBandsOfWholeStrips) {
         ASSERT_EQ(b.Height(), int(h));
         EXPECT_TRUE(info.Alpha.empty());
         for (uint32_t y = 0; y < h; ++y) {
-            const uint32_t stored = h - 1 - y;
+            const uint32_t stored = y;
             for (const uint32_t x : {0u, 1u, 255u, 1000u, w - 1}) {
                 const uint32_t want = (255 - stored % 256) << 16 | (255 - x % 256) << 8 | (255 - (x >> 4) % 256);
                 ASSERT_EQ(Pixel(b, int(x), int(y)), want) << x << "," << y;
