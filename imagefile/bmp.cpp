@@ -313,7 +313,7 @@ void WriteHeaders(TWriter& Out, int32_t W, int32_t H, size_t ImageBytes, int Dpm
 void WriteBmp24(const platform::TBitmap& Bitmap, int Dpmx, int Dpmy, TWriter& Out) {
     // The bitmap's rows are laid out as the file's: each is copied as it is.
     const int32_t width = Bitmap.Width(), height = Bitmap.Height();
-    const size_t stride = (size_t(width) * 3 + 3) / 4 * 4;
+    const auto stride = size_t(platform::Dib24Stride(width));
     WriteHeaders(Out, width, height, stride * size_t(height), Dpmx, Dpmy);
     const size_t band = std::max<size_t>(1, (size_t(1) << 20) / stride);
     std::vector<uint8_t> rows(band * stride, 0);

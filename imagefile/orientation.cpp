@@ -45,7 +45,7 @@ platform::TPixelBlock TurnRows(const platform::TBitmap& B, int O, platform::TPix
     const int32_t W = B.Width(), H = B.Height(), w = O >= 5 ? H : W, h = O >= 5 ? W : H;
     int64_t bytes = 0;
     if (!platform::Dib24Size(w, h, bytes)) throw platform::EOutOfMemory();
-    const ptrdiff_t stride = (ptrdiff_t(w) * 3 + 3) / 4 * 4;
+    const ptrdiff_t stride = platform::Dib24Stride(w);
     platform::TPixelBlock rows = platform::TPixelBlock::Allocate(size_t(bytes), true);
     const uint8_t* alpha = B.Alpha();
     uint8_t* turned = nullptr;

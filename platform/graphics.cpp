@@ -62,7 +62,7 @@ TSurface CopySurface(const TSurface& Source) {
 bool Dib24Size(int64_t Width, int64_t Height, int64_t& Bytes) {
     constexpr int64_t kMax = 0x7FFFFFFF;
     if (Width < 0 || Height < 0 || Width > kMax || Height > kMax) return false;
-    int64_t stride = ((Width * 24 + 31) / 32) * 4;
+    const int64_t stride = Dib24Stride(Width);
     if (stride > kMax || (Height != 0 && stride > kMax / Height)) return false;
     Bytes = stride * Height;
     return true;
@@ -623,9 +623,6 @@ void TCanvas::CopyRect(const TRect& Dest, const TCanvas& Canvas, const TRect& So
 
 namespace {
 
-// Bytes of a row of Width pixels, the padding included.
-ptrdiff_t StrideFor(int32_t Width) { return ((static_cast<ptrdiff_t>(Width) * 3 + 3) / 4) * 4; }
-
 [[noreturn]] void TooSmall() { throw Exception("Pixel block too small for the picture."); }
 
 // A block of Size bytes for the bitmap, EOutOfMemory when it cannot be had.
@@ -694,7 +691,7 @@ void TBitmap::SetSize(int32_t NewWidth, int32_t NewHeight) {
     if (!Dib24Size(NewWidth, NewHeight, bytes)) throw EOutOfMemory();
     // Each new row gets its kept pixels, white after them and zero padding,
     // in row bands; a new alpha plane likewise, opaque where it grew.
-    const ptrdiff_t stride = StrideFor(NewWidth);
+    const ptrdiff_t stride = Dib24Stride(NewWidth);
     TPixelBlock next = NewBlock(static_cast<size_t>(bytes), false);
     TPixelBlock alpha;
     if (FAlpha && NewWidth > 0 && NewHeight > 0)
@@ -734,7 +731,7 @@ void TBitmap::SetImage(TSurface Pixels, TPixelFormat Format, std::vector<TColor>
     int64_t bytes;
     if (!Dib24Size(Pixels.Width, Pixels.Height, bytes)) throw EOutOfMemory();
     const int32_t w = Pixels.Width, h = Pixels.Height;
-    const ptrdiff_t stride = StrideFor(w);
+    const ptrdiff_t stride = Dib24Stride(w);
     TPixelBlock block = NewBlock(static_cast<size_t>(bytes), false);
     // Rows converted in row bands, the padding zeroed; a band that meets a
     // pixel that is not opaque says so, and only then is an alpha plane made.
@@ -791,7 +788,7 @@ void TBitmap::SetImage(TPixelBlock Pixels, int32_t Width, int32_t Height, TPixel
     FAlpha = std::move(Alpha);
     FWidth = Width;
     FHeight = Height;
-    FStride = StrideFor(Width);
+    FStride = Dib24Stride(Width);
     FPixelFormat = Format;
     FPalette = std::move(Palette);
     Changed();
@@ -805,7 +802,7 @@ void TBitmap::AdoptPixels(TPixelBlock Block, int32_t Width, int32_t Height) {
     FAlpha.Reset();
     FWidth = Width;
     FHeight = Height;
-    FStride = StrideFor(Width);
+    FStride = Dib24Stride(Width);
 }
 
 TSurface TBitmap::ToSurface() const {

@@ -86,7 +86,7 @@ platform::TPixelBlock BlockFromArray(const TArrayPixels& A, std::vector<uint8_t>
     int64_t bytes = 0;
     if (!platform::Dib24Size(A.Width, A.Height, bytes)) throw platform::EOutOfMemory();
     const auto w = static_cast<size_t>(A.Width);
-    const ptrdiff_t stride = static_cast<ptrdiff_t>(((w * 3 + 3) / 4) * 4);
+    const ptrdiff_t stride = platform::Dib24Stride(A.Width);
     // Unfilled, huge pages where the system gives them: the bands below
     // write every byte, faulting the pages in on several threads.
     platform::TPixelBlock block;

@@ -40,7 +40,7 @@ void FromQImage(const QImage& Image, TBitmap& Bitmap) {
     } catch (const std::bad_alloc&) {
         throw platform::EOutOfMemory();
     }
-    const size_t stride = h > 0 ? size_t(bytes) / size_t(h) : 0;
+    const auto stride = size_t(platform::Dib24Stride(w));
     for (int32_t y = 0; y < h; ++y)
         std::memcpy(block.Data() + size_t(h - 1 - y) * stride, bgr.constScanLine(y), size_t(w) * 3);
     std::vector<platform::TColor> colours;

@@ -90,7 +90,7 @@ struct TDecoded {
         Height = NewHeight;
     }
     // Bytes from one row to the next: Width * 3 rounded up to a multiple of 4.
-    ptrdiff_t Stride() const { return (ptrdiff_t(Width) * 3 + 3) / 4 * 4; }
+    ptrdiff_t Stride() const { return platform::Dib24Stride(Width); }
     // Row Y counted from the top (0 .. Height - 1, unchecked): Width pixels
     // of Blue, Green, Red, to be written once Allocate has made the rows.
     uint8_t* Row(int32_t Y) const { return Pixels.Data() + ptrdiff_t(Height - 1 - Y) * Stride(); }

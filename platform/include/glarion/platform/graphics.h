@@ -323,6 +323,9 @@ private:
 // Bytes of a 24-bit image with rows padded to 4 bytes; false when it would
 // not fit 2^31 - 1 bytes (or the sizes are negative).
 bool Dib24Size(int64_t Width, int64_t Height, int64_t& Bytes);
+// Bytes of one row of such an image, Width pixels: Width * 3 rounded up to a
+// multiple of 4 (the layout of a bitmap's rows and of the work buffer).
+constexpr ptrdiff_t Dib24Stride(int64_t Width) { return static_cast<ptrdiff_t>((Width * 3 + 3) / 4 * 4); }
 
 }  // namespace platform
 
