@@ -130,19 +130,26 @@ inline bool SameBytes(const TWorkBuffer& A, const TWorkBuffer& B) {
 
 // Repeats a pass over Work up to Passes times, each result becoming Work,
 // and stops at the first pass that changes nothing: each pass is a function
-// of the buffer alone, so every further one would give the same bytes again
-// (the last pass is not compared, since none follows it).
-// Pass(Source, Result) writes one pass of Source into Result. Result holds
-// the buffer the previous pass replaced (nothing before the first pass),
-// for a pass to reuse as its scratch block or to replace.
-template <class F>
-void RunPasses(TWorkBuffer& Work, int32_t Passes, F&& Pass) {
-    TWorkBuffer result;
+// of the buffer alone, so every further one would give the same bytes again.
+// Pass(From, To, Compare) writes one pass of From into To and, when Compare
+// (another pass follows), returns whether any byte changed. To is a new
+// block from NewBlock(Work), unless InPlace and nobody else holds Work's
+// block: then To is From's own rows, which the pass rewrites in place, so
+// that the passes need no picture beyond the one the bitmap keeps until
+// direct access is left.
+template <class FNew, class F>
+void RunPasses(TWorkBuffer& Work, int32_t Passes, bool InPlace, FNew&& NewBlock, F&& Pass) {
     for (int32_t i = 0; i < Passes; ++i) {
-        Pass(static_cast<const TWorkBuffer&>(Work), result);
-        const bool settled = i + 1 < Passes && SameBytes(result, Work);
-        Work.Swap(result);
-        if (settled) break;
+        const bool compare = i + 1 < Passes;
+        bool changed;
+        if (InPlace && Work.Block().Unique()) {
+            changed = Pass(TConstView(Work), TView(Work), compare);
+        } else {
+            TWorkBuffer result = NewBlock(static_cast<const TWorkBuffer&>(Work));
+            changed = Pass(TConstView(Work), TView(result), compare);
+            Work.Swap(result);
+        }
+        if (compare && !changed) break;
     }
 }
 
@@ -164,20 +171,39 @@ using platform::TBandFunction;
 
 // The row-band driver (platform::ForEachBand), reporting to the active
 // progress event: before the pass, as bands finish on the calling thread,
-// and after.
+// and after. With Whole, a stop the event raises once the pass has begun
+// lets every band finish, unreported, and is passed on after: a pass that
+// rewrites its picture in place is never left half done.
 template <class F>
-void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
-    if (Rows <= 0) return;
+void ForEachRowBand(const platform::TBandPlan& Plan, F&& Fn, bool Whole = false) {
+    const int32_t rows = Plan.Rows;
+    if (rows <= 0) return;
     const TProgressEvent* progress = gActiveProgress;
     if (!progress) {
-        platform::ForEachBand(Rows, PixelsPerRow, Fn);
+        platform::ForEachBand(Plan, Fn, [](int32_t) {});
         return;
     }
-    (*progress)(0, Rows);
-    platform::ForEachBand(Rows, PixelsPerRow, Fn, [progress, Rows](int32_t Done) {
-        if (Done < Rows) (*progress)(Done, Rows);
+    (*progress)(0, rows);
+    std::exception_ptr stop;
+    platform::ForEachBand(Plan, Fn, [&](int32_t Done) {
+        if (Done >= rows || stop) return;
+        if (!Whole) {
+            (*progress)(Done, rows);
+            return;
+        }
+        try {
+            (*progress)(Done, rows);
+        } catch (...) {
+            stop = std::current_exception();
+        }
     });
-    (*progress)(Rows, Rows);
+    if (stop) std::rethrow_exception(stop);
+    (*progress)(rows, rows);
+}
+
+template <class F>
+void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
+    ForEachRowBand(platform::PlanBands(Rows, PixelsPerRow), Fn);
 }
 
 // Weights of a 3 x 3 kernel in screen order: the top row on screen (the
