@@ -251,15 +251,40 @@ void ForEachChannelRun(TView Picture, F&& Fn) {
 }
 
 // Runs Fn(bytes, count) over every channel byte of G's picture (see
-// ForEachChannelRun), inside one operation bracket. The buffer is made the
-// control's own first (a copy while the bitmap shares it), so the bitmap
-// keeps its picture until direct access is left, and then shares the
-// result.
+// ForEachChannelRun), inside one operation bracket. While the bitmap shares
+// the buffer's block, the result goes into a block of the buffer's own, so
+// the bitmap keeps its picture until direct access is left and then shares
+// the result: each band copies a few rows at a time and maps them while they
+// are still in cache, which reads the shared picture once instead of copying
+// it whole first. A failure part way then leaves the buffer as it was.
 template <class F>
 void MapChannels(TGlarion& G, F Fn) {
     TDirectAccessScope scope(G);
-    TControlAccess::Work(G).Unshare();
-    ForEachChannelRun(TView(TControlAccess::Work(G)), Fn);
+    TWorkBuffer& work = TControlAccess::Work(G);
+    if (!work || work.Block().Unique()) {
+        ForEachChannelRun(TView(work), Fn);
+        scope.Close();
+        return;
+    }
+    TWorkBuffer mapped = TWorkBuffer::Allocate(work.Info(), work.Size(), false);
+    const TConstView from(work);
+    const TView to(mapped);
+    const size_t bytes = to.RowBytes(), stride = static_cast<size_t>(to.Stride());
+    // Rows of about 128 KiB at a time: copied and mapped within the cache.
+    const auto chunk = static_cast<int32_t>(std::max<size_t>(1, (size_t{128} << 10) / std::max<size_t>(stride, 1)));
+    ForEachRowBand(to.Height(), to.Width(), [&](int32_t First, int32_t Last) {
+        for (int32_t r = First; r < Last; r += chunk) {
+            const int32_t n = std::min(chunk, Last - r);
+            std::memcpy(to.Row(r), from.Row(r), stride * static_cast<size_t>(n));
+            if (bytes == stride) Fn(to.Row(r), bytes * static_cast<size_t>(n));
+            else
+                for (int32_t i = r; i < r + n; ++i) Fn(to.Row(i), bytes);
+        }
+    });
+    // Bytes past the last row, if the block has any, go along unchanged.
+    const size_t used = stride * static_cast<size_t>(to.Height());
+    if (mapped.Size() > used) std::memcpy(mapped.Data() + used, work.Data() + used, mapped.Size() - used);
+    work.Swap(mapped);
     scope.Close();
 }
 
