@@ -1,5 +1,6 @@
-// PNG through libspng: a bounded chunk walk before decoding, decoded
-// straight into the bitmap's pixels, written row by row.
+// PNG read through libspng: a bounded chunk walk before decoding, decoded
+// straight into the bitmap's pixels. Written by our own chunk writer, the
+// image data deflated in chunks of rows on several threads (png_writer.h).
 #include <spng.h>
 #include <zlib.h>
 
@@ -11,6 +12,8 @@
 
 #include "exif_caps.h"
 #include "handlers.h"
+#include "png_writer.h"
+#include "rowbands.h"
 #include "steps.h"
 #include "metadata.h"
 
@@ -278,105 +281,98 @@ void TPng::Load(const uint8_t* D, size_t N, const std::string& Name, int64_t Max
     if (trailing) Notes.push_back("its image data goes on after the picture is complete; the rest was ignored.");
 }
 
-// The writer behind libspng's callback; a write error is kept and raised
-// once libspng has returned.
-struct TStream {
-    TWriter* Out;
-    std::exception_ptr Error;
-};
+// The keyword of a text entry: up to its first NUL and 79 characters,
+// "Comment" when empty.
+std::string Keyword(const std::string& Key) {
+    const std::string k = Key.substr(0, std::min(Key.find('\0'), size_t(79)));
+    return k.empty() ? "Comment" : k;
+}
 
-int WriteStream(spng_ctx*, void* User, void* Data, size_t Length) {
-    auto* stream = static_cast<TStream*>(User);
-    try {
-        stream->Out->Write(Data, Length);
-    } catch (...) {
-        stream->Error = std::current_exception();
-        return SPNG_IO_ERROR;
+// PNG keywords are printable Latin-1 (no-break space excepted), with no
+// leading, trailing or consecutive spaces.
+bool ValidKeyword(const std::string& Key) {
+    for (size_t i = 0; i < Key.size(); ++i) {
+        const auto c = uint8_t(Key[i]);
+        if (c < 32 || (c > 126 && c < 161)) return false;
+        if (c == ' ' && (i == 0 || i + 1 == Key.size() || Key[i - 1] == ' ')) return false;
     }
-    return 0;
+    return true;
 }
 
-void CopyKey(char (&To)[80], const std::string& Key) {
-    // PNG keywords are 1 to 79 Latin-1 characters.
-    std::strncpy(To, Key.empty() ? "Comment" : Key.c_str(), sizeof To - 1);
-    To[sizeof To - 1] = '\0';
+// An EXIF block starts with a TIFF header.
+bool ValidExif(const std::vector<uint8_t>& Exif) {
+    return Exif.size() >= 4 && (std::memcmp(Exif.data(), "II*\0", 4) == 0 || std::memcmp(Exif.data(), "MM\0*", 4) == 0);
 }
 
-// The encoder's settings for a --compression level. Levels 0..2 deflate
-// with run-length matches only (0 stores, 1 filters every row with "up", 2
-// picks the filter a row); 3..9 are deflate's own levels with the filter
-// chosen a row, the default among them giving files as small as common
-// encoders write at a fraction of level 9's time.
-void SetLevel(spng_ctx* Ctx, const std::string& Name, int Level) {
-    Check(Name, spng_set_option(Ctx, SPNG_IMG_COMPRESSION_LEVEL, Level <= 2 ? std::min(Level, 1) * 6 : Level));
-    Check(Name, spng_set_option(Ctx, SPNG_IMG_COMPRESSION_STRATEGY, Level <= 2 ? Z_RLE : Z_FILTERED));
-    Check(Name, spng_set_option(Ctx, SPNG_FILTER_CHOICE,
-                                Level == 0   ? SPNG_FILTER_CHOICE_NONE
-                                : Level == 1 ? SPNG_FILTER_CHOICE_UP
-                                             : SPNG_FILTER_CHOICE_ALL));
+void PutBE32(std::string& S, uint32_t V) {
+    for (const int shift : {24, 16, 8, 0}) S += char(uint8_t(V >> shift));
 }
 
-// Resolution, text (as UTF-8 iTXt), the XMP packet under its registered key,
-// the ICC profile and the EXIF block. libspng keeps the pointers until the
-// image is encoded: Keep holds what they point to.
-struct TPngSide {
-    std::vector<std::pair<std::string, std::string>> Entries;
-    std::vector<spng_text> Text;
-    std::vector<char> Icc, Exif;
-};
+void WriteChunk(TWriter& Out, const char* Type, const std::string& Data) {
+    WritePngChunk(Out, Type, Data.data(), Data.size());
+}
 
-void SetSideData(spng_ctx* Ctx, const TEncodeRequest& R, TPngSide& Keep) {
+// The text entries (as UTF-8 iTXt) and the XMP packet under its registered
+// key, each as key and value; refuses a keyword PNG cannot hold.
+std::vector<std::pair<std::string, std::string>> TextEntries(const TEncodeRequest& R) {
     const TImageInfo& info = *R.Info;
-    if (R.Carry.Resolution && info.DotsPerMeterX > 0 && info.DotsPerMeterY > 0) {
-        spng_phys phys{uint32_t(info.DotsPerMeterX), uint32_t(info.DotsPerMeterY), 1};
-        Check(R.Name, spng_set_phys(Ctx, &phys));
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (R.Carry.Text) entries = info.Text;
+    if (R.Carry.Xmp && !info.Xmp.empty()) entries.emplace_back("XML:com.adobe.xmp", info.Xmp);
+    for (auto& e : entries) {
+        e.first = Keyword(e.first);
+        if (!ValidKeyword(e.first)) Fail(R.Name, SPNG_ETEXT_KEYWORD);
     }
-    if (R.Carry.Text) Keep.Entries = info.Text;
-    if (R.Carry.Xmp && !info.Xmp.empty()) Keep.Entries.emplace_back("XML:com.adobe.xmp", info.Xmp);
-    Keep.Text.resize(Keep.Entries.size());
-    for (size_t i = 0; i < Keep.Entries.size(); ++i) {
-        spng_text& t = Keep.Text[i];
-        CopyKey(t.keyword, Keep.Entries[i].first);
-        t.type = SPNG_ITXT;
-        t.length = Keep.Entries[i].second.size();
-        t.text = Keep.Entries[i].second.data();
-        t.language_tag = const_cast<char*>("");
-        t.translated_keyword = const_cast<char*>("");
-    }
-    if (!Keep.Text.empty()) Check(R.Name, spng_set_text(Ctx, Keep.Text.data(), uint32_t(Keep.Text.size())));
-    if (R.Carry.Icc && !info.Icc.empty()) {
-        Keep.Icc.assign(info.Icc.begin(), info.Icc.end());
-        spng_iccp iccp{};
-        CopyKey(iccp.profile_name, "ICC profile");
-        iccp.profile_len = Keep.Icc.size();
-        iccp.profile = Keep.Icc.data();
-        Check(R.Name, spng_set_iccp(Ctx, &iccp));
-    }
-    if (R.Carry.Exif && !info.Exif.empty()) {
-        Keep.Exif.assign(info.Exif.begin(), info.Exif.end());
-        spng_exif e{Keep.Exif.size(), Keep.Exif.data()};
-        Check(R.Name, spng_set_exif(Ctx, &e));
-    }
+    return entries;
 }
 
-void SetPalette(spng_ctx* Ctx, const std::string& Name, const TIndexed& P) {
-    spng_plte plte{};
-    plte.n_entries = uint32_t(P.Colours.size());
-    for (size_t i = 0; i < P.Colours.size(); ++i)
-        plte.entries[i] = {uint8_t(P.Colours[i] >> 16), uint8_t(P.Colours[i] >> 8), uint8_t(P.Colours[i]), 255};
-    Check(Name, spng_set_plte(Ctx, &plte));
-    if (P.EntryAlpha.empty()) return;
-    spng_trns trns{};
-    trns.n_type3_entries = uint32_t(P.EntryAlpha.size());
-    std::copy(P.EntryAlpha.begin(), P.EntryAlpha.end(), trns.type3_alpha);
-    Check(Name, spng_set_trns(Ctx, &trns));
+// The chunks before the image data: IHDR, the ICC profile (deflated),
+// the palette and its alphas, the resolution, the text, the EXIF block.
+void WriteHeader(const TEncodeRequest& R, const TIndexed* Palette, uint8_t ColourType, TWriter& Out) {
+    const TImageInfo& info = *R.Info;
+    const auto text = TextEntries(R);
+    const bool exif = R.Carry.Exif && !info.Exif.empty();
+    if (exif && !ValidExif(info.Exif)) Fail(R.Name, SPNG_EEXIF);
+    std::string icc;
+    if (R.Carry.Icc && !info.Icc.empty()) {
+        uLongf size = compressBound(uLong(info.Icc.size()));
+        std::vector<uint8_t> z(size);
+        if (compress2(z.data(), &size, info.Icc.data(), uLong(info.Icc.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+            throw std::bad_alloc();
+        icc = std::string("ICC profile\0\0", 13) + std::string(z.begin(), z.begin() + std::ptrdiff_t(size));
+    }
+    Out.Write("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    PutBE32(ihdr, uint32_t(R.Bitmap->Width()));
+    PutBE32(ihdr, uint32_t(R.Bitmap->Height()));
+    ihdr += std::string{char(8), char(ColourType), 0, 0, 0};  // 8 bits, deflate, adaptive filters, not interlaced
+    WriteChunk(Out, "IHDR", ihdr);
+    if (!icc.empty()) WriteChunk(Out, "iCCP", icc);
+    if (Palette != nullptr) {
+        std::string plte;
+        for (const uint32_t c : Palette->Colours) plte += std::string{char(c >> 16), char(c >> 8), char(c)};
+        WriteChunk(Out, "PLTE", plte);
+        if (!Palette->EntryAlpha.empty())
+            WritePngChunk(Out, "tRNS", Palette->EntryAlpha.data(), Palette->EntryAlpha.size());
+    }
+    if (R.Carry.Resolution && info.DotsPerMeterX > 0 && info.DotsPerMeterY > 0) {
+        std::string phys;
+        PutBE32(phys, uint32_t(info.DotsPerMeterX));
+        PutBE32(phys, uint32_t(info.DotsPerMeterY));
+        phys += char(1);  // dots per metre
+        WriteChunk(Out, "pHYs", phys);
+    }
+    for (const auto& [key, value] : text)
+        // Keyword, uncompressed, no language tag, no translated keyword, the text.
+        WriteChunk(Out, "iTXt", key + std::string(5, '\0') + value);
+    if (exif) WritePngChunk(Out, "eXIf", info.Exif.data(), info.Exif.size());
 }
 
 // One row of the picture as the colour type's samples.
-void PackRow(const TEncodeRequest& R, const TIndexed* P, int32_t Y, std::vector<uint8_t>& Row) {
+void PackRow(const TEncodeRequest& R, const TIndexed* P, int32_t Y, uint8_t* Row) {
     const platform::TBitmap& s = *R.Bitmap;
     const size_t w = size_t(s.Width()), at = size_t(Y) * w;
-    uint8_t* out = Row.data();
+    uint8_t* out = Row;
     if (P != nullptr) {
         std::copy_n(P->Index.begin() + std::ptrdiff_t(at), w, out);
         return;
@@ -401,36 +397,16 @@ uint8_t ColourType(const TEncodeRequest& R) {
 
 void TPng::Save(const TEncodeRequest& R, TWriter& Out) const {
     const platform::TBitmap& s = *R.Bitmap;
-    TCtx ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
-    if (!ctx) throw std::bad_alloc();
-    TStream stream{&Out, nullptr};
-    const auto check = [&](int Result) {
-        if (stream.Error) std::rethrow_exception(stream.Error);
-        Check(R.Name, Result);
-    };
-    check(spng_set_png_stream(ctx.get(), WriteStream, &stream));
     TIndexed indexed;
     const bool palette = R.Palette && ToIndexed(*R.Bitmap, R.Alpha, indexed);
     TEncodeRequest r = R;
     r.Palette = palette;
-    spng_ihdr ihdr{};
-    ihdr.width = uint32_t(s.Width());
-    ihdr.height = uint32_t(s.Height());
-    ihdr.bit_depth = 8;
-    ihdr.color_type = ColourType(r);
-    Check(R.Name, spng_set_ihdr(ctx.get(), &ihdr));
-    if (palette) SetPalette(ctx.get(), R.Name, indexed);
-    SetLevel(ctx.get(), R.Name, R.Compression);
-    TPngSide keep;
-    SetSideData(ctx.get(), R, keep);
-    check(spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE));
+    WriteHeader(r, palette ? &indexed : nullptr, ColourType(r), Out);
     const size_t channels = palette ? 1 : (R.Grey ? 1u : 3u) + (R.Alpha ? 1u : 0u);
-    std::vector<uint8_t> row(size_t(s.Width()) * channels);
-    for (int32_t y = 0; y < s.Height(); ++y) {
-        CheckStep();
-        PackRow(r, palette ? &indexed : nullptr, y, row);
-        check(spng_encode_row(ctx.get(), row.data(), row.size()));
-    }
+    const int32_t threads = platform::BandThreadsFor(int64_t(s.Width()) * s.Height());
+    WritePngImageData(Out, s.Height(), size_t(s.Width()) * channels, channels, PngLevel(R.Compression), threads,
+                      [&](int32_t Y, uint8_t* Row) { PackRow(r, palette ? &indexed : nullptr, Y, Row); });
+    WritePngChunk(Out, "IEND", nullptr, 0);
 }
 
 }  // namespace
