@@ -424,15 +424,16 @@ TEST(PngWriter, RefusalsAndFailuresWriteNothing) {
         }
         EXPECT_FALSE(std::filesystem::exists(path));
     }
-    // A keyword past 79 characters is cut, an empty one is "Comment".
-    p.Info.Text = {{std::string(100, 'k'), "long"}, {"", "none"}};
+    // A keyword past 79 characters is cut, an empty one is "Comment"; an
+    // empty text is written too.
+    p.Info.Text = {{std::string(100, 'k'), "long"}, {"", "none"}, {"Empty", ""}};
     std::vector<std::string> notes;
     const auto file = imagefile::SaveBitmapToBytes(p.Bitmap, p.Info, notes, o);
     platform::TBitmap back;
     imagefile::TImageInfo info;
     imagefile::LoadBitmapFromBytes(file.data(), file.size(), back, info, notes);
-    EXPECT_EQ(info.Text, (std::vector<std::pair<std::string, std::string>>{{std::string(79, 'k'), "long"},
-                                                                          {"Comment", "none"}}));
+    EXPECT_EQ(info.Text, (std::vector<std::pair<std::string, std::string>>{
+                             {std::string(79, 'k'), "long"}, {"Comment", "none"}, {"Empty", ""}}));
 
     // A write error or a stop between chunks, while other chunks are being
     // deflated, ends the save with its own error.
