@@ -1,7 +1,7 @@
 // Row bands: whole-picture loops split into bands of rows that a pool of
-// threads runs, shared by the platform layer (its conversions and copies)
-// and the component above it. Private to the two libraries and their
-// tests: not installed.
+// threads runs, shared by the platform layer (its conversions and copies),
+// the component above it and the image-file library (its PNG writer).
+// Private to the libraries and their tests: not installed.
 #pragma once
 
 #include <algorithm>
