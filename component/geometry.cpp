@@ -40,9 +40,9 @@ GLARION_VECTOR_CLONES void ReverseCopy(uint8_t* __restrict Dst, const uint8_t* _
     for (; c < W; ++c) std::memcpy(Dst + 3 * static_cast<ptrdiff_t>(c), Src + 3 * static_cast<ptrdiff_t>(W - 1 - c), 3);
 }
 
-// Mirrors From into To, a block of the same layout, row by row: padding
-// and any bytes past the rows go along unchanged, as in place.
-void FlipInto(TConstView From, TView To, size_t Size, TFlipMode Mode) {
+// Mirrors From into To, a picture of the same layout, row by row: the
+// padding goes along unchanged, as in place.
+void FlipInto(TConstView From, TView To, TFlipMode Mode) {
     const int32_t W = From.Width(), H = From.Height();
     const size_t bytes = From.RowBytes(), stride = static_cast<size_t>(From.Stride());
     ForEachRowBand(H, W, [&](int32_t First, int32_t Last) {
@@ -59,8 +59,6 @@ void FlipInto(TConstView From, TView To, size_t Size, TFlipMode Mode) {
             std::memcpy(dst + bytes, From.Row(r) + bytes, stride - bytes);
         }
     });
-    const size_t used = stride * static_cast<size_t>(H);
-    if (Size > used) std::memcpy(To.Data() + used, From.Data() + used, Size - used);
 }
 
 void FlipRows(TView Picture, TFlipMode Mode) {
@@ -180,8 +178,8 @@ void TGlarion::Flip(TFlipMode Mode) {
     } else {
         // The bitmap shares the block and keeps its picture: the mirror
         // image goes into a block of the buffer's own.
-        TWorkBuffer flipped = TWorkBuffer::Allocate(FWork.Info(), FWork.Size(), false);
-        FlipInto(TConstView(FWork), TView(flipped), FWork.Size(), mode);
+        TWorkBuffer flipped = BlockLike(FWork);
+        FlipInto(TConstView(FWork), TView(flipped), mode);
         FWork.Swap(flipped);
     }
     scope.Close();

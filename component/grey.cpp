@@ -41,7 +41,7 @@ void TGlarion::Grey() {
         // The bitmap shares the block and keeps its picture: each row is
         // copied into a block of the buffer's own just before it is made
         // grey there.
-        TWorkBuffer grey = TWorkBuffer::Allocate(FWork.Info(), FWork.Size(), false);
+        TWorkBuffer grey = BlockLike(FWork);
         const auto stride = static_cast<size_t>(FWork.Stride());
         ForEachRowBand(FWork.Height(), width, [&](int32_t First, int32_t Last) {
             for (int32_t r = First; r < Last; ++r) {
@@ -49,8 +49,6 @@ void TGlarion::Grey() {
                 GreyRow(grey.Row(r), width);
             }
         });
-        const size_t used = stride * static_cast<size_t>(FWork.Height());
-        if (grey.Size() > used) std::memcpy(grey.Data() + used, FWork.Data() + used, grey.Size() - used);
         FWork.Swap(grey);
     }
     scope.Close();
