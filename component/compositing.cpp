@@ -186,9 +186,7 @@ void TGlarion::AlphaBlend(const TBitmap* Bitmap, TAlphaBlendOp Op, float Alpha, 
     if (FWork.Block().Unique()) {
         BlendPictures(TConstView(FWork), TView(FWork), factors, *Bitmap, [](int32_t, int32_t) {});
     } else {
-        TWorkBuffer blended = TWorkBuffer::Allocate(FWork.Info(), FWork.Size(), false);
-        const size_t used = static_cast<size_t>(FWork.Stride()) * static_cast<size_t>(FWork.Height());
-        if (blended.Size() > used) std::memcpy(blended.Data() + used, FWork.Data() + used, blended.Size() - used);
+        TWorkBuffer blended = BlockLike(FWork);
         BlendPictures(TConstView(FWork), TView(blended), factors, *Bitmap, [](int32_t, int32_t) {});
         FWork.Swap(blended);
     }

@@ -128,6 +128,16 @@ inline bool SameBytes(const TWorkBuffer& A, const TWorkBuffer& B) {
     return A.Size() == B.Size() && (A.Size() == 0 || std::memcmp(A.Data(), B.Data(), A.Size()) == 0);
 }
 
+// A new block for Work's picture, left as allocated, whose bytes past the
+// last row (a block may be larger than its rows need) are Work's: for a
+// result that is then written row by row.
+inline TWorkBuffer BlockLike(const TWorkBuffer& Work) {
+    TWorkBuffer result = TWorkBuffer::Allocate(Work.Info(), Work.Size(), false);
+    const size_t used = static_cast<size_t>(Work.Stride()) * static_cast<size_t>(Work.Height());
+    if (Work.Size() > used) std::memcpy(result.Data() + used, Work.Data() + used, Work.Size() - used);
+    return result;
+}
+
 // Repeats a pass over Work up to Passes times, each result becoming Work,
 // and stops at the first pass that changes nothing: each pass is a function
 // of the buffer alone, so every further one would give the same bytes again.
@@ -266,7 +276,7 @@ void MapChannels(TGlarion& G, F Fn) {
         scope.Close();
         return;
     }
-    TWorkBuffer mapped = TWorkBuffer::Allocate(work.Info(), work.Size(), false);
+    TWorkBuffer mapped = BlockLike(work);
     const TConstView from(work);
     const TView to(mapped);
     const size_t bytes = to.RowBytes(), stride = static_cast<size_t>(to.Stride());
@@ -281,9 +291,6 @@ void MapChannels(TGlarion& G, F Fn) {
                 for (int32_t i = r; i < r + n; ++i) Fn(to.Row(i), bytes);
         }
     });
-    // Bytes past the last row, if the block has any, go along unchanged.
-    const size_t used = stride * static_cast<size_t>(to.Height());
-    if (mapped.Size() > used) std::memcpy(mapped.Data() + used, work.Data() + used, mapped.Size() - used);
     work.Swap(mapped);
     scope.Close();
 }
