@@ -240,8 +240,10 @@ void TGlarion::ZoomOut(int32_t Order) {
     // The copy reads the control's bitmap straight: a private copy of it
     // would have the same pixels and nothing observes it.
     const TBitmap& source = *FBitmap;
-    // The target starts white, as a newly sized bitmap does; its block is
-    // an allocation of the component, made before anything changes.
+    // The target is white, as a newly sized bitmap is, where the copy
+    // below leaves it: its last column and row (the copy writes every other
+    // pixel), with zero padding. Its block is an allocation of the
+    // component, made before anything changes.
     const int32_t tw = source.Width() >> shift, th = source.Height() >> shift;
     int64_t bytes = 0;
     if (!platform::Dib24Size(tw, th, bytes)) throw platform::EOutOfMemory();
@@ -250,10 +252,13 @@ void TGlarion::ZoomOut(int32_t Order) {
         TPixelBlock white = TPixelBlock::Allocate(static_cast<size_t>(bytes), false);
         const ptrdiff_t stride = static_cast<ptrdiff_t>(bytes / th);
         const auto used = 3 * static_cast<size_t>(tw);
+        // Buffer row r is picture row th - 1 - r: row 0 is the last one.
         ForEachRowBand(th, tw, [&](int32_t First, int32_t Last) {
             for (int32_t r = First; r < Last; ++r) {
-                std::memset(white.Data() + r * stride, 0xFF, used);
-                std::memset(white.Data() + r * stride + used, 0, static_cast<size_t>(stride) - used);
+                uint8_t* row = white.Data() + r * stride;
+                const size_t from = r == 0 ? 0 : used - 3;
+                std::memset(row + from, 0xFF, used - from);
+                std::memset(row + used, 0, static_cast<size_t>(stride) - used);
             }
         });
         target.SetImage(std::move(white), tw, th, platform::pf32bit);

@@ -506,6 +506,94 @@ void ReduceColumns(const uint8_t* A, const TColumnSpans& Columns, uint8_t* O, ui
     }
 }
 
+// The AND of row Row into A, N bytes.
+void AndInto(uint8_t* __restrict A, const uint8_t* __restrict Row, size_t N) {
+    for (size_t x = 0; x < N; ++x) A[x] &= Row[x];
+}
+
+inline uint64_t Load64(const uint8_t* P) {
+    uint64_t v;
+    std::memcpy(&v, P, 8);
+    return v;
+}
+
+inline uint32_t Load32(const uint8_t* P) {
+    uint32_t v;
+    std::memcpy(&v, P, 4);
+    return v;
+}
+
+// A reduction between 24-bit rows whose column spans are all 2 or 3 pixels
+// (halving and near-halving): the spans' AND is taken straight from the K
+// source rows, with no accumulated row. Wide of the spans, from the first
+// on, start at least 3 pixels before the end of the source row, so that an
+// 8-byte load at a span's first pixel and a 4-byte one at its second stay
+// inside the row's pixels; the spans after them are read byte by byte.
+struct TPairSpans {
+    bool Usable = false;
+    size_t Wide = 0;
+
+    TPairSpans(const TColumnSpans& Columns, int32_t In, int32_t Out, int32_t SourceWidth) {
+        if (In != 3 || Out != 3) return;
+        for (size_t i = 0; i < Columns.First.size(); ++i) {
+            const int32_t n = Columns.Last[i] - Columns.First[i];
+            if (n != 2 && n != 3) return;
+            if (Columns.First[i] <= SourceWidth - 3 && Wide == i) ++Wide;
+        }
+        Usable = true;
+    }
+};
+
+// The spans of TPairSpans, opaque, of the AND of the K rows R (each
+// indexed by source column) into the destination triples from O on.
+template <int K>
+void ReducePairs(const uint8_t* const* R, const TColumnSpans& Columns, size_t Wide, uint8_t* O) {
+    const int32_t* first = Columns.First.data();
+    const int32_t* last = Columns.Last.data();
+    const size_t n = Columns.First.size();
+    const uint8_t* r0 = R[0];
+    const uint8_t* r1 = K > 1 ? R[1] : R[0];
+    const uint8_t* r2 = K > 2 ? R[2] : R[0];
+    // A pixel is written as a 4-byte word whose last byte the next pixel
+    // overwrites; the last pixel of the row is written as 3 bytes.
+    const size_t words = std::min(Wide, n - 1);
+    for (size_t i = 0; i < Wide; ++i) {
+        const size_t at = 3 * static_cast<size_t>(first[i]);
+        // Bytes 0-2 of a and of a >> 24 are the span's first two pixels.
+        uint64_t a = Load64(r0 + at);
+        if constexpr (K > 1) a &= Load64(r1 + at);
+        if constexpr (K > 2) a &= Load64(r2 + at);
+        auto v = static_cast<uint32_t>(a & (a >> 24));
+        if (last[i] - first[i] == 3) {
+            // Bytes 1-3 of the word from the second pixel's last byte on
+            // are the third pixel.
+            uint32_t b = Load32(r0 + at + 5);
+            if constexpr (K > 1) b &= Load32(r1 + at + 5);
+            if constexpr (K > 2) b &= Load32(r2 + at + 5);
+            v &= b >> 8;
+        }
+        if (i < words) {
+            std::memcpy(O + 3 * i, &v, 4);
+        } else {
+            O[3 * i] = static_cast<uint8_t>(v);
+            O[3 * i + 1] = static_cast<uint8_t>(v >> 8);
+            O[3 * i + 2] = static_cast<uint8_t>(v >> 16);
+        }
+    }
+    for (size_t i = Wide; i < n; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            uint8_t v = 0xFF;
+            for (int32_t x = first[i]; x < last[i]; ++x) {
+                const size_t at = 3 * static_cast<size_t>(x) + static_cast<size_t>(c);
+                v &= r0[at];
+                if constexpr (K > 1) v &= r1[at];
+                if constexpr (K > 2) v &= r2[at];
+            }
+            O[3 * i + static_cast<size_t>(c)] = v;
+        }
+    }
+}
+
 // The stretching copy between rows of any kind (see TCanvas::CopyRect).
 bool StretchRows(const TRowsOf& Target, const TRect& Dest, const TRowsOf& Src, const TRect& Source, TStretchRowsDone Done,
                  void* Context) {
@@ -544,6 +632,7 @@ bool StretchRows(const TRowsOf& Target, const TRect& Dest, const TRowsOf& Src, c
     }
     const TColumnSpans columns(dx0, dx1, dw, sw, Source.Left, Src.Width);
     if (columns.Low >= columns.High) return false;
+    const TPairSpans pairs(columns, in, out, Src.Width);
     // Rows in row bands: each reads the source alone and writes its own rows.
     const int64_t perRow = static_cast<int64_t>(columns.First.size()) * std::max<int64_t>(1, sh / dh);
     ForEachBand(rows, perRow, [&](int32_t First, int32_t Last) {
@@ -558,15 +647,21 @@ bool StretchRows(const TRowsOf& Target, const TRect& Dest, const TRowsOf& Src, c
             syFirst = std::max<int64_t>(syFirst + Source.Top, 0);
             syLast = std::min<int64_t>(syLast + Source.Top, Src.Height);
             if (syFirst >= syLast) continue;
-            const int64_t skip = columns.Low * in;
-            std::memcpy(acc.data(), Src.Row(syFirst) + skip, used);
-            for (int64_t sy = syFirst + 1; sy < syLast; ++sy) {
-                const uint8_t* row = Src.Row(sy) + skip;
-                uint8_t* a = acc.data();
-                for (size_t x = 0; x < used; ++x) a[x] &= row[x];
-            }
             const int64_t y = Dest.Top + dy;
             uint8_t* o = Target.Row(y) + (Dest.Left + dx0) * out;
+            if (pairs.Usable && syLast - syFirst <= 3) {
+                // Every span has pixels: the row's alpha is one run.
+                const uint8_t* r[3] = {Src.Row(syFirst), Src.Row(std::min(syFirst + 1, syLast - 1)),
+                                       Src.Row(syLast - 1)};
+                if (syLast - syFirst == 1) ReducePairs<1>(r, columns, pairs.Wide, o);
+                else if (syLast - syFirst == 2) ReducePairs<2>(r, columns, pairs.Wide, o);
+                else ReducePairs<3>(r, columns, pairs.Wide, o);
+                markAlpha(y, Dest.Left + dx0, Dest.Left + dx1);
+                continue;
+            }
+            const int64_t skip = columns.Low * in;
+            std::memcpy(acc.data(), Src.Row(syFirst) + skip, used);
+            for (int64_t sy = syFirst + 1; sy < syLast; ++sy) AndInto(acc.data(), Src.Row(sy) + skip, used);
             uint8_t* alpha = Target.Alpha ? Target.Alpha + y * Target.Width + Dest.Left + dx0 : nullptr;
             const uint8_t* a = acc.data() - skip;
             if (in == 4 && out == 4) ReduceColumns<4, 4>(a, columns, o, alpha);
