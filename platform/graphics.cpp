@@ -14,6 +14,10 @@
 #include "rowbands.h"
 #include "stretch.h"
 
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(GLARION_NO_VECTOR_CLONES)
+#include <immintrin.h>
+#endif
+
 namespace platform {
 
 void TSurface::Resize(int32_t NewWidth, int32_t NewHeight, uint32_t Fill) {
@@ -529,25 +533,82 @@ inline uint32_t Load32(const uint8_t* P) {
 // on, start at least 3 pixels before the end of the source row, so that an
 // 8-byte load at a span's first pixel and a 4-byte one at its second stay
 // inside the row's pixels; the spans after them are read byte by byte.
+// Runs holds the runs of at least kPairRun 2-pixel spans among the Wide,
+// each span's pixels following the one before's: the vector loop's part.
+constexpr size_t kPairRun = 16;
+
 struct TPairSpans {
+    struct TRun {
+        size_t Begin, End;
+    };
     bool Usable = false;
     size_t Wide = 0;
+    std::vector<TRun> Runs;
 
     TPairSpans(const TColumnSpans& Columns, int32_t In, int32_t Out, int32_t SourceWidth) {
         if (In != 3 || Out != 3) return;
-        for (size_t i = 0; i < Columns.First.size(); ++i) {
-            const int32_t n = Columns.Last[i] - Columns.First[i];
-            if (n != 2 && n != 3) return;
+        const size_t n = Columns.First.size();
+        for (size_t i = 0; i < n; ++i) {
+            const int32_t k = Columns.Last[i] - Columns.First[i];
+            if (k != 2 && k != 3) return;
             if (Columns.First[i] <= SourceWidth - 3 && Wide == i) ++Wide;
         }
         Usable = true;
+        for (size_t i = 0; i < Wide;) {
+            size_t j = i;
+            while (j < Wide && Columns.Last[j] - Columns.First[j] == 2 &&
+                   (j == i || Columns.First[j] == Columns.Last[j - 1]))
+                ++j;
+            if (j - i >= kPairRun) Runs.push_back({i, j});
+            i = std::max(j, i + 1);
+        }
     }
 };
+
+// GLARION_NO_VECTOR_CLONES leaves the plain loop alone, to test it.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(GLARION_NO_VECTOR_CLONES)
+#define STRETCH_HAVE_AVX2 1
+
+bool StretchHasAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+
+// Bytes P .. P + 15 and P + 18 .. P + 33, each ANDed with the byte 3 on.
+__attribute__((target("avx2"))) inline __m256i PairLanes(const uint8_t* P) {
+    const __m256i lo = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(P + 18), reinterpret_cast<const __m128i*>(P));
+    const __m256i hi = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(P + 21), reinterpret_cast<const __m128i*>(P + 3));
+    return _mm256_and_si256(lo, hi);
+}
+
+// Six 2-pixel spans a step of a run of N, whose pixels start at byte At of
+// each of the K rows R, into the triples from O on. A 16-byte lane ANDed
+// with itself 3 bytes on holds three spans' values at bytes 0, 6 and 12;
+// the two lanes are 18 source bytes apart. A step stores 16 bytes at 9
+// bytes from its first: it runs while 3 more spans of the run follow, which
+// later steps (or the plain loop) overwrite. Returns the spans done.
+template <int K>
+__attribute__((target("avx2"))) size_t PairsAvx2(const uint8_t* const* R, size_t At, uint8_t* O, size_t N) {
+    const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 6, 7, 8, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1,  //
+                                             0, 1, 2, 6, 7, 8, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1);
+    size_t j = 0;
+    for (; j + 9 <= N; j += 6) {
+        const size_t at = At + 6 * j;
+        __m256i v = PairLanes(R[0] + at);
+        if constexpr (K > 1) v = _mm256_and_si256(v, PairLanes(R[1] + at));
+        if constexpr (K > 2) v = _mm256_and_si256(v, PairLanes(R[2] + at));
+        v = _mm256_shuffle_epi8(v, squeeze);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(O + 3 * j), _mm256_castsi256_si128(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(O + 3 * j + 9), _mm256_extracti128_si256(v, 1));
+    }
+    return j;
+}
+#endif
 
 // The spans of TPairSpans, opaque, of the AND of the K rows R (each
 // indexed by source column) into the destination triples from O on.
 template <int K>
-void ReducePairs(const uint8_t* const* R, const TColumnSpans& Columns, size_t Wide, uint8_t* O) {
+void ReducePairs(const uint8_t* const* R, const TColumnSpans& Columns, const TPairSpans& Pairs, uint8_t* O) {
     const int32_t* first = Columns.First.data();
     const int32_t* last = Columns.Last.data();
     const size_t n = Columns.First.size();
@@ -556,8 +617,8 @@ void ReducePairs(const uint8_t* const* R, const TColumnSpans& Columns, size_t Wi
     const uint8_t* r2 = K > 2 ? R[2] : R[0];
     // A pixel is written as a 4-byte word whose last byte the next pixel
     // overwrites; the last pixel of the row is written as 3 bytes.
-    const size_t words = std::min(Wide, n - 1);
-    for (size_t i = 0; i < Wide; ++i) {
+    const size_t words = n - 1;
+    const auto wide = [&](size_t i) {
         const size_t at = 3 * static_cast<size_t>(first[i]);
         // Bytes 0-2 of a and of a >> 24 are the span's first two pixels.
         uint64_t a = Load64(r0 + at);
@@ -579,8 +640,17 @@ void ReducePairs(const uint8_t* const* R, const TColumnSpans& Columns, size_t Wi
             O[3 * i + 1] = static_cast<uint8_t>(v >> 8);
             O[3 * i + 2] = static_cast<uint8_t>(v >> 16);
         }
-    }
-    for (size_t i = Wide; i < n; ++i) {
+    };
+    size_t i = 0;
+#ifdef STRETCH_HAVE_AVX2
+    if (StretchHasAvx2())
+        for (const TPairSpans::TRun& run : Pairs.Runs) {
+            for (; i < run.Begin; ++i) wide(i);
+            i += PairsAvx2<K>(R, 3 * static_cast<size_t>(first[i]), O + 3 * i, run.End - i);
+        }
+#endif
+    for (; i < Pairs.Wide; ++i) wide(i);
+    for (; i < n; ++i) {
         for (int c = 0; c < 3; ++c) {
             uint8_t v = 0xFF;
             for (int32_t x = first[i]; x < last[i]; ++x) {
@@ -653,9 +723,9 @@ bool StretchRows(const TRowsOf& Target, const TRect& Dest, const TRowsOf& Src, c
                 // Every span has pixels: the row's alpha is one run.
                 const uint8_t* r[3] = {Src.Row(syFirst), Src.Row(std::min(syFirst + 1, syLast - 1)),
                                        Src.Row(syLast - 1)};
-                if (syLast - syFirst == 1) ReducePairs<1>(r, columns, pairs.Wide, o);
-                else if (syLast - syFirst == 2) ReducePairs<2>(r, columns, pairs.Wide, o);
-                else ReducePairs<3>(r, columns, pairs.Wide, o);
+                if (syLast - syFirst == 1) ReducePairs<1>(r, columns, pairs, o);
+                else if (syLast - syFirst == 2) ReducePairs<2>(r, columns, pairs, o);
+                else ReducePairs<3>(r, columns, pairs, o);
                 markAlpha(y, Dest.Left + dx0, Dest.Left + dx1);
                 continue;
             }
