@@ -537,6 +537,11 @@ inline uint32_t Load32(const uint8_t* P) {
 // each span's pixels following the one before's: the vector loop's part.
 constexpr size_t kPairRun = 16;
 
+// Source and result bytes from which a reduction streams its rows out
+// (SetStretchStreamBytes).
+constexpr int64_t kStreamBytes = int64_t{32} << 20;
+std::atomic<int64_t> gStreamBytes{kStreamBytes};
+
 struct TPairSpans {
     struct TRun {
         size_t Begin, End;
@@ -602,6 +607,18 @@ __attribute__((target("avx2"))) size_t PairsAvx2(const uint8_t* const* R, size_t
         _mm_storeu_si128(reinterpret_cast<__m128i*>(O + 3 * j + 9), _mm256_extracti128_si256(v, 1));
     }
     return j;
+}
+
+// N bytes from In to Out, the 32-byte-aligned part of Out written past the
+// cache; the band ends with a store fence.
+__attribute__((target("avx2"))) void StreamBytes(uint8_t* Out, const uint8_t* In, size_t N) {
+    size_t head = (32 - (reinterpret_cast<uintptr_t>(Out) & 31)) & 31;
+    if (head > N) head = N;
+    std::memcpy(Out, In, head);
+    size_t i = head;
+    for (; i + 32 <= N; i += 32)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(Out + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(In + i)));
+    std::memcpy(Out + i, In + i, N - i);
 }
 #endif
 
@@ -703,6 +720,16 @@ bool StretchRows(const TRowsOf& Target, const TRect& Dest, const TRowsOf& Src, c
     const TColumnSpans columns(dx0, dx1, dw, sw, Source.Left, Src.Width);
     if (columns.Low >= columns.High) return false;
     const TPairSpans pairs(columns, in, out, Src.Width);
+    // A reduction whose source and result together pass what a processor's
+    // last cache commonly holds builds each result row in acc and streams
+    // it out: the result's lines are then not read from memory before they
+    // are written, and the source's are not evicted for them.
+#ifdef STRETCH_HAVE_AVX2
+    const bool stream = pairs.Usable && StretchHasAvx2() &&
+                        3 * (sw * sh + static_cast<int64_t>(columns.First.size()) * rows) >= gStreamBytes.load(std::memory_order_relaxed);
+#else
+    const bool stream = false;
+#endif
     // Rows in row bands: each reads the source alone and writes its own rows.
     const int64_t perRow = static_cast<int64_t>(columns.First.size()) * std::max<int64_t>(1, sh / dh);
     ForEachBand(rows, perRow, [&](int32_t First, int32_t Last) {
@@ -723,9 +750,13 @@ bool StretchRows(const TRowsOf& Target, const TRect& Dest, const TRowsOf& Src, c
                 // Every span has pixels: the row's alpha is one run.
                 const uint8_t* r[3] = {Src.Row(syFirst), Src.Row(std::min(syFirst + 1, syLast - 1)),
                                        Src.Row(syLast - 1)};
-                if (syLast - syFirst == 1) ReducePairs<1>(r, columns, pairs, o);
-                else if (syLast - syFirst == 2) ReducePairs<2>(r, columns, pairs, o);
-                else ReducePairs<3>(r, columns, pairs, o);
+                uint8_t* to = stream ? acc.data() : o;
+                if (syLast - syFirst == 1) ReducePairs<1>(r, columns, pairs, to);
+                else if (syLast - syFirst == 2) ReducePairs<2>(r, columns, pairs, to);
+                else ReducePairs<3>(r, columns, pairs, to);
+#ifdef STRETCH_HAVE_AVX2
+                if (stream) StreamBytes(o, to, 3 * columns.First.size());
+#endif
                 markAlpha(y, Dest.Left + dx0, Dest.Left + dx1);
                 continue;
             }
@@ -739,12 +770,17 @@ bool StretchRows(const TRowsOf& Target, const TRect& Dest, const TRowsOf& Src, c
             else if (out == 4) ReduceColumns<3, 4>(a, columns, o, alpha);
             else ReduceColumns<3, 3>(a, columns, o, alpha);
         }
+#ifdef STRETCH_HAVE_AVX2
+        if (stream) _mm_sfence();
+#endif
         if (Done) Done(Context, top + First, top + Last);
     });
     return true;
 }
 
 }  // namespace
+
+void SetStretchStreamBytes(int64_t Bytes) { gStreamBytes = Bytes >= 1 ? Bytes : kStreamBytes; }
 
 bool StretchAnd(TSurface* Target, const TRect& Dest, const TSurface* Src, const TRect& Source, TStretchRowsDone Done,
                 void* Context) {
