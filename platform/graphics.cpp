@@ -389,9 +389,25 @@ struct TColumnSpans {
 
     TColumnSpans(int64_t From, int64_t To, int64_t Dw, int64_t Sw, int32_t SourceLeft, int32_t SourceWidth)
         : First(static_cast<size_t>(To - From)), Last(static_cast<size_t>(To - From)) {
+        // ScaleIndex(D, Dw, Sw) = D * q + D * r / Dw for D from From on, one
+        // step at a time: D * r / Dw gains 1 where the remainder of D * r
+        // passes Dw (r < Dw: never by more), so no division per column.
+        const auto un = static_cast<uint64_t>(Dw), us = static_cast<uint64_t>(Sw);
+        const uint64_t q = us / un, r = us % un;
+        uint64_t whole = static_cast<uint64_t>(From) * q + static_cast<uint64_t>(From) * r / un;
+        uint64_t rest = static_cast<uint64_t>(From) * r % un;
+        const auto step = [&] {
+            whole += q;
+            rest += r;
+            if (rest >= un) {
+                rest -= un;
+                ++whole;
+            }
+        };
         for (size_t i = 0; i < First.size(); ++i) {
-            int64_t first, last;
-            Span(From + static_cast<int64_t>(i), Dw, Sw, first, last);
+            int64_t first = static_cast<int64_t>(whole);
+            step();
+            int64_t last = std::max(static_cast<int64_t>(whole), first + 1);
             first = std::max<int64_t>(first + SourceLeft, 0);
             last = std::min<int64_t>(last + SourceLeft, SourceWidth);
             if (first >= last) first = last = 0;
