@@ -122,7 +122,7 @@ void Work(TBatchRun& B) {
         const TJob& job = B.Jobs[i];
         std::string error = job.Refused;
         if (error.empty()) {
-            const TBudgetShare share(B.Budget, PictureCost(job.In, run.Tokens, run.Options.MaxPixels));
+            const TBudgetShare share(B.Budget, PictureCost(job.In, job.Out, run.Options.Save.Format, run.Tokens, run.Options.MaxPixels));
             if (run.Deadline.Passed()) break;
             error = ProcessPicture(job.In, job.Out, run, nullptr);
         }

@@ -13,10 +13,15 @@ namespace cli {
 
 namespace {
 
-// Measured peak of one picture through the tool, over its pixel count: the
-// decoded bitmap (4 bytes a pixel), the work buffer and a scratch buffer (3
-// each), the alpha channel, and the encoder's own copy.
-constexpr int64_t kBytesPerPixel = 24;
+// Peak memory of one picture through the tool over its pixel count, with
+// room to spare: measured at most 15.6 bytes a pixel for every pair of input
+// and output formats but WebP output, alpha channel and a second picture
+// (alphablend) included: the bitmap and the work buffer share 3 bytes a
+// pixel, an operation's result takes 3 more, the alpha channel 1 and the
+// TIFF codec's whole-picture strips the rest. libwebp's encoder holds a
+// 32-bit copy and its own planes, 33 bytes a pixel with alpha.
+constexpr int64_t kBytesPerPixel = 20;
+constexpr int64_t kWebpBytesPerPixel = 40;
 
 // The memory limit of this process's control group (cgroup v2), or 0.
 int64_t ControlGroupLimit() {
@@ -71,7 +76,18 @@ int64_t ParseMemorySize(const std::string& Text, const std::string& Token) {
     return static_cast<int64_t>(bytes);
 }
 
-int64_t PictureCost(const std::string& In, const std::vector<TParsedToken>& Tokens, int64_t MaxPixels) {
+int64_t BytesPerPixel(const std::string& Out, const std::string& Format) {
+    std::string format = Format;
+    if (format.empty()) {
+        const size_t dot = Out.rfind('.'), slash = Out.rfind('/');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) format = Out.substr(dot + 1);
+    }
+    std::transform(format.begin(), format.end(), format.begin(), [](unsigned char c) { return std::tolower(c); });
+    return format == "webp" ? kWebpBytesPerPixel : kBytesPerPixel;
+}
+
+int64_t PictureCost(const std::string& In, const std::string& Out, const std::string& Format,
+                    const std::vector<TParsedToken>& Tokens, int64_t MaxPixels) {
     int64_t width = 0, height = 0;
     if (!imagefile::ReadDeclaredSize(In, width, height) || width <= 0 || height <= 0) return 0;
     double peak = double(width) * double(height);
@@ -88,7 +104,7 @@ int64_t PictureCost(const std::string& In, const std::vector<TParsedToken>& Toke
         width = size.Width;
         height = size.Height;
     }
-    return static_cast<int64_t>(std::min(peak, double(MaxPixels)) * kBytesPerPixel);
+    return static_cast<int64_t>(std::min(peak, double(MaxPixels))) * BytesPerPixel(Out, Format);
 }
 
 }  // namespace cli

@@ -51,11 +51,17 @@ int64_t DefaultMemoryBudget();
 // least 1 MiB; throws EUsage naming Token.
 int64_t ParseMemorySize(const std::string& Text, const std::string& Token);
 
-// The memory processing In is expected to need at its largest: the pixels
-// its header declares, or the most that its tokens that enlarge the picture
-// make (at most MaxPixels), at the bytes a pixel that loading, the work
-// buffer, the operations' scratch buffers and the encoders hold together. 0
-// when the header declares no size (such a file fails to load at once).
-int64_t PictureCost(const std::string& In, const std::vector<TParsedToken>& Tokens, int64_t MaxPixels);
+// The bytes a pixel that loading, the work buffer, the operations' results
+// and the encoder hold together at most, for a picture written to Out in
+// Format (Out's extension when Format is empty): WebP's encoder needs about
+// twice the others'.
+int64_t BytesPerPixel(const std::string& Out, const std::string& Format);
+
+// The memory processing In into Out is expected to need at its largest: the
+// pixels its header declares, or the most that its tokens that enlarge the
+// picture make (at most MaxPixels), at BytesPerPixel(Out, Format). 0 when
+// the header declares no size (such a file fails to load at once).
+int64_t PictureCost(const std::string& In, const std::string& Out, const std::string& Format,
+                    const std::vector<TParsedToken>& Tokens, int64_t MaxPixels);
 
 }  // namespace cli

@@ -9,6 +9,7 @@
 // all 65536 pairs once per call, so the pixel loop is one lookup.
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include <vector>
@@ -102,14 +103,15 @@ void TableBlendRow(uint8_t* __restrict A, const uint8_t* __restrict B, size_t N,
     for (size_t i = 0; i < N; ++i) A[i] = Table[size_t{A[i]} * 256 + B[i]];
 }
 
-// A := A * F.A + B * F.B for every channel of two pictures of one size,
-// B's rows read straight from its bitmap (no 24-bit copy of it), in row
-// bands: exact integer sums when the factors allow it,
+// A := From * F.A + B * F.B for every channel of pictures of one size (From
+// is A itself, or a picture whose rows, padding included, are copied into A
+// one at a time just before they are blended), B's rows read straight from
+// its bitmap (no 24-bit copy of it), in row bands: exact integer sums when the factors allow it,
 // otherwise a lookup in a table of the result of every pair of channel
 // values.
 template <class FDone>
-void BlendPictures(TView A, const TBitmap& B, const TBlendFactors& F, FDone&& Done) {
-    const size_t bytes = A.RowBytes();
+void BlendPictures(TConstView From, TView A, const TBlendFactors& F, const TBitmap& B, FDone&& Done) {
+    const size_t bytes = A.RowBytes(), stride = static_cast<size_t>(A.Stride());
     TDyadicBlend dyadic;
     const bool exact = DyadicBlend(F.A, F.B, dyadic);
     TPixelBlock table;  // result of (a, b) at a * 256 + b
@@ -126,6 +128,7 @@ void BlendPictures(TView A, const TBitmap& B, const TBlendFactors& F, FDone&& Do
             // B's rows are laid out as the buffer's: buffer row r is B's row
             // from the top Height - 1 - r.
             const uint8_t* row = B.Row(B.Height() - 1 - r);
+            if (From.Data() != A.Data()) std::memcpy(A.Row(r), From.Row(r), stride);
             if (exact) BlendRow(A.Row(r), row, bytes, dyadic);
             else TableBlendRow(A.Row(r), row, bytes, table.Data());
         }
@@ -177,10 +180,16 @@ void TGlarion::AlphaBlend(const TBitmap* Bitmap, TAlphaBlendOp Op, float Alpha, 
     TDirectAccessScope scope(*this);
     if (FWork.Height() != Bitmap->Height() || FWork.Width() != Bitmap->Width())
         throw EGlarionBitmapSize("Bitmap sizes are not the same.");
-    // The buffer is made the control's own before it is written: B may be
-    // the control's own bitmap, sharing it, and keeps its rows as they were.
-    FWork.Unshare();
-    BlendPictures(TView(FWork), *Bitmap, factors, [](int32_t, int32_t) {});
+    // The result goes into a block of the buffer's own while the buffer's is
+    // shared (B may be the control's own bitmap, sharing it, and keeps its
+    // rows as they were): each row is copied there just before it is blended.
+    if (FWork.Block().Unique()) {
+        BlendPictures(TConstView(FWork), TView(FWork), factors, *Bitmap, [](int32_t, int32_t) {});
+    } else {
+        TWorkBuffer blended = BlockLike(FWork);
+        BlendPictures(TConstView(FWork), TView(blended), factors, *Bitmap, [](int32_t, int32_t) {});
+        FWork.Swap(blended);
+    }
     scope.Close();
 }
 

@@ -3,6 +3,7 @@
 // Kernels are written here in screen order, the top row first; the top row
 // on screen is the highest work-buffer row (kernel Row 2).
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -126,25 +127,18 @@ void TGlarion::MotionBlur(TDirection Direction, int32_t Passes) {
     if (!IsDirection(Direction)) return;
     const TStep step = kSteps[Direction];
     TDirectAccessScope scope(*this);
-    RunPasses(FWork, Passes, [step](const TWorkBuffer& Source, TWorkBuffer& Result) {
-        // The buffer the previous pass replaced serves as this one's.
-        if (!Result) Result = TWorkBuffer::Allocate(Source.Info(), Source.Size(), false);
-        const TConstView in(Source);
-        const TView out(Result);
-        const int32_t W = in.Width(), H = in.Height();
-        const ptrdiff_t offset = step.Dy * in.Stride() + 3 * step.Dx;  // from P0 to P2; P1 lies opposite
-        const int32_t bytes = W > 2 ? 3 * (W - 2) : 0;
-        const size_t used = static_cast<size_t>(H) * static_cast<size_t>(in.Stride());
-        std::fill(Result.Data() + used, Result.Data() + Result.Size(), uint8_t{0});
-        // Every row is cleared and its interior computed: the frame and the
-        // padding stay black.
-        ForEachRowBand(H, W, [&](int32_t First, int32_t Last) {
-            for (int32_t r = First; r < Last; ++r) {
-                std::fill(out.Row(r), out.Row(r) + in.Stride(), uint8_t{0});
-                if (r == 0 || r == H - 1) continue;
-                const uint8_t* p0 = in.At(r, 1);
-                MeanOfThree(p0 - offset, p0, p0 + offset, out.At(r, 1), bytes);
-            }
+    RunPasses(FWork, Passes, true, PassBuffer, [this, step](TConstView From, TView To, bool Compare) {
+        const int32_t w = From.Width(), h = From.Height();
+        const int32_t bytes = w > 2 ? 3 * (w - 2) : 0;
+        // Each pixel P of the interior is the mean of P, its neighbour in
+        // Direction and the one opposite; the frame stays black.
+        return RowWindowPass(From, To, Compare, FWork.Size(), [&] {
+            return [&](const TPassSource& Source, int32_t R, uint8_t* Out) {
+                std::memset(Out, 0, From.RowBytes());
+                if (R == 0 || R == h - 1 || bytes == 0) return;
+                MeanOfThree(Source.Row(R - step.Dy) + 3 * (1 - step.Dx), Source.Row(R) + 3,
+                            Source.Row(R + step.Dy) + 3 * (1 + step.Dx), Out + 3, bytes);
+            };
         });
     });
     scope.Close();

@@ -40,6 +40,27 @@ GLARION_VECTOR_CLONES void ReverseCopy(uint8_t* __restrict Dst, const uint8_t* _
     for (; c < W; ++c) std::memcpy(Dst + 3 * static_cast<ptrdiff_t>(c), Src + 3 * static_cast<ptrdiff_t>(W - 1 - c), 3);
 }
 
+// Mirrors From into To, a picture of the same layout, row by row: the
+// padding goes along unchanged, as in place.
+void FlipInto(TConstView From, TView To, TFlipMode Mode) {
+    const int32_t W = From.Width(), H = From.Height();
+    const size_t bytes = From.RowBytes(), stride = static_cast<size_t>(From.Stride());
+    ForEachRowBand(H, W, [&](int32_t First, int32_t Last) {
+        std::vector<uint8_t> copy(bytes + 16);
+        for (int32_t r = First; r < Last; ++r) {
+            const uint8_t* src = From.Row(Mode == fmHorizontal ? r : H - 1 - r);
+            uint8_t* dst = To.Row(r);
+            if (Mode == fmVertical) {
+                std::memcpy(dst, src, bytes);
+            } else {
+                std::memcpy(copy.data(), src, bytes);
+                ReverseCopy(dst, copy.data(), W);
+            }
+            std::memcpy(dst + bytes, From.Row(r) + bytes, stride - bytes);
+        }
+    });
+}
+
 void FlipRows(TView Picture, TFlipMode Mode) {
     const int32_t W = Picture.Width(), H = Picture.Height();
     const size_t bytes = Picture.RowBytes();
@@ -175,8 +196,15 @@ void TGlarion::Flip(TFlipMode Mode) {
     TDirectAccessScope scope(*this);
     // fmBoth and any other value: a half turn.
     const TFlipMode mode = Mode == fmVertical || Mode == fmHorizontal ? Mode : fmBoth;
-    FWork.Unshare();  // mirrored in place: the bitmap keeps its picture
-    FlipRows(TView(FWork), mode);
+    if (FWork.Block().Unique()) {
+        FlipRows(TView(FWork), mode);
+    } else {
+        // The bitmap shares the block and keeps its picture: the mirror
+        // image goes into a block of the buffer's own.
+        TWorkBuffer flipped = BlockLike(FWork);
+        FlipInto(TConstView(FWork), TView(flipped), mode);
+        FWork.Swap(flipped);
+    }
     scope.Close();
 }
 

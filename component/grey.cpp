@@ -1,5 +1,6 @@
 // Grey: every pixel replaced by its luma.
 #include <cstdint>
+#include <cstring>
 
 #include <glarion/glarion.h>
 #include "operation.h"
@@ -31,11 +32,25 @@ GLARION_VECTOR_CLONES void GreyRow(uint8_t* Row, int32_t Width) {
 
 void TGlarion::Grey() {
     TDirectAccessScope scope(*this);
-    FWork.Unshare();  // written in place: the bitmap keeps its picture
     const int32_t width = FWork.Width();
-    ForEachRowBand(FWork.Height(), width, [&](int32_t First, int32_t Last) {
-        for (int32_t r = First; r < Last; ++r) GreyRow(FWork.Row(r), width);
-    });
+    if (FWork.Block().Unique()) {
+        ForEachRowBand(FWork.Height(), width, [&](int32_t First, int32_t Last) {
+            for (int32_t r = First; r < Last; ++r) GreyRow(FWork.Row(r), width);
+        });
+    } else {
+        // The bitmap shares the block and keeps its picture: each row is
+        // copied into a block of the buffer's own just before it is made
+        // grey there.
+        TWorkBuffer grey = BlockLike(FWork);
+        const auto stride = static_cast<size_t>(FWork.Stride());
+        ForEachRowBand(FWork.Height(), width, [&](int32_t First, int32_t Last) {
+            for (int32_t r = First; r < Last; ++r) {
+                std::memcpy(grey.Row(r), FWork.Row(r), stride);
+                GreyRow(grey.Row(r), width);
+            }
+        });
+        FWork.Swap(grey);
+    }
     scope.Close();
 }
 

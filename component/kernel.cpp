@@ -6,6 +6,7 @@
 // the picture are computed; every other pixel (the frame) and every padding
 // byte of the result is 0.
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -495,14 +496,18 @@ void KernelPasses(TGlarion& G, const TGlarionKernel& Kernel, int32_t Passes) {
     if (k.KW < 1 || k.KH < 1 || k.CX < 0 || k.CX >= k.KW || k.CY < 0 || k.CY >= k.KH)
         throw EGlarionKernel("Kernel size or anchor out of range.");
     TDirectAccessScope scope(G);
-    RunPasses(TControlAccess::Work(G), Passes, [&k](const TWorkBuffer& Source, TWorkBuffer& Result) {
-        // The block's bytes are cleared where no window lies (the frame,
-        // the padding); the correlation writes all the others.
-        Result = TWorkBuffer();
-        Result = TWorkBuffer::Allocate(Source.Info(), Source.Size(), false);
-        const TView out(Result);
-        ClearOutside(out, Result.Size(), k.CX, k.CY, out.Width() - k.KW + 1, out.Height() - k.KH + 1);
-        CorrelatePass(TConstView(Source), out, k);
+    // The block's bytes are cleared where no window lies (the frame, the
+    // padding); the correlation writes all the others.
+    const auto newBlock = [&k](const TWorkBuffer& Source) {
+        TWorkBuffer result = TWorkBuffer::Allocate(Source.Info(), Source.Size(), false);
+        const TView out(result);
+        ClearOutside(out, result.Size(), k.CX, k.CY, out.Width() - k.KW + 1, out.Height() - k.KH + 1);
+        return result;
+    };
+    TWorkBuffer& work = TControlAccess::Work(G);
+    RunPasses(work, Passes, false, newBlock, [&](TConstView From, TView To, bool Compare) {
+        CorrelatePass(From, To, k);
+        return Compare && std::memcmp(From.Data(), To.Data(), static_cast<size_t>(From.Stride() * From.Height())) != 0;
     });
     scope.Close();
 }

@@ -25,7 +25,7 @@ namespace {
 // The clipped step at row R, column Col of Src: the window rows in
 // ascending order, each from left to right, clipped to the picture.
 template <bool Max>
-TRGBPixel ClippedStep(TConstView Src, int32_t R, int32_t Col) {
+TRGBPixel ClippedStep(const TPassSource& Src, int32_t R, int32_t Col) {
     TRGBPixel v = Src.Pixel(R, Col);
     for (int32_t row = std::max(R - 1, 0); row <= std::min(R + 1, Src.Height() - 1); ++row)
         for (int32_t c = std::max(Col - 1, 0); c <= std::min(Col + 1, Src.Width() - 1); ++c)
@@ -83,7 +83,7 @@ struct TMorphologyRow {
 };
 template <bool Max>
 struct TMorphologyEdge {
-    TRGBPixel operator()(TConstView Src, int32_t R, int32_t C) const { return ClippedStep<Max>(Src, R, C); }
+    TRGBPixel operator()(const TPassSource& Src, int32_t R, int32_t C) const { return ClippedStep<Max>(Src, R, C); }
 };
 
 }  // namespace

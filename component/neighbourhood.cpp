@@ -45,11 +45,9 @@ void ClearOutside(TView Picture, size_t Size, int32_t Left, int32_t Bottom, int3
     std::memset(Picture.Data() + used, 0, Size - used);
 }
 
-TWorkBuffer PassBuffer(const TWorkBuffer& Source, bool BlackFrame) {
+TWorkBuffer PassBuffer(const TWorkBuffer& Source) {
     TWorkBuffer result = TWorkBuffer::Allocate(Source.Info(), Source.Size(), false);
-    const int32_t w = result.Width(), h = result.Height();
-    if (BlackFrame) ClearOutside(TView(result), result.Size(), 1, 1, w - 2, h - 2);
-    else ClearOutside(TView(result), result.Size(), 0, 0, w, h);
+    ClearOutside(TView(result), result.Size(), 0, 0, result.Width(), result.Height());
     return result;
 }
 

@@ -128,21 +128,38 @@ inline bool SameBytes(const TWorkBuffer& A, const TWorkBuffer& B) {
     return A.Size() == B.Size() && (A.Size() == 0 || std::memcmp(A.Data(), B.Data(), A.Size()) == 0);
 }
 
+// A new block for Work's picture, left as allocated, whose bytes past the
+// last row (a block may be larger than its rows need) are Work's: for a
+// result that is then written row by row.
+inline TWorkBuffer BlockLike(const TWorkBuffer& Work) {
+    TWorkBuffer result = TWorkBuffer::Allocate(Work.Info(), Work.Size(), false);
+    const size_t used = static_cast<size_t>(Work.Stride()) * static_cast<size_t>(Work.Height());
+    if (Work.Size() > used) std::memcpy(result.Data() + used, Work.Data() + used, Work.Size() - used);
+    return result;
+}
+
 // Repeats a pass over Work up to Passes times, each result becoming Work,
 // and stops at the first pass that changes nothing: each pass is a function
-// of the buffer alone, so every further one would give the same bytes again
-// (the last pass is not compared, since none follows it).
-// Pass(Source, Result) writes one pass of Source into Result. Result holds
-// the buffer the previous pass replaced (nothing before the first pass),
-// for a pass to reuse as its scratch block or to replace.
-template <class F>
-void RunPasses(TWorkBuffer& Work, int32_t Passes, F&& Pass) {
-    TWorkBuffer result;
+// of the buffer alone, so every further one would give the same bytes again.
+// Pass(From, To, Compare) writes one pass of From into To and, when Compare
+// (another pass follows), returns whether any byte changed. To is a new
+// block from NewBlock(Work), unless InPlace and nobody else holds Work's
+// block: then To is From's own rows, which the pass rewrites in place, so
+// that the passes need no picture beyond the one the bitmap keeps until
+// direct access is left.
+template <class FNew, class F>
+void RunPasses(TWorkBuffer& Work, int32_t Passes, bool InPlace, FNew&& NewBlock, F&& Pass) {
     for (int32_t i = 0; i < Passes; ++i) {
-        Pass(static_cast<const TWorkBuffer&>(Work), result);
-        const bool settled = i + 1 < Passes && SameBytes(result, Work);
-        Work.Swap(result);
-        if (settled) break;
+        const bool compare = i + 1 < Passes;
+        bool changed;
+        if (InPlace && Work.Block().Unique()) {
+            changed = Pass(TConstView(Work), TView(Work), compare);
+        } else {
+            TWorkBuffer result = NewBlock(static_cast<const TWorkBuffer&>(Work));
+            changed = Pass(TConstView(Work), TView(result), compare);
+            Work.Swap(result);
+        }
+        if (compare && !changed) break;
     }
 }
 
@@ -164,20 +181,39 @@ using platform::TBandFunction;
 
 // The row-band driver (platform::ForEachBand), reporting to the active
 // progress event: before the pass, as bands finish on the calling thread,
-// and after.
+// and after. With Whole, a stop the event raises once the pass has begun
+// lets every band finish, unreported, and is passed on after: a pass that
+// rewrites its picture in place is never left half done.
 template <class F>
-void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
-    if (Rows <= 0) return;
+void ForEachRowBand(const platform::TBandPlan& Plan, F&& Fn, bool Whole = false) {
+    const int32_t rows = Plan.Rows;
+    if (rows <= 0) return;
     const TProgressEvent* progress = gActiveProgress;
     if (!progress) {
-        platform::ForEachBand(Rows, PixelsPerRow, Fn);
+        platform::ForEachBand(Plan, Fn, [](int32_t) {});
         return;
     }
-    (*progress)(0, Rows);
-    platform::ForEachBand(Rows, PixelsPerRow, Fn, [progress, Rows](int32_t Done) {
-        if (Done < Rows) (*progress)(Done, Rows);
+    (*progress)(0, rows);
+    std::exception_ptr stop;
+    platform::ForEachBand(Plan, Fn, [&](int32_t Done) {
+        if (Done >= rows || stop) return;
+        if (!Whole) {
+            (*progress)(Done, rows);
+            return;
+        }
+        try {
+            (*progress)(Done, rows);
+        } catch (...) {
+            stop = std::current_exception();
+        }
     });
-    (*progress)(Rows, Rows);
+    if (stop) std::rethrow_exception(stop);
+    (*progress)(rows, rows);
+}
+
+template <class F>
+void ForEachRowBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn) {
+    ForEachRowBand(platform::PlanBands(Rows, PixelsPerRow), Fn);
 }
 
 // Weights of a 3 x 3 kernel in screen order: the top row on screen (the
@@ -225,15 +261,37 @@ void ForEachChannelRun(TView Picture, F&& Fn) {
 }
 
 // Runs Fn(bytes, count) over every channel byte of G's picture (see
-// ForEachChannelRun), inside one operation bracket. The buffer is made the
-// control's own first (a copy while the bitmap shares it), so the bitmap
-// keeps its picture until direct access is left, and then shares the
-// result.
+// ForEachChannelRun), inside one operation bracket. While the bitmap shares
+// the buffer's block, the result goes into a block of the buffer's own, so
+// the bitmap keeps its picture until direct access is left and then shares
+// the result: each band copies a few rows at a time and maps them while they
+// are still in cache, which reads the shared picture once instead of copying
+// it whole first. A failure part way then leaves the buffer as it was.
 template <class F>
 void MapChannels(TGlarion& G, F Fn) {
     TDirectAccessScope scope(G);
-    TControlAccess::Work(G).Unshare();
-    ForEachChannelRun(TView(TControlAccess::Work(G)), Fn);
+    TWorkBuffer& work = TControlAccess::Work(G);
+    if (!work || work.Block().Unique()) {
+        ForEachChannelRun(TView(work), Fn);
+        scope.Close();
+        return;
+    }
+    TWorkBuffer mapped = BlockLike(work);
+    const TConstView from(work);
+    const TView to(mapped);
+    const size_t bytes = to.RowBytes(), stride = static_cast<size_t>(to.Stride());
+    // Rows of about 128 KiB at a time: copied and mapped within the cache.
+    const auto chunk = static_cast<int32_t>(std::max<size_t>(1, (size_t{128} << 10) / std::max<size_t>(stride, 1)));
+    ForEachRowBand(to.Height(), to.Width(), [&](int32_t First, int32_t Last) {
+        for (int32_t r = First; r < Last; r += chunk) {
+            const int32_t n = std::min(chunk, Last - r);
+            std::memcpy(to.Row(r), from.Row(r), stride * static_cast<size_t>(n));
+            if (bytes == stride) Fn(to.Row(r), bytes * static_cast<size_t>(n));
+            else
+                for (int32_t i = r; i < r + n; ++i) Fn(to.Row(i), bytes);
+        }
+    });
+    work.Swap(mapped);
     scope.Close();
 }
 

@@ -55,44 +55,63 @@ int64_t PoolWakeups();
 // when the rows allow more bands.
 constexpr int64_t kBandWork = int64_t{1} << 24;
 
-// Splits rows 0 .. Rows - 1 into consecutive bands and calls Fn(First, Last)
-// for each band [First, Last), on several threads when the picture
-// (Rows * PixelsPerRow pixels) is large. Each row belongs to exactly one
+// How ForEachBand splits rows 0 .. Rows - 1: Count consecutive bands on
+// Threads threads, band B holding the rows First(B) .. First(B + 1) - 1.
+// Count never exceeds Rows, so no band is empty.
+struct TBandPlan {
+    int32_t Rows = 0;
+    int32_t Count = 1;
+    int32_t Threads = 1;
+    int32_t First(int32_t Band) const { return static_cast<int32_t>(int64_t{Rows} * Band / Count); }
+    // The band whose first row is Row.
+    int32_t BandOf(int32_t Row) const {
+        return static_cast<int32_t>((int64_t{Row} * Count + Rows - 1) / std::max(Rows, int32_t{1}));
+    }
+};
+
+// The bands of a loop over Rows rows of PixelsPerRow pixels each: one band on
+// the calling thread for a small picture, otherwise eight bands a thread,
+// and more when a band would hold more than kBandWork of work (PixelsPerRow
+// counts a large kernel's taps), so that a band stays within milliseconds
+// and a stop thrown from Done (a time limit) is heard soon.
+inline TBandPlan PlanBands(int32_t Rows, int64_t PixelsPerRow) {
+    const int32_t rows = std::max(Rows, int32_t{0});
+    const int32_t threads = BandThreadsFor(int64_t{rows} * PixelsPerRow);
+    if (threads <= 1 || rows < 2) return {rows, 1, 1};
+    const double work = double(rows) * double(PixelsPerRow) / double(kBandWork);
+    const auto bands = static_cast<int32_t>(std::min<double>(rows, std::max<double>(8.0 * threads, work)));
+    return {rows, bands, threads};
+}
+
+// Calls Fn(First, Last) for each band [First, Last) of Plan, on several
+// threads when the plan has several bands. Each row belongs to exactly one
 // band; an Fn that reads the unchanged source and writes only the rows of
-// its band gives the same bytes on one thread as on many. There are several
-// bands per thread, handed out as threads become free, so that a thread
-// held up by other work on the machine delays little. Once Fn (or Done)
-// throws, no further band starts, and the first exception is passed on
-// after the bands running have finished. Done(Rows done) is called on the
-// calling thread after each band it ran.
+// its band gives the same bytes on one thread as on many. The bands are
+// handed out as threads become free, so that a thread held up by other work
+// on the machine delays little. Once Fn (or Done) throws, no further band
+// starts, and the first exception is passed on after the bands running have
+// finished. Done(Rows done) is called on the calling thread after each band
+// it ran.
 template <class F, class FDone>
-void ForEachBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn, FDone&& Done) {
-    if (Rows <= 0) return;
-    const int32_t threads = BandThreadsFor(int64_t{Rows} * PixelsPerRow);
-    if (threads <= 1 || Rows < 2) {
-        Fn(int32_t{0}, Rows);
+void ForEachBand(const TBandPlan& Plan, F&& Fn, FDone&& Done) {
+    if (Plan.Rows <= 0) return;
+    if (Plan.Count <= 1) {
+        Fn(int32_t{0}, Plan.Rows);
         return;
     }
-    // Eight bands a thread, and more when a band would hold more than
-    // kBandWork of work (PixelsPerRow counts a large kernel's taps): a band
-    // stays within milliseconds, so that a stop thrown from Done (a time
-    // limit) is heard soon.
-    const double work = double(Rows) * double(PixelsPerRow) / double(kBandWork);
-    const auto bands = static_cast<int32_t>(std::min<double>(Rows, std::max<double>(8.0 * threads, work)));
     // The job's state, shared by the threads of its bands.
     struct TJob {
         F& Fn;
         FDone& Done;
-        int32_t Rows;
+        const TBandPlan& Plan;
         std::thread::id Caller;
         std::atomic<bool> Failed{false};
         std::atomic<int32_t> RowsDone{0};
-    } job{Fn, Done, Rows, std::this_thread::get_id()};
-    RunBands(bands, threads, [](void* Context, int32_t Band, int32_t Bands) {
+    } job{Fn, Done, Plan, std::this_thread::get_id()};
+    RunBands(Plan.Count, Plan.Threads, [](void* Context, int32_t Band, int32_t) {
         auto& j = *static_cast<TJob*>(Context);
         if (j.Failed.load(std::memory_order_relaxed)) return;
-        const auto first = static_cast<int32_t>(int64_t{j.Rows} * Band / Bands);
-        const auto last = static_cast<int32_t>(int64_t{j.Rows} * (Band + 1) / Bands);
+        const int32_t first = j.Plan.First(Band), last = j.Plan.First(Band + 1);
         try {
             j.Fn(first, last);
             const int32_t rows = j.RowsDone.fetch_add(last - first, std::memory_order_relaxed) + (last - first);
@@ -102,6 +121,12 @@ void ForEachBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn, FDone&& Done) {
             throw;
         }
     }, &job);
+}
+
+// ForEachBand over the bands PlanBands gives.
+template <class F, class FDone>
+void ForEachBand(int32_t Rows, int64_t PixelsPerRow, F&& Fn, FDone&& Done) {
+    ForEachBand(PlanBands(Rows, PixelsPerRow), Fn, Done);
 }
 
 // ForEachBand with nothing to hear of the bands done.

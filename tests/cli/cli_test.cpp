@@ -224,12 +224,17 @@ TEST_F(Cli, BatchFolderMissingOrAFile) {
 }
 
 // The memory a picture is expected to need follows the sizes its tokens
-// make, up to the pixel limit.
+// make, up to the pixel limit, at the bytes a pixel of the output's
+// encoder: WebP's, by name or by --format, above the others'.
 TEST_F(Cli, PictureCostFollowsTheEnlargements) {
-    const auto cost = [](std::vector<std::string> Tokens, int64_t MaxPixels) {
+    const int64_t perPixel = cli::BytesPerPixel("out.bmp", "");
+    EXPECT_GT(cli::BytesPerPixel("dir/out.WebP", ""), perPixel);
+    EXPECT_EQ(cli::BytesPerPixel("out.bmp", "webp"), cli::BytesPerPixel("out.webp", ""));
+    EXPECT_EQ(cli::BytesPerPixel("dir.webp/out", ""), perPixel);
+    const auto cost = [perPixel](std::vector<std::string> Tokens, int64_t MaxPixels) {
         std::vector<cli::TParsedToken> parsed;
         for (const auto& t : Tokens) parsed.push_back(cli::ParseToken(t));
-        return cli::PictureCost(kPicture1, parsed, MaxPixels) / 24;  // pixels
+        return cli::PictureCost(kPicture1, "out.bmp", "", parsed, MaxPixels) / perPixel;  // pixels
     };
     constexpr int64_t pixels = 240 * 180, unlimited = int64_t{1} << 40;
     EXPECT_EQ(cost({"invert", "zoomout=2"}, unlimited), pixels);

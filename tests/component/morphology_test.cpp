@@ -28,7 +28,7 @@ void ExpectZeroPadding(const TGlarion& G) {
 }
 
 int gAllocations = 0;
-bool FailSecond(size_t) { return ++gAllocations == 2; }
+bool FailFirst(size_t) { return ++gAllocations == 1; }
 
 }  // namespace
 
@@ -135,7 +135,9 @@ TEST(Morphology, RepeatedPassesEqualRepeatedCalls) {
 }
 
 // Passes stop at the first one that changes nothing, with the result of
-// every pass asked for: one block per pass run, the settling one included.
+// every pass asked for: one progress round per pass run, the settling one
+// included. Only the first pass takes a block, since the buffer shares the
+// bitmap's; the others rewrite that block in place.
 TEST(Morphology, PassesStopOnceThePictureSettles) {
     const TPicture pictures[] = {RandomPicture(13, 11, 21, 4), RandomPicture(9, 1, 22), RandomPicture(17, 6, 23, 3),
                                  TPicture(4, 3, {9, 8, 7})};
@@ -152,16 +154,19 @@ TEST(Morphology, PassesStopOnceThePictureSettles) {
             for (const int32_t passes : {changing - 1, changing, changing + 1, INT32_MAX}) {
                 if (passes < 1) continue;
                 Load(g, in);
-                int blocks = 0;
+                int blocks = 0, rounds = 0;
+                g.SetOnProgress([&rounds](int32_t Done, int32_t) { rounds += Done == 0; });
                 {
                     const TBlockCount count;
                     dilate ? g.Dilate(passes) : g.Erode(passes);
                     blocks = count.Blocks();
                 }
+                g.SetOnProgress(nullptr);
                 const std::string what = std::string(dilate ? "dilate " : "erode ") + SizeName(in.W, in.H) +
                                          " passes " + std::to_string(passes);
                 EXPECT_EQ(PictureOf(g), after[static_cast<size_t>(std::min(passes, changing))]) << what;
-                EXPECT_EQ(blocks, std::min(passes, changing + 1)) << what;
+                EXPECT_EQ(rounds, std::min(passes, changing + 1)) << what;
+                EXPECT_EQ(blocks, 1) << what;
                 ExpectZeroPadding(g);
             }
         }
@@ -263,14 +268,15 @@ TEST(Morphology, DirectAccessAndFailures) {
     g.SetDirectAccess(false);
     EXPECT_EQ(BitmapPicture(*g.Bitmap()), RefMorphology(in, true));
 
-    // A scratch block that cannot be had: the pass before it stays, and the
-    // bracket the operation opened is closed again with that result.
+    // A result block that cannot be had: the picture stays as it was, and
+    // the bracket the operation opened is closed again.
     Load(g, in);
     gAllocations = 0;
-    SetAllocationFailureHook(FailSecond);
+    SetAllocationFailureHook(FailFirst);
     EXPECT_THROW(g.Erode(3), platform::EOutOfMemory);
     SetAllocationFailureHook(nullptr);
+    EXPECT_EQ(gAllocations, 1);
     EXPECT_FALSE(g.DirectAccess());
-    EXPECT_EQ(PictureOf(g), RefMorphology(in, false));
-    EXPECT_EQ(BitmapPicture(*g.Bitmap()), RefMorphology(in, false));
+    EXPECT_EQ(PictureOf(g), in);
+    EXPECT_EQ(BitmapPicture(*g.Bitmap()), in);
 }

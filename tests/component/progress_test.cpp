@@ -10,6 +10,7 @@
 #include <glarion/glarion.h>
 
 #include "fixtures.h"
+#include "geometry_reference.h"
 
 namespace glarion::test {
 namespace {
@@ -84,6 +85,9 @@ TEST_F(Progress, AnEventThatRaisesStopsTheOperation) {
         });
         EXPECT_THROW(g.Erode(1000000), TStop);
         EXPECT_EQ(passes, 3);
+        // The passes after the first rewrite the picture in place: the one
+        // the stop came in still ends whole.
+        EXPECT_EQ(PictureOf(g), RefMorphology(BitmapPicture(*picture), false, 3));
         // The control is usable afterwards, and without an event it runs on.
         g.SetOnProgress(nullptr);
         EXPECT_FALSE(g.DirectAccess());
