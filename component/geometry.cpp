@@ -321,10 +321,9 @@ bool TGlarion::ZoomOutInstalling(TBitmap& Target) {
     // A buffer of the old size would be the old block re-read in place.
     if (info.bmiHeader.biSizeImage == FWork.Size() && FWork) return false;
     // The reduction writes Target's 24-bit rows, which are the new buffer:
-    // bitmap and buffer share Target's block.
-    // Each band of rows gets its white last pixel and padding as the band
-    // ends, while the rows are in cache; the last row, which the copy
-    // leaves, is all white.
+    // bitmap and buffer share Target's block. Each band of rows gets its
+    // white last pixel and padding as the band ends, while the rows are in
+    // cache; the last row, which the copy leaves, is all white.
     const TBitmap& source = *FBitmap;
     TWhiteEdges white{Target.RowForWrite(h - 1), Target.Stride(), w, h};
     platform::StretchAnd(&Target, platform::TRect{0, 0, w - 1, h - 1}, &source,

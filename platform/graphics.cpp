@@ -741,8 +741,10 @@ bool StretchRows(const TRowsOf& Target, const TRect& Dest, const TRowsOf& Src, c
     // it out: the result's lines are then not read from memory before they
     // are written, and the source's are not evicted for them.
 #ifdef STRETCH_HAVE_AVX2
-    const bool stream = pairs.Usable && StretchHasAvx2() &&
-                        3 * (sw * sh + static_cast<int64_t>(columns.First.size()) * rows) >= gStreamBytes.load(std::memory_order_relaxed);
+    // The source part read and the result, each within its picture.
+    const int64_t traffic = 3 * ((columns.High - columns.Low) * std::min<int64_t>(sh, Src.Height) +
+                                 static_cast<int64_t>(columns.First.size()) * rows);
+    const bool stream = pairs.Usable && StretchHasAvx2() && traffic >= gStreamBytes.load(std::memory_order_relaxed);
 #else
     const bool stream = false;
 #endif
