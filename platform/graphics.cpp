@@ -615,6 +615,11 @@ __attribute__((target("avx2"))) size_t PairsAvx2(const uint8_t* const* R, size_t
     size_t j = 0;
     for (; j + 9 <= N; j += 6) {
         const size_t at = At + 6 * j;
+        // The rows' bytes a kilobyte on are asked for early: the loop
+        // waits on memory, and the processor's own prefetch runs behind.
+        _mm_prefetch(reinterpret_cast<const char*>(R[0] + at + 1024), _MM_HINT_T0);
+        if constexpr (K > 1) _mm_prefetch(reinterpret_cast<const char*>(R[1] + at + 1024), _MM_HINT_T0);
+        if constexpr (K > 2) _mm_prefetch(reinterpret_cast<const char*>(R[2] + at + 1024), _MM_HINT_T0);
         __m256i v = PairLanes(R[0] + at);
         if constexpr (K > 1) v = _mm256_and_si256(v, PairLanes(R[1] + at));
         if constexpr (K > 2) v = _mm256_and_si256(v, PairLanes(R[2] + at));
