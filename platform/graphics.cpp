@@ -774,6 +774,15 @@ bool StretchRows(const TRowsOf& Target, const TRect& Dest, const TRowsOf& Src, c
                 const uint8_t* r[3] = {Src.Row(syFirst), Src.Row(std::min(syFirst + 1, syLast - 1)),
                                        Src.Row(syLast - 1)};
                 uint8_t* to = stream ? acc.data() : o;
+#ifdef STRETCH_HAVE_AVX2
+                // The first kilobyte of the rows after these, which the next
+                // result row starts on, before the vector loop's prefetch
+                // reaches them.
+                for (int64_t sy = syLast; sy < std::min<int64_t>(syLast + 2, Src.Height); ++sy) {
+                    const uint8_t* next = Src.Row(sy) + 3 * static_cast<int64_t>(columns.First.front());
+                    for (int c = 0; c < 1024; c += 64) _mm_prefetch(reinterpret_cast<const char*>(next + c), _MM_HINT_T0);
+                }
+#endif
                 if (syLast - syFirst == 1) ReducePairs<1>(r, columns, pairs, to);
                 else if (syLast - syFirst == 2) ReducePairs<2>(r, columns, pairs, to);
                 else ReducePairs<3>(r, columns, pairs, to);
