@@ -167,6 +167,29 @@ void ZoomTwice(TConstView Src, TView Dst, size_t DstSize, FDone&& Done) {
     });
 }
 
+// The white a newly sized bitmap has, on the pixels of a reduced picture
+// that the stretching copy leaves: the last column of picture rows [First,
+// Last) (the whole row for the last row), with zero padding. The other
+// pixels of those rows are the copy's.
+struct TWhiteEdges {
+    uint8_t* Block;
+    ptrdiff_t Stride;
+    int32_t Width, Height;
+
+    void Rows(int32_t First, int32_t Last) const {
+        const auto used = 3 * static_cast<size_t>(Width);
+        for (int32_t y = First; y < Last; ++y) {
+            uint8_t* row = Block + static_cast<ptrdiff_t>(Height - 1 - y) * Stride;
+            const size_t from = y == Height - 1 ? 0 : used - 3;
+            std::memset(row + from, 0xFF, used - from);
+            std::memset(row + used, 0, static_cast<size_t>(Stride) - used);
+        }
+    }
+    static void Done(void* Context, int32_t First, int32_t Last) {
+        static_cast<const TWhiteEdges*>(Context)->Rows(First, Last);
+    }
+};
+
 }  // namespace
 
 void TGlarion::Flip(TFlipMode Mode) {
@@ -268,29 +291,22 @@ void TGlarion::ZoomOut(int32_t Order) {
     // The copy reads the control's bitmap straight: a private copy of it
     // would have the same pixels and nothing observes it.
     const TBitmap& source = *FBitmap;
-    // The target starts white, as a newly sized bitmap does; its block is
-    // an allocation of the component, made before anything changes.
+    // The target is white, as a newly sized bitmap is, where the copy
+    // below leaves it (TWhiteEdges); the copy writes every other pixel. Its
+    // block is an allocation of the component, made before anything
+    // changes.
     const int32_t tw = source.Width() >> shift, th = source.Height() >> shift;
     int64_t bytes = 0;
     if (!platform::Dib24Size(tw, th, bytes)) throw platform::EOutOfMemory();
     TBitmap target;
-    if (tw > 0 && th > 0) {
-        TPixelBlock white = TPixelBlock::Allocate(static_cast<size_t>(bytes), false);
-        const ptrdiff_t stride = static_cast<ptrdiff_t>(bytes / th);
-        const auto used = 3 * static_cast<size_t>(tw);
-        ForEachRowBand(th, tw, [&](int32_t First, int32_t Last) {
-            for (int32_t r = First; r < Last; ++r) {
-                std::memset(white.Data() + r * stride, 0xFF, used);
-                std::memset(white.Data() + r * stride + used, 0, static_cast<size_t>(stride) - used);
-            }
-        });
-        target.SetImage(std::move(white), tw, th, platform::pf32bit);
-    } else {
-        target.SetSize(tw, th);
-    }
-    // Both rectangles leave out their bitmap's last column and row: the
-    // target's stay white.
+    if (tw > 0 && th > 0) target.SetImage(TPixelBlock::Allocate(static_cast<size_t>(bytes), false), tw, th, platform::pf32bit);
+    else target.SetSize(tw, th);
+    // Both rectangles leave out their bitmap's last column and row.
     if (!ZoomOutInstalling(target)) {
+        if (tw > 0 && th > 0) {
+            const TWhiteEdges white{target.RowForWrite(th - 1), target.Stride(), tw, th};
+            ForEachRowBand(th, tw, [&](int32_t First, int32_t Last) { white.Rows(First, Last); });
+        }
         target.Canvas().CopyRect(platform::TRect{0, 0, target.Width() - 1, target.Height() - 1}, source.Canvas(),
                                  platform::TRect{0, 0, source.Width() - 1, source.Height() - 1});
         SetBitmap(&target);
@@ -305,10 +321,14 @@ bool TGlarion::ZoomOutInstalling(TBitmap& Target) {
     // A buffer of the old size would be the old block re-read in place.
     if (info.bmiHeader.biSizeImage == FWork.Size() && FWork) return false;
     // The reduction writes Target's 24-bit rows, which are the new buffer:
-    // bitmap and buffer share Target's block.
+    // bitmap and buffer share Target's block. Each band of rows gets its
+    // white last pixel and padding as the band ends, while the rows are in
+    // cache; the last row, which the copy leaves, is all white.
     const TBitmap& source = *FBitmap;
+    TWhiteEdges white{Target.RowForWrite(h - 1), Target.Stride(), w, h};
     platform::StretchAnd(&Target, platform::TRect{0, 0, w - 1, h - 1}, &source,
-                         platform::TRect{0, 0, source.Width() - 1, source.Height() - 1}, nullptr, nullptr);
+                         platform::TRect{0, 0, source.Width() - 1, source.Height() - 1}, TWhiteEdges::Done, &white);
+    white.Rows(h - 1, h);
     TWorkBuffer reduced(info, TPixelBlock(Target.Pixels()));
     // What assigning Target gives: its pixels, format and palette, one
     // notification (whose re-read the buffer already holds), one repaint.

@@ -7,6 +7,7 @@
 #include <glarion/glarion.h>
 #include "majority.h"
 #include "neighbourhood.h"
+#include "wide_clones.h"
 
 namespace glarion {
 
@@ -54,6 +55,17 @@ GLARION_VECTOR_CLONES void MedianPlanes(const uint8_t* __restrict B0, const uint
     }
 }
 
+// The AND of Row into A, N bytes.
+GLARION_WIDE_CLONES void AndRow(uint8_t* __restrict A, const uint8_t* __restrict Row, size_t N) {
+    for (size_t x = 0; x < N; ++x) A[x] &= Row[x];
+}
+
+inline uint64_t Load64(const uint8_t* P) {
+    uint64_t v;
+    std::memcpy(&v, P, 8);
+    return v;
+}
+
 // Every block of the partition of the top-left Cols x Rows pixels of a
 // bitmap's rows into BlocksX x BlocksY blocks (block b of n covering
 // [b * s / n, (b + 1) * s / n) of the s pixels of its axis) becomes the AND
@@ -69,31 +81,37 @@ void MosaicBlocks(const uint8_t* From, uint8_t* To, ptrdiff_t Step, int32_t Heig
     const auto bytes = 3 * static_cast<size_t>(Cols);
     const auto stride = static_cast<size_t>(Step < 0 ? -Step : Step);
     const bool apart = To != From;
+    // The blocks' column edges, the same for every row of blocks.
+    std::vector<int32_t> xs(static_cast<size_t>(BlocksX) + 1);
+    for (int32_t bx = 0; bx <= BlocksX; ++bx) xs[static_cast<size_t>(bx)] = edge(bx, BlocksX, Cols);
     ForEachRowBand(BlocksY, int64_t{Cols} * (Rows / BlocksY + 1), [&](int32_t First, int32_t Last) {
-        // One byte of slack: a pixel is read as a 4-byte word.
-        std::vector<uint8_t> acc(bytes + 1);
+        // The AND of a row of blocks' rows, then each block's value across
+        // its columns. Eight bytes of slack: pixels are read as 8-byte and
+        // written as 4-byte words.
+        std::vector<uint8_t> acc(bytes + 8);
         uint8_t* a = acc.data();
         for (int32_t by = First; by < Last; ++by) {
             const int32_t y0 = edge(by, BlocksY, Rows), y1 = edge(by + 1, BlocksY, Rows);
             std::memcpy(a, From + y0 * Step, bytes);
-            for (int32_t y = y0 + 1; y < y1; ++y) {
-                const uint8_t* row = From + y * Step;
-                for (size_t x = 0; x < bytes; ++x) a[x] &= row[x];
-            }
+            for (int32_t y = y0 + 1; y < y1; ++y) AndRow(a, From + y * Step, bytes);
             for (int32_t bx = 0; bx < BlocksX; ++bx) {
-                const auto x0 = static_cast<size_t>(edge(bx, BlocksX, Cols)), x1 = static_cast<size_t>(edge(bx + 1, BlocksX, Cols));
+                const auto x0 = static_cast<size_t>(xs[static_cast<size_t>(bx)]);
+                const auto x1 = static_cast<size_t>(xs[static_cast<size_t>(bx) + 1]);
+                uint8_t* p = a + 3 * x0;
                 uint32_t v = 0xFFFFFFFFu;
-                for (size_t x = x0; x < x1; ++x) {
-                    uint32_t p;
-                    std::memcpy(&p, a + 3 * x, 4);
-                    v &= p;
+                size_t x = x0;
+                // Two pixels a word: bytes 0-2 of u and of u >> 24.
+                for (; x + 2 <= x1; x += 2, p += 6) {
+                    const uint64_t u = Load64(p);
+                    v &= static_cast<uint32_t>(u & (u >> 24));
                 }
-                for (size_t x = x0; x < x1; ++x) {
-                    uint8_t* o = a + 3 * x;
-                    o[0] = static_cast<uint8_t>(v);
-                    o[1] = static_cast<uint8_t>(v >> 8);
-                    o[2] = static_cast<uint8_t>(v >> 16);
-                }
+                if (x < x1) v &= static_cast<uint32_t>(Load64(p));
+                // Each word's last byte is the next pixel's first, which
+                // the block's last pixel keeps: the next block is still to
+                // be read.
+                p = a + 3 * x0;
+                for (x = x0; x + 1 < x1; ++x, p += 3) std::memcpy(p, &v, 4);
+                if (x < x1) std::memcpy(p, &v, 3);
             }
             for (int32_t y = y0; y < y1; ++y) {
                 std::memcpy(To + y * Step, a, bytes);

@@ -14,6 +14,10 @@
 #include "rowbands.h"
 #include "stretch.h"
 
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(GLARION_NO_VECTOR_CLONES)
+#include <immintrin.h>
+#endif
+
 namespace platform {
 
 void TSurface::Resize(int32_t NewWidth, int32_t NewHeight, uint32_t Fill) {
@@ -385,9 +389,25 @@ struct TColumnSpans {
 
     TColumnSpans(int64_t From, int64_t To, int64_t Dw, int64_t Sw, int32_t SourceLeft, int32_t SourceWidth)
         : First(static_cast<size_t>(To - From)), Last(static_cast<size_t>(To - From)) {
+        // ScaleIndex(D, Dw, Sw) = D * q + D * r / Dw for D from From on, one
+        // step at a time: D * r / Dw gains 1 where the remainder of D * r
+        // passes Dw (r < Dw: never by more), so no division per column.
+        const auto un = static_cast<uint64_t>(Dw), us = static_cast<uint64_t>(Sw);
+        const uint64_t q = us / un, r = us % un;
+        uint64_t whole = static_cast<uint64_t>(From) * q + static_cast<uint64_t>(From) * r / un;
+        uint64_t rest = static_cast<uint64_t>(From) * r % un;
+        const auto step = [&] {
+            whole += q;
+            rest += r;
+            if (rest >= un) {
+                rest -= un;
+                ++whole;
+            }
+        };
         for (size_t i = 0; i < First.size(); ++i) {
-            int64_t first, last;
-            Span(From + static_cast<int64_t>(i), Dw, Sw, first, last);
+            int64_t first = static_cast<int64_t>(whole);
+            step();
+            int64_t last = std::max(static_cast<int64_t>(whole), first + 1);
             first = std::max<int64_t>(first + SourceLeft, 0);
             last = std::min<int64_t>(last + SourceLeft, SourceWidth);
             if (first >= last) first = last = 0;
@@ -506,6 +526,182 @@ void ReduceColumns(const uint8_t* A, const TColumnSpans& Columns, uint8_t* O, ui
     }
 }
 
+// The AND of row Row into A, N bytes.
+void AndInto(uint8_t* __restrict A, const uint8_t* __restrict Row, size_t N) {
+    for (size_t x = 0; x < N; ++x) A[x] &= Row[x];
+}
+
+inline uint64_t Load64(const uint8_t* P) {
+    uint64_t v;
+    std::memcpy(&v, P, 8);
+    return v;
+}
+
+inline uint32_t Load32(const uint8_t* P) {
+    uint32_t v;
+    std::memcpy(&v, P, 4);
+    return v;
+}
+
+// A reduction between 24-bit rows whose column spans are all 2 or 3 pixels
+// (halving and near-halving): the spans' AND is taken straight from the K
+// source rows, with no accumulated row. Wide of the spans, from the first
+// on, start at least 3 pixels before the end of the source row, so that an
+// 8-byte load at a span's first pixel and a 4-byte one at its second stay
+// inside the row's pixels; the spans after them are read byte by byte.
+// Runs holds the runs of at least kPairRun 2-pixel spans among the Wide,
+// each span's pixels following the one before's: the vector loop's part.
+constexpr size_t kPairRun = 16;
+
+// Source and result bytes from which a reduction streams its rows out
+// (SetStretchStreamBytes).
+constexpr int64_t kStreamBytes = int64_t{32} << 20;
+std::atomic<int64_t> gStreamBytes{kStreamBytes};
+
+struct TPairSpans {
+    struct TRun {
+        size_t Begin, End;
+    };
+    bool Usable = false;
+    size_t Wide = 0;
+    std::vector<TRun> Runs;
+
+    TPairSpans(const TColumnSpans& Columns, int32_t In, int32_t Out, int32_t SourceWidth) {
+        if (In != 3 || Out != 3) return;
+        const size_t n = Columns.First.size();
+        for (size_t i = 0; i < n; ++i) {
+            const int32_t k = Columns.Last[i] - Columns.First[i];
+            if (k != 2 && k != 3) return;
+            if (Columns.First[i] <= SourceWidth - 3 && Wide == i) ++Wide;
+        }
+        Usable = true;
+        for (size_t i = 0; i < Wide;) {
+            size_t j = i;
+            while (j < Wide && Columns.Last[j] - Columns.First[j] == 2 &&
+                   (j == i || Columns.First[j] == Columns.Last[j - 1]))
+                ++j;
+            if (j - i >= kPairRun) Runs.push_back({i, j});
+            i = std::max(j, i + 1);
+        }
+    }
+};
+
+// GLARION_NO_VECTOR_CLONES leaves the plain loop alone, to test it.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(GLARION_NO_VECTOR_CLONES)
+#define STRETCH_HAVE_AVX2 1
+
+bool StretchHasAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+
+// Bytes P .. P + 15 and P + 18 .. P + 33, each ANDed with the byte 3 on.
+__attribute__((target("avx2"))) inline __m256i PairLanes(const uint8_t* P) {
+    const __m256i lo = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(P + 18), reinterpret_cast<const __m128i*>(P));
+    const __m256i hi = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(P + 21), reinterpret_cast<const __m128i*>(P + 3));
+    return _mm256_and_si256(lo, hi);
+}
+
+// Six 2-pixel spans a step of a run of N, whose pixels start at byte At of
+// each of the K rows R, into the triples from O on. A 16-byte lane ANDed
+// with itself 3 bytes on holds three spans' values at bytes 0, 6 and 12;
+// the two lanes are 18 source bytes apart. A step stores 16 bytes at 9
+// bytes from its first: it runs while 3 more spans of the run follow, which
+// later steps (or the plain loop) overwrite. Returns the spans done.
+template <int K>
+__attribute__((target("avx2"))) size_t PairsAvx2(const uint8_t* const* R, size_t At, uint8_t* O, size_t N) {
+    const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 6, 7, 8, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1,  //
+                                             0, 1, 2, 6, 7, 8, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1);
+    size_t j = 0;
+    for (; j + 9 <= N; j += 6) {
+        const size_t at = At + 6 * j;
+        // The rows' bytes a kilobyte on are asked for early: the loop
+        // waits on memory, and the processor's own prefetch runs behind.
+        _mm_prefetch(reinterpret_cast<const char*>(R[0] + at + 1024), _MM_HINT_T0);
+        if constexpr (K > 1) _mm_prefetch(reinterpret_cast<const char*>(R[1] + at + 1024), _MM_HINT_T0);
+        if constexpr (K > 2) _mm_prefetch(reinterpret_cast<const char*>(R[2] + at + 1024), _MM_HINT_T0);
+        __m256i v = PairLanes(R[0] + at);
+        if constexpr (K > 1) v = _mm256_and_si256(v, PairLanes(R[1] + at));
+        if constexpr (K > 2) v = _mm256_and_si256(v, PairLanes(R[2] + at));
+        v = _mm256_shuffle_epi8(v, squeeze);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(O + 3 * j), _mm256_castsi256_si128(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(O + 3 * j + 9), _mm256_extracti128_si256(v, 1));
+    }
+    return j;
+}
+
+// N bytes from In to Out, the 32-byte-aligned part of Out written past the
+// cache; the band ends with a store fence.
+__attribute__((target("avx2"))) void StreamBytes(uint8_t* Out, const uint8_t* In, size_t N) {
+    size_t head = (32 - (reinterpret_cast<uintptr_t>(Out) & 31)) & 31;
+    if (head > N) head = N;
+    std::memcpy(Out, In, head);
+    size_t i = head;
+    for (; i + 32 <= N; i += 32)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(Out + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(In + i)));
+    std::memcpy(Out + i, In + i, N - i);
+}
+#endif
+
+// The spans of TPairSpans, opaque, of the AND of the K rows R (each
+// indexed by source column) into the destination triples from O on.
+template <int K>
+void ReducePairs(const uint8_t* const* R, const TColumnSpans& Columns, const TPairSpans& Pairs, uint8_t* O) {
+    const int32_t* first = Columns.First.data();
+    const int32_t* last = Columns.Last.data();
+    const size_t n = Columns.First.size();
+    const uint8_t* r0 = R[0];
+    const uint8_t* r1 = K > 1 ? R[1] : R[0];
+    const uint8_t* r2 = K > 2 ? R[2] : R[0];
+    // A pixel is written as a 4-byte word whose last byte the next pixel
+    // overwrites; the last pixel of the row is written as 3 bytes.
+    const size_t words = n - 1;
+    const auto wide = [&](size_t i) {
+        const size_t at = 3 * static_cast<size_t>(first[i]);
+        // Bytes 0-2 of a and of a >> 24 are the span's first two pixels.
+        uint64_t a = Load64(r0 + at);
+        if constexpr (K > 1) a &= Load64(r1 + at);
+        if constexpr (K > 2) a &= Load64(r2 + at);
+        auto v = static_cast<uint32_t>(a & (a >> 24));
+        if (last[i] - first[i] == 3) {
+            // Bytes 1-3 of the word from the second pixel's last byte on
+            // are the third pixel.
+            uint32_t b = Load32(r0 + at + 5);
+            if constexpr (K > 1) b &= Load32(r1 + at + 5);
+            if constexpr (K > 2) b &= Load32(r2 + at + 5);
+            v &= b >> 8;
+        }
+        if (i < words) {
+            std::memcpy(O + 3 * i, &v, 4);
+        } else {
+            O[3 * i] = static_cast<uint8_t>(v);
+            O[3 * i + 1] = static_cast<uint8_t>(v >> 8);
+            O[3 * i + 2] = static_cast<uint8_t>(v >> 16);
+        }
+    };
+    size_t i = 0;
+#ifdef STRETCH_HAVE_AVX2
+    if (StretchHasAvx2())
+        for (const TPairSpans::TRun& run : Pairs.Runs) {
+            for (; i < run.Begin; ++i) wide(i);
+            i += PairsAvx2<K>(R, 3 * static_cast<size_t>(first[i]), O + 3 * i, run.End - i);
+        }
+#endif
+    for (; i < Pairs.Wide; ++i) wide(i);
+    for (; i < n; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            uint8_t v = 0xFF;
+            for (int32_t x = first[i]; x < last[i]; ++x) {
+                const size_t at = 3 * static_cast<size_t>(x) + static_cast<size_t>(c);
+                v &= r0[at];
+                if constexpr (K > 1) v &= r1[at];
+                if constexpr (K > 2) v &= r2[at];
+            }
+            O[3 * i + static_cast<size_t>(c)] = v;
+        }
+    }
+}
+
 // The stretching copy between rows of any kind (see TCanvas::CopyRect).
 bool StretchRows(const TRowsOf& Target, const TRect& Dest, const TRowsOf& Src, const TRect& Source, TStretchRowsDone Done,
                  void* Context) {
@@ -544,6 +740,19 @@ bool StretchRows(const TRowsOf& Target, const TRect& Dest, const TRowsOf& Src, c
     }
     const TColumnSpans columns(dx0, dx1, dw, sw, Source.Left, Src.Width);
     if (columns.Low >= columns.High) return false;
+    const TPairSpans pairs(columns, in, out, Src.Width);
+    // A reduction whose source and result together pass what a processor's
+    // last cache commonly holds builds each result row in acc and streams
+    // it out: the result's lines are then not read from memory before they
+    // are written, and the source's are not evicted for them.
+#ifdef STRETCH_HAVE_AVX2
+    // The source part read and the result, each within its picture.
+    const int64_t traffic = 3 * ((columns.High - columns.Low) * std::min<int64_t>(sh, Src.Height) +
+                                 static_cast<int64_t>(columns.First.size()) * rows);
+    const bool stream = pairs.Usable && StretchHasAvx2() && traffic >= gStreamBytes.load(std::memory_order_relaxed);
+#else
+    const bool stream = false;
+#endif
     // Rows in row bands: each reads the source alone and writes its own rows.
     const int64_t perRow = static_cast<int64_t>(columns.First.size()) * std::max<int64_t>(1, sh / dh);
     ForEachBand(rows, perRow, [&](int32_t First, int32_t Last) {
@@ -558,15 +767,34 @@ bool StretchRows(const TRowsOf& Target, const TRect& Dest, const TRowsOf& Src, c
             syFirst = std::max<int64_t>(syFirst + Source.Top, 0);
             syLast = std::min<int64_t>(syLast + Source.Top, Src.Height);
             if (syFirst >= syLast) continue;
-            const int64_t skip = columns.Low * in;
-            std::memcpy(acc.data(), Src.Row(syFirst) + skip, used);
-            for (int64_t sy = syFirst + 1; sy < syLast; ++sy) {
-                const uint8_t* row = Src.Row(sy) + skip;
-                uint8_t* a = acc.data();
-                for (size_t x = 0; x < used; ++x) a[x] &= row[x];
-            }
             const int64_t y = Dest.Top + dy;
             uint8_t* o = Target.Row(y) + (Dest.Left + dx0) * out;
+            if (pairs.Usable && syLast - syFirst <= 3) {
+                // Every span has pixels: the row's alpha is one run.
+                const uint8_t* r[3] = {Src.Row(syFirst), Src.Row(std::min(syFirst + 1, syLast - 1)),
+                                       Src.Row(syLast - 1)};
+                uint8_t* to = stream ? acc.data() : o;
+#ifdef STRETCH_HAVE_AVX2
+                // The first kilobyte of the rows after these, which the next
+                // result row starts on, before the vector loop's prefetch
+                // reaches them.
+                for (int64_t sy = syLast; sy < std::min<int64_t>(syLast + 2, Src.Height); ++sy) {
+                    const uint8_t* next = Src.Row(sy) + 3 * static_cast<int64_t>(columns.First.front());
+                    for (int c = 0; c < 1024; c += 64) _mm_prefetch(reinterpret_cast<const char*>(next + c), _MM_HINT_T0);
+                }
+#endif
+                if (syLast - syFirst == 1) ReducePairs<1>(r, columns, pairs, to);
+                else if (syLast - syFirst == 2) ReducePairs<2>(r, columns, pairs, to);
+                else ReducePairs<3>(r, columns, pairs, to);
+#ifdef STRETCH_HAVE_AVX2
+                if (stream) StreamBytes(o, to, 3 * columns.First.size());
+#endif
+                markAlpha(y, Dest.Left + dx0, Dest.Left + dx1);
+                continue;
+            }
+            const int64_t skip = columns.Low * in;
+            std::memcpy(acc.data(), Src.Row(syFirst) + skip, used);
+            for (int64_t sy = syFirst + 1; sy < syLast; ++sy) AndInto(acc.data(), Src.Row(sy) + skip, used);
             uint8_t* alpha = Target.Alpha ? Target.Alpha + y * Target.Width + Dest.Left + dx0 : nullptr;
             const uint8_t* a = acc.data() - skip;
             if (in == 4 && out == 4) ReduceColumns<4, 4>(a, columns, o, alpha);
@@ -574,12 +802,17 @@ bool StretchRows(const TRowsOf& Target, const TRect& Dest, const TRowsOf& Src, c
             else if (out == 4) ReduceColumns<3, 4>(a, columns, o, alpha);
             else ReduceColumns<3, 3>(a, columns, o, alpha);
         }
+#ifdef STRETCH_HAVE_AVX2
+        if (stream) _mm_sfence();
+#endif
         if (Done) Done(Context, top + First, top + Last);
     });
     return true;
 }
 
 }  // namespace
+
+void SetStretchStreamBytes(int64_t Bytes) { gStreamBytes = Bytes >= 1 ? Bytes : kStreamBytes; }
 
 bool StretchAnd(TSurface* Target, const TRect& Dest, const TSurface* Src, const TRect& Source, TStretchRowsDone Done,
                 void* Context) {

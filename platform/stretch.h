@@ -27,6 +27,12 @@ bool StretchAnd(TSurface* Target, const TRect& Dest, const TSurface* Src, const 
 bool StretchAnd(TBitmap* Target, const TRect& Dest, const TBitmap* Src, const TRect& Source, TStretchRowsDone Done,
                 void* Context);
 
+// The size (source and result bytes together) from which a reduction
+// between bitmaps by about two writes its result rows past the cache; 0 or
+// less restores the default, 32 MiB. Tests lower it to reach that path on
+// small pictures.
+void SetStretchStreamBytes(int64_t Bytes);
+
 }  // namespace platform
 
 #pragma GCC visibility pop

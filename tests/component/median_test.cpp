@@ -130,6 +130,39 @@ TEST(Mosaic, MatchesReferenceWithTheLastRowAndColumnKept) {
     }
 }
 
+// Every width from 1 to 300 with heights 1 to 50, block shifts 1 to 3
+// (blocks of 2 to 11 pixels a side, odd ones among them), in place and into
+// a new block, with an alpha plane: the reference's pixels, zero padding,
+// and alpha 0xFF on the blocks alone.
+TEST(Mosaic, MatchesReferenceOverManySizesInPlaceAndIntoANewBlock) {
+    for (int32_t w = 1; w <= 300; ++w)
+        for (const int shift : {1, 2, 3}) {
+            const int32_t h = 1 + (w * 7 + shift * 11) % 50;
+            const uint32_t seed = uint32_t(w * 3 + shift);
+            const TPicture in = RandomPicture(w, h, seed);
+            platform::TSurface s = BitmapOf(in)->ToSurface();
+            for (size_t i = 0; i < s.Pixels.size(); ++i) s.Pixels[i] = (s.Pixels[i] & 0xFFFFFFu) | uint32_t(i * 37 % 255) << 24;
+            const bool blocks = (w >> shift) >= 2 && (h >> shift) >= 2;
+            for (const bool shared : {false, true}) {
+                SCOPED_TRACE(SizeName(w, h) + " shift " + std::to_string(shift) + (shared ? " shared" : " unique"));
+                TGlarion g(nullptr);
+                g.Bitmap()->SetImage(s, platform::pf32bit);
+                if (!shared) g.SetPixels(0, 0, in.At(0, 0));
+                ASSERT_EQ(g.Bitmap()->Pixels().Unique(), !shared);
+                g.Mosaic(shift);
+                ASSERT_EQ(BitmapPicture(*g.Bitmap()), RefMosaic(in, shift));
+                ASSERT_EQ(PictureOf(g), RefMosaic(in, shift));
+                ASSERT_TRUE(PaddingIsZero(g));
+                const platform::TSurface out = g.Bitmap()->ToSurface();
+                for (int32_t y = 0; y < h; ++y)
+                    for (int32_t x = 0; x < w; ++x) {
+                        const uint32_t alpha = blocks && x < w - 1 && y < h - 1 ? 0xFFu : s.At(x, y) >> 24;
+                        ASSERT_EQ(out.At(x, y) >> 24, alpha) << x << "," << y;
+                    }
+            }
+        }
+}
+
 // One source column (or row) cleared at a time on a white picture: the
 // result columns it darkens are its own block, which holds the column
 // itself, and every block is one run of at most three columns.

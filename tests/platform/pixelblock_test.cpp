@@ -2,7 +2,9 @@
 // built on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include <glarion/platform/graphics.h>
 #include <glarion/platform/pixelmemory.h>
 #include <glarion/platform/sysutils.h>
+#include "stretch.h"
 
 using namespace platform;
 
@@ -201,6 +204,69 @@ TEST(BitmapRows, CopyRectBetweenSurfacesAndBitmaps) {
     b.Canvas().CopyRect(Rect(2, 1, 12, 10), b.Canvas(), Rect(0, 0, 20, 18));
     EXPECT_TRUE(b.ToSurface().Pixels == want.Pixels);
     EXPECT_TRUE(holder.ToSurface().Pixels == s.Pixels);
+}
+
+// The reductions between bitmaps by 2 and a little more (spans of 2 and 3
+// pixels, taken straight from the source rows) against the copy between
+// surfaces, which ANDs an accumulated row span by span: every width from 1
+// to 300, heights 1 to 50, with and without alpha. The block is compared
+// byte for byte, so the padding and the pixels outside the rectangle count,
+// and the words with their alpha.
+TEST(BitmapRows, ReductionsByAboutTwoMatchTheCopyBetweenSurfaces) {
+    const struct {
+        const char* Name;
+        // Target size from the source's, and the rectangles.
+        int32_t (*Size)(int32_t);
+        TRect (*Dest)(int32_t TW, int32_t TH);
+        TRect (*Source)(int32_t W, int32_t H);
+    } shapes[] = {
+        // ZoomOut's: both last columns and rows left out.
+        {"halved", [](int32_t S) { return std::max(1, S / 2); }, [](int32_t TW, int32_t TH) { return Rect(0, 0, TW - 1, TH - 1); },
+         [](int32_t W, int32_t H) { return Rect(0, 0, W - 1, H - 1); }},
+        // Spans of 2 and 3 reaching the source's last column.
+        {"by 2.5", [](int32_t S) { return std::max(1, S * 2 / 5); }, [](int32_t TW, int32_t TH) { return Rect(0, 0, TW, TH); },
+         [](int32_t W, int32_t H) { return Rect(0, 0, W, H); }},
+        // Both rectangles shifted and clipped by their bitmaps.
+        {"shifted", [](int32_t S) { return std::max(1, S / 2); }, [](int32_t TW, int32_t TH) { return Rect(1, -1, TW + 2, TH); },
+         [](int32_t W, int32_t H) { return Rect(-2, 1, W + 3, H + 2); }},
+    };
+    // Large pictures' result rows go out past the cache; on the second
+    // round every size here does.
+    struct TRestore {
+        ~TRestore() { SetStretchStreamBytes(0); }
+    } restore;
+    uint32_t seed = 700;
+    for (const bool streamed : {false, true}) {
+        SetStretchStreamBytes(streamed ? 1 : 0);
+        for (const auto& shape : shapes)
+            for (int32_t w = 1; w <= 300; ++w)
+                for (const bool translucent : {false, true}) {
+                    // Heights 1 to 50 in turn, and with them row spans of 1
+                    // to 3 rows (and more, where a short target meets a tall
+                    // source).
+                    const int32_t h = 1 + (w * 7 + (translucent ? 3 : 0)) % 50;
+                    const int32_t tw = shape.Size(w);
+                    const int32_t th = std::max(1, shape.Size(h) / (w % 5 == 0 ? 2 : 1) + (w % 7 == 0 ? 1 : 0));
+                    SCOPED_TRACE(std::string(streamed ? "streamed " : "") + shape.Name + " " + std::to_string(w) + "x" +
+                                 std::to_string(h) + " onto " + std::to_string(tw) + "x" + std::to_string(th) +
+                                 (translucent ? " with alpha" : ""));
+                    TSurface src = Words(w, h, seed++, translucent);
+                    const TSurface dst = Words(tw, th, seed++, translucent);
+                    const TRect d = shape.Dest(tw, th), sr = shape.Source(w, h);
+                    TSurface want = dst;
+                    TCanvas(&want).CopyRect(d, TCanvas(&src), sr);
+                    TBitmap from, to, expected;
+                    from.SetImage(src, pf32bit);
+                    to.SetImage(dst, pf32bit);
+                    expected.SetImage(want, pf32bit);
+                    to.Canvas().CopyRect(d, from.Canvas(), sr);
+                    ASSERT_EQ(to.Pixels().Size(), expected.Pixels().Size());
+                    ASSERT_EQ(std::memcmp(to.Pixels().Data(), expected.Pixels().Data(), to.Pixels().Size()), 0);
+                    // The words carry the alpha plane: 0xFF where a pixel was
+                    // written.
+                    ASSERT_TRUE(to.ToSurface().Pixels == want.Pixels);
+                }
+    }
 }
 
 }  // namespace
