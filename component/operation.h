@@ -123,11 +123,6 @@ struct TControlAccess {
     static TWorkBuffer& Work(TGlarion& G) { return G.FWork; }
 };
 
-// True when the two blocks hold the same bytes.
-inline bool SameBytes(const TWorkBuffer& A, const TWorkBuffer& B) {
-    return A.Size() == B.Size() && (A.Size() == 0 || std::memcmp(A.Data(), B.Data(), A.Size()) == 0);
-}
-
 // A new block for Work's picture, left as allocated, whose bytes past the
 // last row (a block may be larger than its rows need) are Work's: for a
 // result that is then written row by row.
