@@ -121,16 +121,13 @@ struct TJpegJob {
     int Components = 0;
 };
 
+// Row Y of a grey or CMYK picture, from J.Row into the picture's rows.
 void PutRow(TJpegJob& J, JDIMENSION Y) {
     uint8_t* out = J.Out->Row(int32_t(Y));  // Blue, Green, Red
     const uint8_t* in = J.Row.data();
     for (JDIMENSION x = 0; x < J.Width; ++x, in += J.Components, out += 3) {
         if (J.Components == 1) {
             out[0] = out[1] = out[2] = in[0];
-        } else if (J.Components == 3) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
         } else {
             // Adobe's CMYK is stored inverted: each channel times K.
             const uint32_t k = in[3];
@@ -184,10 +181,12 @@ bool RunDecode(TJpegJob& J) {
     SaveMarkers(&J.Info);
     jpeg_read_header(&J.Info, TRUE);
     ReadSideData(&J.Info, *J.Side);
+    // Colour comes as Blue, Green, Red, the picture's own order, straight
+    // into its rows.
     if (J.Info.jpeg_color_space == JCS_CMYK || J.Info.jpeg_color_space == JCS_YCCK)
         J.Info.out_color_space = JCS_CMYK;
     else if (J.Info.num_components != 1)
-        J.Info.out_color_space = JCS_RGB;
+        J.Info.out_color_space = JCS_EXT_BGR;
     jpeg_calc_output_dimensions(&J.Info);
     J.Width = J.Info.output_width;
     J.Height = J.Info.output_height;
@@ -198,12 +197,13 @@ bool RunDecode(TJpegJob& J) {
     jpeg_start_decompress(&J.Info);
     J.Components = J.Info.output_components;
     J.Out->Allocate(int32_t(J.Width), int32_t(J.Height));
-    J.Row.resize(size_t(J.Width) * size_t(J.Components));
+    const bool direct = J.Info.out_color_space == JCS_EXT_BGR;
+    if (!direct) J.Row.resize(size_t(J.Width) * size_t(J.Components));
     while (J.Info.output_scanline < J.Height) {
-        JSAMPROW row = J.Row.data();
         const JDIMENSION y = J.Info.output_scanline;
+        JSAMPROW row = direct ? J.Out->Row(int32_t(y)) : J.Row.data();
         if (jpeg_read_scanlines(&J.Info, &row, 1) != 1) break;
-        PutRow(J, y);
+        if (!direct) PutRow(J, y);
     }
     jpeg_finish_decompress(&J.Info);
     return true;
@@ -317,7 +317,8 @@ void SetHeader(TJpegEncodeJob& J) {
     J.Info.image_width = JDIMENSION(r.Bitmap->Width());
     J.Info.image_height = JDIMENSION(r.Bitmap->Height());
     J.Info.input_components = r.Grey ? 1 : 3;
-    J.Info.in_color_space = r.Grey ? JCS_GRAYSCALE : JCS_RGB;
+    // Colour is read straight from the picture's rows, Blue, Green, Red.
+    J.Info.in_color_space = r.Grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
     jpeg_set_defaults(&J.Info);
     jpeg_set_quality(&J.Info, r.Quality, TRUE);
     if (r.Carry.Resolution && r.Info->DotsPerMeterX > 0 && r.Info->DotsPerMeterY > 0) {
@@ -340,18 +341,15 @@ bool RunEncode(TJpegEncodeJob& J) {
     if (r.Carry.Text) WriteComments(J);
     if (r.Carry.Icc && !r.Info->Icc.empty())
         jpeg_write_icc_profile(&J.Info, r.Info->Icc.data(), unsigned(r.Info->Icc.size()));
-    J.Row.resize(size_t(s.Width()) * 3);
+    if (r.Grey) J.Row.resize(size_t(s.Width()));
     while (J.Info.next_scanline < J.Info.image_height) {
         const uint8_t* in = s.Row(int32_t(J.Info.next_scanline));  // Blue, Green, Red
-        uint8_t* out = J.Row.data();
-        for (int32_t x = 0; x < s.Width(); ++x) {
-            if (!r.Grey) {
-                *out++ = in[3 * x + 2];
-                *out++ = in[3 * x + 1];
-            }
-            *out++ = in[3 * x];
+        // libjpeg reads the rows it is given and never writes them.
+        JSAMPROW row = const_cast<uint8_t*>(in);
+        if (r.Grey) {
+            for (int32_t x = 0; x < s.Width(); ++x) J.Row[size_t(x)] = in[3 * x];
+            row = J.Row.data();
         }
-        JSAMPROW row = J.Row.data();
         jpeg_write_scanlines(&J.Info, &row, 1);
     }
     jpeg_finish_compress(&J.Info);
