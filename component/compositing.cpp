@@ -106,9 +106,9 @@ void TableBlendRow(uint8_t* __restrict A, const uint8_t* __restrict B, size_t N,
 // A := From * F.A + B * F.B for every channel of pictures of one size (From
 // is A itself, or a picture whose rows, padding included, are copied into A
 // one at a time just before they are blended), B's rows read straight from
-// its bitmap (no 24-bit copy of it), in row bands: exact integer sums when the factors allow it,
-// otherwise a lookup in a table of the result of every pair of channel
-// values.
+// its bitmap (no 24-bit copy of it), in row bands: exact integer sums when
+// the factors allow it, otherwise a lookup in a table of the result of every
+// pair of channel values.
 template <class FDone>
 void BlendPictures(TConstView From, TView A, const TBlendFactors& F, const TBitmap& B, FDone&& Done) {
     const size_t bytes = A.RowBytes(), stride = static_cast<size_t>(A.Stride());
@@ -181,15 +181,11 @@ void TGlarion::AlphaBlend(const TBitmap* Bitmap, TAlphaBlendOp Op, float Alpha, 
     if (FWork.Height() != Bitmap->Height() || FWork.Width() != Bitmap->Width())
         throw EGlarionBitmapSize("Bitmap sizes are not the same.");
     // The result goes into a block of the buffer's own while the buffer's is
-    // shared (B may be the control's own bitmap, sharing it, and keeps its
-    // rows as they were): each row is copied there just before it is blended.
-    if (FWork.Block().Unique()) {
-        BlendPictures(TConstView(FWork), TView(FWork), factors, *Bitmap, [](int32_t, int32_t) {});
-    } else {
-        TWorkBuffer blended = BlockLike(FWork);
-        BlendPictures(TConstView(FWork), TView(blended), factors, *Bitmap, [](int32_t, int32_t) {});
-        FWork.Swap(blended);
-    }
+    // shared (see Rewrite; B may be the control's own bitmap, sharing it,
+    // and keeps its rows as they were).
+    Rewrite(FWork, [&](TConstView From, TView To) {
+        BlendPictures(From, To, factors, *Bitmap, [](int32_t, int32_t) {});
+    });
     scope.Close();
 }
 

@@ -196,15 +196,12 @@ void TGlarion::Flip(TFlipMode Mode) {
     TDirectAccessScope scope(*this);
     // fmBoth and any other value: a half turn.
     const TFlipMode mode = Mode == fmVertical || Mode == fmHorizontal ? Mode : fmBoth;
-    if (FWork.Block().Unique()) {
-        FlipRows(TView(FWork), mode);
-    } else {
-        // The bitmap shares the block and keeps its picture: the mirror
-        // image goes into a block of the buffer's own.
-        TWorkBuffer flipped = BlockLike(FWork);
-        FlipInto(TConstView(FWork), TView(flipped), mode);
-        FWork.Swap(flipped);
-    }
+    // In place, or straight into a block of the buffer's own while the
+    // bitmap shares it (see Rewrite).
+    Rewrite(FWork, [mode](TConstView From, TView To) {
+        if (From.Data() == To.Data()) FlipRows(To, mode);
+        else FlipInto(From, To, mode);
+    });
     scope.Close();
 }
 

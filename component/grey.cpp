@@ -32,25 +32,17 @@ GLARION_VECTOR_CLONES void GreyRow(uint8_t* Row, int32_t Width) {
 
 void TGlarion::Grey() {
     TDirectAccessScope scope(*this);
-    const int32_t width = FWork.Width();
-    if (FWork.Block().Unique()) {
-        ForEachRowBand(FWork.Height(), width, [&](int32_t First, int32_t Last) {
-            for (int32_t r = First; r < Last; ++r) GreyRow(FWork.Row(r), width);
-        });
-    } else {
-        // The bitmap shares the block and keeps its picture: each row is
-        // copied into a block of the buffer's own just before it is made
-        // grey there.
-        TWorkBuffer grey = BlockLike(FWork);
-        const auto stride = static_cast<size_t>(FWork.Stride());
-        ForEachRowBand(FWork.Height(), width, [&](int32_t First, int32_t Last) {
+    // Into a block of the buffer's own while the bitmap shares it (see
+    // Rewrite): each row is copied there just before it is made grey.
+    Rewrite(FWork, [](TConstView From, TView To) {
+        const auto stride = static_cast<size_t>(To.Stride());
+        ForEachRowBand(To.Height(), To.Width(), [&](int32_t First, int32_t Last) {
             for (int32_t r = First; r < Last; ++r) {
-                std::memcpy(grey.Row(r), FWork.Row(r), stride);
-                GreyRow(grey.Row(r), width);
+                if (From.Data() != To.Data()) std::memcpy(To.Row(r), From.Row(r), stride);
+                GreyRow(To.Row(r), To.Width());
             }
         });
-        FWork.Swap(grey);
-    }
+    });
     scope.Close();
 }
 

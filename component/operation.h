@@ -133,27 +133,42 @@ inline TWorkBuffer BlockLike(const TWorkBuffer& Work) {
     return result;
 }
 
+// Rewrites Work through Fn(From, To), which writes To from From: To is
+// From's own rows when InPlace and nobody else holds Work's block (Fn then
+// works in place), otherwise a new block from NewBlock(Work) that replaces
+// Work's when Fn is done, so that the bitmap sharing the block keeps its
+// picture, and a failure part way leaves Work as it was.
+template <class F, class FNew>
+void Rewrite(TWorkBuffer& Work, F&& Fn, bool InPlace, FNew&& NewBlock) {
+    if (InPlace && (!Work || Work.Block().Unique())) {
+        Fn(TConstView(Work), TView(Work));
+        return;
+    }
+    TWorkBuffer result = NewBlock(static_cast<const TWorkBuffer&>(Work));
+    Fn(TConstView(Work), TView(result));
+    Work.Swap(result);
+}
+
+// Rewrite into a BlockLike block: Fn writes every byte of To's rows,
+// padding included.
+template <class F>
+void Rewrite(TWorkBuffer& Work, F&& Fn) {
+    Rewrite(Work, Fn, true, BlockLike);
+}
+
 // Repeats a pass over Work up to Passes times, each result becoming Work,
 // and stops at the first pass that changes nothing: each pass is a function
 // of the buffer alone, so every further one would give the same bytes again.
-// Pass(From, To, Compare) writes one pass of From into To and, when Compare
-// (another pass follows), returns whether any byte changed. To is a new
-// block from NewBlock(Work), unless InPlace and nobody else holds Work's
-// block: then To is From's own rows, which the pass rewrites in place, so
-// that the passes need no picture beyond the one the bitmap keeps until
-// direct access is left.
+// Pass(From, To, Compare) writes one pass of From into To (see Rewrite, with
+// InPlace and NewBlock) and, when Compare (another pass follows), returns
+// whether any byte changed. In place, the passes need no picture beyond the
+// one the bitmap keeps until direct access is left.
 template <class FNew, class F>
 void RunPasses(TWorkBuffer& Work, int32_t Passes, bool InPlace, FNew&& NewBlock, F&& Pass) {
     for (int32_t i = 0; i < Passes; ++i) {
         const bool compare = i + 1 < Passes;
-        bool changed;
-        if (InPlace && Work.Block().Unique()) {
-            changed = Pass(TConstView(Work), TView(Work), compare);
-        } else {
-            TWorkBuffer result = NewBlock(static_cast<const TWorkBuffer&>(Work));
-            changed = Pass(TConstView(Work), TView(result), compare);
-            Work.Swap(result);
-        }
+        bool changed = false;
+        Rewrite(Work, [&](TConstView From, TView To) { changed = Pass(From, To, compare); }, InPlace, NewBlock);
         if (compare && !changed) break;
     }
 }
@@ -256,37 +271,32 @@ void ForEachChannelRun(TView Picture, F&& Fn) {
 }
 
 // Runs Fn(bytes, count) over every channel byte of G's picture (see
-// ForEachChannelRun), inside one operation bracket. While the bitmap shares
-// the buffer's block, the result goes into a block of the buffer's own, so
-// the bitmap keeps its picture until direct access is left and then shares
-// the result: each band copies a few rows at a time and maps them while they
-// are still in cache, which reads the shared picture once instead of copying
-// it whole first. A failure part way then leaves the buffer as it was.
+// ForEachChannelRun), inside one operation bracket, through Rewrite: into a
+// block of the buffer's own while the bitmap shares the buffer's, each band
+// copying a few rows at a time and mapping them while they are still in
+// cache, which reads the shared picture once instead of copying it whole
+// first.
 template <class F>
 void MapChannels(TGlarion& G, F Fn) {
     TDirectAccessScope scope(G);
-    TWorkBuffer& work = TControlAccess::Work(G);
-    if (!work || work.Block().Unique()) {
-        ForEachChannelRun(TView(work), Fn);
-        scope.Close();
-        return;
-    }
-    TWorkBuffer mapped = BlockLike(work);
-    const TConstView from(work);
-    const TView to(mapped);
-    const size_t bytes = to.RowBytes(), stride = static_cast<size_t>(to.Stride());
-    // Rows of about 128 KiB at a time: copied and mapped within the cache.
-    const auto chunk = static_cast<int32_t>(std::max<size_t>(1, (size_t{128} << 10) / std::max<size_t>(stride, 1)));
-    ForEachRowBand(to.Height(), to.Width(), [&](int32_t First, int32_t Last) {
-        for (int32_t r = First; r < Last; r += chunk) {
-            const int32_t n = std::min(chunk, Last - r);
-            std::memcpy(to.Row(r), from.Row(r), stride * static_cast<size_t>(n));
-            if (bytes == stride) Fn(to.Row(r), bytes * static_cast<size_t>(n));
-            else
-                for (int32_t i = r; i < r + n; ++i) Fn(to.Row(i), bytes);
+    Rewrite(TControlAccess::Work(G), [&](TConstView From, TView To) {
+        if (From.Data() == To.Data()) {
+            ForEachChannelRun(To, Fn);
+            return;
         }
+        const size_t bytes = To.RowBytes(), stride = static_cast<size_t>(To.Stride());
+        // Rows of about 128 KiB at a time: copied and mapped within the cache.
+        const auto chunk = static_cast<int32_t>(std::max<size_t>(1, (size_t{128} << 10) / std::max<size_t>(stride, 1)));
+        ForEachRowBand(To.Height(), To.Width(), [&](int32_t First, int32_t Last) {
+            for (int32_t r = First; r < Last; r += chunk) {
+                const int32_t n = std::min(chunk, Last - r);
+                std::memcpy(To.Row(r), From.Row(r), stride * static_cast<size_t>(n));
+                if (bytes == stride) Fn(To.Row(r), bytes * static_cast<size_t>(n));
+                else
+                    for (int32_t i = r; i < r + n; ++i) Fn(To.Row(i), bytes);
+            }
+        });
     });
-    work.Swap(mapped);
     scope.Close();
 }
 
