@@ -181,6 +181,27 @@ inline uint8_t FastScale16Divide(int16_t S, int16_t Lo, int16_t Hi, uint16_t Hal
     return LimitByte(static_cast<int16_t>(static_cast<uint16_t>(s < 0 ? -q : q) + static_cast<uint16_t>(Bias)));
 }
 
+// The scaling of one sum in Acc lanes, as the one-pass rows take it: the
+// 16-bit forms for 16-bit sums, FastScale for wider ones (with Positive,
+// see FastScale).
+template <class Acc, bool Divide, bool Positive = false>
+struct TRowScale {
+    explicit TRowScale(const TFastScale& Scale)
+        : F(Scale),
+          Lo(static_cast<int16_t>(Scale.Lo)),
+          Hi(static_cast<int16_t>(Scale.Hi)),
+          Bias(static_cast<int16_t>(static_cast<uint16_t>(Scale.Bias))),
+          Half(static_cast<uint16_t>(Scale.Half)) {}
+    uint8_t operator()(Acc Sum) const {
+        if constexpr (sizeof(Acc) == 2 && !Divide) return FastScale16(Sum, Lo, Hi, Bias);
+        else if constexpr (sizeof(Acc) == 2) return FastScale16Divide(Sum, Lo, Hi, Half, F.Magic, Bias);
+        else return FastScale<Divide, Positive>(Sum, F);
+    }
+    TFastScale F;
+    int16_t Lo, Hi, Bias;
+    uint16_t Half;
+};
+
 // One output row of a 3 x 3 kernel in a single pass over three input rows.
 // A middle kernel row or column of zeros (as in the edge filters) is left
 // out of the sum altogether.
@@ -193,17 +214,13 @@ GLARION_WIDE_CLONES void Correlate3Row(const uint8_t* __restrict R0, const uint8
                w11 = static_cast<Acc>(Weights[4]), w12 = static_cast<Acc>(Weights[5]),
                w20 = static_cast<Acc>(Weights[6]), w21 = static_cast<Acc>(Weights[7]),
                w22 = static_cast<Acc>(Weights[8]);
-    const auto lo = static_cast<int16_t>(F.Lo), hi = static_cast<int16_t>(F.Hi);
-    const auto bias = static_cast<int16_t>(static_cast<uint16_t>(F.Bias));
-    const auto half = static_cast<uint16_t>(F.Half);
+    const TRowScale<Acc, Divide> scale(F);
     for (size_t i = 0; i < N; ++i) {
         Acc sum = static_cast<Acc>(w00 * Acc{R0[i]} + w02 * Acc{R0[i + 6]} + w20 * Acc{R2[i]} + w22 * Acc{R2[i + 6]});
         if constexpr (!NoMiddleCol) sum = static_cast<Acc>(sum + w01 * Acc{R0[i + 3]} + w21 * Acc{R2[i + 3]});
         if constexpr (!NoMiddleRow) sum = static_cast<Acc>(sum + w10 * Acc{R1[i]} + w12 * Acc{R1[i + 6]});
         if constexpr (!NoMiddleRow && !NoMiddleCol) sum = static_cast<Acc>(sum + w11 * Acc{R1[i + 3]});
-        if constexpr (sizeof(Acc) == 2 && !Divide) Dst[i] = FastScale16(sum, lo, hi, bias);
-        else if constexpr (sizeof(Acc) == 2) Dst[i] = FastScale16Divide(sum, lo, hi, half, F.Magic, bias);
-        else Dst[i] = FastScale<Divide>(sum, F);
+        Dst[i] = scale(sum);
     }
 }
 
@@ -220,9 +237,7 @@ GLARION_WIDE_CLONES void Correlate5Row(const uint8_t* __restrict R0, ptrdiff_t S
     const uint8_t* __restrict r2 = R0 + 2 * Stride;
     const uint8_t* __restrict r3 = R0 + 3 * Stride;
     const uint8_t* __restrict r4 = R0 + 4 * Stride;
-    const auto lo = static_cast<int16_t>(F.Lo), hi = static_cast<int16_t>(F.Hi);
-    const auto bias = static_cast<int16_t>(static_cast<uint16_t>(F.Bias));
-    const auto half = static_cast<uint16_t>(F.Half);
+    const TRowScale<Acc, Divide> scale(F);
     for (size_t i = 0; i < N; ++i) {
         const auto row = [&](const uint8_t* R, int K) {
             return static_cast<Acc>(w[K] * Acc{R[i]} + w[K + 1] * Acc{R[i + 3]} + w[K + 2] * Acc{R[i + 6]} +
@@ -230,9 +245,7 @@ GLARION_WIDE_CLONES void Correlate5Row(const uint8_t* __restrict R0, ptrdiff_t S
         };
         const auto sum =
             static_cast<Acc>(row(R0, 0) + row(r1, 5) + row(r2, 10) + row(r3, 15) + row(r4, 20));
-        if constexpr (sizeof(Acc) == 2 && !Divide) Dst[i] = FastScale16(sum, lo, hi, bias);
-        else if constexpr (sizeof(Acc) == 2) Dst[i] = FastScale16Divide(sum, lo, hi, half, F.Magic, bias);
-        else Dst[i] = FastScale<Divide>(sum, F);
+        Dst[i] = scale(sum);
     }
 }
 
@@ -247,16 +260,12 @@ GLARION_WIDE_CLONES void Gradient3Row(const uint8_t* __restrict P1, const uint8_
                                       const uint8_t* __restrict P3, const uint8_t* __restrict Q3,
                                       uint8_t* __restrict Dst, size_t N, int32_t A, int32_t B, TFastScale F) {
     const auto a = static_cast<Acc>(A), b = static_cast<Acc>(B);
-    const auto lo = static_cast<int16_t>(F.Lo), hi = static_cast<int16_t>(F.Hi);
-    const auto bias = static_cast<int16_t>(static_cast<uint16_t>(F.Bias));
-    const auto half = static_cast<uint16_t>(F.Half);
+    const TRowScale<Acc, Divide, Positive> scale(F);
     for (size_t i = 0; i < N; ++i) {
         const auto u = static_cast<int16_t>(P1[i] - Q1[i] + P2[i] - Q2[i]);
         const auto v = static_cast<int16_t>(P3[i] - Q3[i]);
         const auto sum = static_cast<Acc>(a * Acc{u} + b * Acc{v});
-        if constexpr (sizeof(Acc) == 2 && !Divide) Dst[i] = FastScale16(sum, lo, hi, bias);
-        else if constexpr (sizeof(Acc) == 2) Dst[i] = FastScale16Divide(sum, lo, hi, half, F.Magic, bias);
-        else Dst[i] = FastScale<Divide, Positive>(sum, F);
+        Dst[i] = scale(sum);
     }
 }
 
